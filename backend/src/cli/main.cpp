@@ -1,0 +1,74 @@
+// cindral-cli: the fifteen commands from a terminal, and `scan`, the whole scan flow as a report.
+//   cindral-cli NAME [ARGS_JSON]   success JSON on stdout (exit 0), error text on stderr (exit 1)
+#include "cli/scan_report.hpp"
+#include "commands/dispatch.hpp"
+#include "platform/platform.hpp"
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitCommandFailed = 1;
+constexpr int kExitUsage = 2;
+
+void print_usage(std::ostream& out) {
+  out << "usage: cindral-cli NAME [ARGS_JSON]\n"
+         "       cindral-cli scan\n"
+         "\n"
+         "Runs one Cindral command and prints its JSON answer; an error text goes to stderr with\n"
+         "exit status 1. ARGS_JSON is the argument object (default {}), for example:\n"
+         "  cindral-cli find_large_files '{\"dirPath\":\"/home/ann\",\"minSizeMb\":50}'\n"
+         "`scan` runs the start-up scan and prints a readable report.\n"
+         "\n"
+         "commands:\n";
+  for (auto name : cindral::cmd::command_names()) {
+    out << "  " << name << "\n";
+  }
+}
+
+int run_command(std::string_view name, std::string_view args_text) {
+  auto payload = nlohmann::json::parse(args_text, nullptr, false);
+  if (payload.is_discarded()) {
+    std::cerr << "cindral-cli: ARGS_JSON is not valid JSON: " << args_text << "\n";
+    return kExitUsage;
+  }
+  const auto env = cindral::platform::make_env();
+  auto answer = cindral::cmd::dispatch(name, payload, env);
+  if (!answer) {
+    std::cerr << cindral::cmd::not_found_text(name) << "\n";
+    return kExitCommandFailed;
+  }
+  if (!answer->ok()) {
+    std::cerr << answer->error().text << "\n";
+    return kExitCommandFailed;
+  }
+  std::cout << answer->value() << "\n";
+  return kExitOk;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  try {
+    if (argc < 2 || argc > 3) {
+      print_usage(std::cerr);
+      return kExitUsage;
+    }
+    const std::string_view name = argv[1];
+    if (name == "--help" || name == "-h") {
+      print_usage(std::cout);
+      return kExitOk;
+    }
+    if (name == "scan") {
+      return cindral::cli::print_scan_report(std::cout) ? kExitOk : kExitCommandFailed;
+    }
+    return run_command(name, argc == 3 ? argv[2] : "{}");
+  } catch (const std::exception& e) {
+    std::cerr << "cindral-cli: " << e.what() << "\n";
+    return kExitCommandFailed;
+  }
+}

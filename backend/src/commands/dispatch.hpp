@@ -1,0 +1,28 @@
+// The command table: name → argument decoding → body → JSON text. The one place where every
+// exception stops; no input can make it throw or crash.
+#pragma once
+
+#include "core/env.hpp"
+#include "core/result.hpp"
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cindral::cmd {
+
+// Answers the command's compact JSON text or its error text; an empty optional when the name is
+// not one of the fifteen (the caller then answers "Command {name} not found"). A payload of
+// binary JSON stands for a call that sent bytes instead of JSON.
+std::optional<core::Result<std::string>>
+dispatch(std::string_view name, const nlohmann::json& payload, const core::Env& env);
+
+// The text the host and the CLI give for a name that is not in the table.
+std::string not_found_text(std::string_view name);
+
+// The fifteen names in table order.
+std::vector<std::string_view> command_names();
+
+} // namespace cindral::cmd

@@ -1,0 +1,193 @@
+// Argument decoders with the exact error texts the page relies on.
+#include "json_args.hpp"
+
+#include <optional>
+
+namespace cindral::core {
+namespace {
+
+std::string describe(const Json& v) {
+  switch (v.type()) {
+  case Json::value_t::null:
+    return "null";
+  case Json::value_t::boolean:
+    return "boolean `" + v.dump() + "`";
+  case Json::value_t::number_unsigned:
+  case Json::value_t::number_integer:
+    return "integer `" + v.dump() + "`";
+  case Json::value_t::number_float:
+    return "floating point `" + v.dump() + "`";
+  case Json::value_t::string:
+    return "string " + v.dump(-1, ' ', false, Json::error_handler_t::replace);
+  case Json::value_t::array:
+    return "sequence";
+  case Json::value_t::object:
+    return "map";
+  default:
+    return "bytes";
+  }
+}
+
+std::string invalid(const ArgSource& src, std::string_view key, std::string_view reason) {
+  std::string text = "invalid args `";
+  text.append(key).append("` for command `").append(src.command).append("`: ").append(reason);
+  return text;
+}
+
+// The payload value under key, or the error text for a bytes payload or a missing key.
+Result<const Json*> lookup(const ArgSource& src, std::string_view key) {
+  if (src.payload.is_binary()) {
+    std::string reason = "command ";
+    reason.append(src.command).append(" expected a value for key ").append(key);
+    reason.append(" but the IPC call used a bytes payload");
+    return fail(invalid(src, key, reason));
+  }
+  if (src.payload.is_object()) {
+    auto it = src.payload.find(key);
+    if (it != src.payload.end()) {
+      return &*it;
+    }
+  }
+  std::string reason = "command ";
+  reason.append(src.command).append(" missing required key ").append(key);
+  return fail(invalid(src, key, reason));
+}
+
+// Plain decoders answer the reason alone; the caller adds the key and command.
+using Reason = std::string;
+
+std::optional<Reason> as_u64(const Json& v, std::uint64_t& out) {
+  if (v.is_number_unsigned()) {
+    out = v.get<std::uint64_t>();
+    return std::nullopt;
+  }
+  if (v.is_number_integer()) {
+    auto n = v.get<std::int64_t>();
+    if (n >= 0) {
+      out = static_cast<std::uint64_t>(n);
+      return std::nullopt;
+    }
+    return "invalid value: integer `" + v.dump() + "`, expected u64";
+  }
+  return type_mismatch(v, "u64");
+}
+
+std::optional<Reason> as_string(const Json& v, std::string& out) {
+  if (!v.is_string()) {
+    return type_mismatch(v, "a string");
+  }
+  out = v.get<std::string>();
+  return std::nullopt;
+}
+
+std::optional<Reason> as_bool(const Json& v, bool& out) {
+  if (!v.is_boolean()) {
+    return type_mismatch(v, "a boolean");
+  }
+  out = v.get<bool>();
+  return std::nullopt;
+}
+
+std::optional<Reason> item_from_array(const Json& v, DeleteItem& out) {
+  if (v.size() != 3) {
+    return "invalid length " + std::to_string(v.size()) +
+           ", expected struct DeleteItem with 3 elements";
+  }
+  if (auto r = as_string(v[0], out.path)) {
+    return r;
+  }
+  if (auto r = as_u64(v[1], out.size)) {
+    return r;
+  }
+  return as_bool(v[2], out.move_to_trash);
+}
+
+template <class T, class Decode>
+std::optional<Reason> field(const Json& obj, const char* name, T& out, Decode decode) {
+  auto it = obj.find(name);
+  if (it == obj.end()) {
+    return std::string("missing field `") + name + "`";
+  }
+  return decode(*it, out);
+}
+
+std::optional<Reason> item_from_object(const Json& v, DeleteItem& out) {
+  if (auto r = field(v, "path", out.path, as_string)) {
+    return r;
+  }
+  if (auto r = field(v, "size", out.size, as_u64)) {
+    return r;
+  }
+  return field(v, "move_to_trash", out.move_to_trash, as_bool);
+}
+
+std::optional<Reason> as_delete_item(const Json& v, DeleteItem& out) {
+  if (v.is_object()) {
+    return item_from_object(v, out);
+  }
+  if (v.is_array()) {
+    return item_from_array(v, out);
+  }
+  return type_mismatch(v, "struct DeleteItem");
+}
+
+template <class T, class Decode>
+Result<T> decode_arg(const ArgSource& src, std::string_view key, Decode decode) {
+  auto found = lookup(src, key);
+  if (!found) {
+    return found.error();
+  }
+  T out{};
+  if (auto reason = decode(*found.value(), out)) {
+    return fail(invalid(src, key, *reason));
+  }
+  return out;
+}
+
+template <class T, class DecodeOne>
+std::optional<Reason> as_list(const Json& v, std::vector<T>& out, DecodeOne decode_one) {
+  if (!v.is_array()) {
+    return type_mismatch(v, "a sequence");
+  }
+  out.reserve(v.size());
+  for (const auto& element : v) {
+    T item{};
+    if (auto reason = decode_one(element, item)) {
+      return reason;
+    }
+    out.push_back(std::move(item));
+  }
+  return std::nullopt;
+}
+
+} // namespace
+
+std::string type_mismatch(const Json& found, std::string_view expected) {
+  std::string text = "invalid type: " + describe(found) + ", expected ";
+  text.append(expected);
+  return text;
+}
+
+Result<std::string> arg_string(const ArgSource& src, std::string_view key) {
+  return decode_arg<std::string>(src, key, as_string);
+}
+
+Result<std::uint64_t> arg_u64(const ArgSource& src, std::string_view key) {
+  return decode_arg<std::uint64_t>(src, key, as_u64);
+}
+
+Result<bool> arg_bool(const ArgSource& src, std::string_view key) {
+  return decode_arg<bool>(src, key, as_bool);
+}
+
+Result<std::vector<std::string>> arg_strings(const ArgSource& src, std::string_view key) {
+  return decode_arg<std::vector<std::string>>(
+      src, key, [](const Json& v, auto& out) { return as_list(v, out, as_string); });
+}
+
+Result<std::vector<DeleteItem>> arg_delete_items(const ArgSource& src, std::string_view key) {
+  return decode_arg<std::vector<DeleteItem>>(
+      src, key, [](const Json& v, auto& out) { return as_list(v, out, as_delete_item); });
+}
+
+} // namespace cindral::core

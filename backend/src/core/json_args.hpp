@@ -1,0 +1,37 @@
+// Decoding a command's arguments from the page's JSON object. Each decoder looks one key up and
+// answers the value or the complete error text the page sees:
+//   invalid args `key` for command `name`: reason
+// A payload of binary JSON stands for a call made with a bytes payload instead of JSON.
+#pragma once
+
+#include "records.hpp"
+#include "result.hpp"
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cindral::core {
+
+using Json = nlohmann::json;
+
+// Where one argument comes from: the command being decoded and its payload.
+struct ArgSource {
+  std::string_view command;
+  const Json& payload;
+};
+
+Result<std::string> arg_string(const ArgSource& src, std::string_view key);
+Result<std::uint64_t> arg_u64(const ArgSource& src, std::string_view key);
+Result<bool> arg_bool(const ArgSource& src, std::string_view key);
+Result<std::vector<std::string>> arg_strings(const ArgSource& src, std::string_view key);
+// Each element is an object {path, size, move_to_trash} or the array [path, size, move_to_trash].
+Result<std::vector<DeleteItem>> arg_delete_items(const ArgSource& src, std::string_view key);
+
+// The reader's description of a value of the wrong type, e.g.
+// "invalid type: floating point `50.5`, expected u64".
+std::string type_mismatch(const Json& found, std::string_view expected);
+
+} // namespace cindral::core

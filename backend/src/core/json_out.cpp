@@ -1,0 +1,77 @@
+// Record serialisers: one function per record, keys written in the order the record declares them.
+#include "json_out.hpp"
+
+namespace cindral::core {
+
+OrderedJson to_json(const SystemInfo& v) {
+  return {{"hostname", v.hostname},         {"os_version", v.os_version},
+          {"total_memory", v.total_memory}, {"used_memory", v.used_memory},
+          {"cpu_count", v.cpu_count},       {"home_dir", v.home_dir}};
+}
+
+OrderedJson to_json(const DriveInfo& v) {
+  return {{"letter", v.letter}, {"name", v.name}, {"total", v.total},
+          {"free", v.free},     {"used", v.used}, {"fs_type", v.fs_type}};
+}
+
+OrderedJson to_json(const CategoryInfo& v) {
+  return {{"name", v.name},
+          {"icon", v.icon},
+          {"size", v.size},
+          {"items", v.items},
+          {"paths", to_json(v.paths)}};
+}
+
+OrderedJson to_json(const FileInfo& v) {
+  return {{"path", v.path},         {"name", v.name}, {"size", v.size},    {"modified", v.modified},
+          {"accessed", v.accessed}, {"ext", v.ext},   {"is_dir", v.is_dir}};
+}
+
+OrderedJson to_json(const DuplicateGroup& v) {
+  return {{"size", v.size},
+          {"count", v.count},
+          {"wasted_space", v.wasted_space},
+          {"files", to_json(v.files)}};
+}
+
+OrderedJson to_json(const AppInfo& v) {
+  OrderedJson days = nullptr;
+  if (v.days_since_used) {
+    days = *v.days_since_used;
+  }
+  return {{"name", v.name},
+          {"size", v.size},
+          {"publisher", v.publisher},
+          {"install_date", v.install_date},
+          {"location", v.location},
+          {"uninstall_string", v.uninstall_string},
+          {"quiet_uninstall_string", v.quiet_uninstall_string},
+          {"last_used", v.last_used},
+          {"days_since_used", days},
+          {"cache_size", v.cache_size},
+          {"cache_paths", to_json(v.cache_paths)}};
+}
+
+OrderedJson to_json(const DeleteResult& v) {
+  return {{"freed_space", v.freed_space},
+          {"deleted_count", v.deleted_count},
+          {"errors", to_json(v.errors)}};
+}
+
+OrderedJson to_json(const TempInfo& v) {
+  OrderedJson details = OrderedJson::array();
+  for (const auto& d : v.details) {
+    details.push_back({{"path", d.path}, {"size", d.size}, {"files", d.files}});
+  }
+  return {{"total_size", v.total_size}, {"total_files", v.total_files}, {"details", details}};
+}
+
+OrderedJson to_json(const RecycleBinInfo& v) {
+  return {{"size", v.size}, {"count", v.count}};
+}
+
+std::string dump_compact(const OrderedJson& value) {
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+} // namespace cindral::core

@@ -1,0 +1,49 @@
+// Results as compact JSON text: keys in record order, strings escaped as JSON requires, bytes that
+// are not UTF-8 (file names can hold any bytes) replaced by U+FFFD here and nowhere earlier.
+#pragma once
+
+#include "records.hpp"
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace cindral::core {
+
+using OrderedJson = nlohmann::ordered_json;
+
+OrderedJson to_json(const SystemInfo& v);
+OrderedJson to_json(const DriveInfo& v);
+OrderedJson to_json(const CategoryInfo& v);
+OrderedJson to_json(const FileInfo& v);
+OrderedJson to_json(const DuplicateGroup& v);
+OrderedJson to_json(const AppInfo& v);
+OrderedJson to_json(const DeleteResult& v);
+OrderedJson to_json(const TempInfo& v);
+OrderedJson to_json(const RecycleBinInfo& v);
+inline OrderedJson to_json(bool v) {
+  return v;
+}
+inline OrderedJson to_json(const Null& /*unused*/) {
+  return nullptr;
+}
+inline OrderedJson to_json(const std::string& v) {
+  return v;
+}
+
+template <class T> OrderedJson to_json(const std::vector<T>& list) {
+  OrderedJson out = OrderedJson::array();
+  for (const auto& item : list) {
+    out.push_back(to_json(item));
+  }
+  return out;
+}
+
+// Compact text; never throws on ill-formed UTF-8.
+std::string dump_compact(const OrderedJson& value);
+
+template <class T> std::string to_json_text(const T& value) {
+  return dump_compact(to_json(value));
+}
+
+} // namespace cindral::core

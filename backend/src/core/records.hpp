@@ -1,0 +1,101 @@
+// Every record the commands exchange with the page, as plain structs. Field names are spelled like
+// their JSON keys and declared in the order they are serialised.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cindral::core {
+
+struct SystemInfo {
+  std::string hostname;
+  std::string os_version;
+  std::uint64_t total_memory = 0;
+  std::uint64_t used_memory = 0;
+  std::uint64_t cpu_count = 0;
+  std::string home_dir;
+};
+
+struct DriveInfo {
+  std::string letter;
+  std::string name;
+  std::uint64_t total = 0;
+  std::uint64_t free = 0;
+  std::uint64_t used = 0;
+  std::string fs_type;
+};
+
+struct CategoryInfo {
+  std::string name;
+  std::string icon;
+  std::uint64_t size = 0;
+  std::uint64_t items = 0;
+  std::vector<std::string> paths;
+};
+
+struct FileInfo {
+  std::string path;
+  std::string name;
+  std::uint64_t size = 0;
+  std::string modified;
+  std::string accessed;
+  std::string ext;
+  bool is_dir = false;
+};
+
+struct DuplicateGroup {
+  std::uint64_t size = 0;
+  std::uint64_t count = 0;
+  std::uint64_t wasted_space = 0;
+  std::vector<FileInfo> files;
+};
+
+struct AppInfo {
+  std::string name;
+  std::uint64_t size = 0;
+  std::string publisher;
+  std::string install_date;
+  std::string location;
+  std::string uninstall_string;
+  std::string quiet_uninstall_string;
+  std::string last_used;
+  std::optional<std::int64_t> days_since_used;
+  std::uint64_t cache_size = 0;
+  std::vector<std::string> cache_paths;
+};
+
+struct DeleteItem {
+  std::string path;
+  std::uint64_t size = 0;
+  bool move_to_trash = false;
+};
+
+struct DeleteResult {
+  std::uint64_t freed_space = 0;
+  std::uint64_t deleted_count = 0;
+  std::vector<std::string> errors;
+};
+
+struct TempFolder {
+  std::string path;
+  std::uint64_t size = 0;
+  std::uint64_t files = 0;
+};
+
+struct TempInfo {
+  std::uint64_t total_size = 0;
+  std::uint64_t total_files = 0;
+  std::vector<TempFolder> details;
+};
+
+struct RecycleBinInfo {
+  std::uint64_t size = 0;
+  std::uint64_t count = 0;
+};
+
+// Commands that answer no value (uninstall, reveal) answer JSON null.
+struct Null {};
+
+} // namespace cindral::core

@@ -1,0 +1,7 @@
+// The seam between the commands and the operating system. Each area has one header here with one
+// signature per function; linux/ and windows/ hold the bodies, and CMake compiles one of them.
+// Only commands/, shell/ and cli/ include this header; core/ never does.
+#pragma once
+
+#include "platform/environment.hpp"
+#include "platform/system_facts.hpp"

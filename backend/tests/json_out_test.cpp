@@ -1,0 +1,53 @@
+// Compact JSON of records: key order, escaping, and file names that are not UTF-8.
+#include "core/json_out.hpp"
+
+#include <gtest/gtest.h>
+
+namespace cindral::test {
+namespace {
+
+using core::to_json_text;
+
+TEST(JsonOut, KeysFollowRecordOrder) {
+  core::DriveInfo drive{"/", "root", 100, 40, 60, "ext4"};
+  EXPECT_EQ(to_json_text(drive),
+            R"({"letter":"/","name":"root","total":100,"free":40,"used":60,"fs_type":"ext4"})");
+  core::DeleteResult result{5, 1, {"a: gone"}};
+  EXPECT_EQ(to_json_text(result), R"({"freed_space":5,"deleted_count":1,"errors":["a: gone"]})");
+  core::AppInfo app;
+  app.name = "A";
+  EXPECT_EQ(to_json_text(app),
+            R"({"name":"A","size":0,"publisher":"","install_date":"","location":"",)"
+            R"("uninstall_string":"","quiet_uninstall_string":"","last_used":"",)"
+            R"("days_since_used":null,"cache_size":0,"cache_paths":[]})");
+  app.days_since_used = -3;
+  EXPECT_NE(to_json_text(app).find(R"("days_since_used":-3,)"), std::string::npos);
+}
+
+TEST(JsonOut, EscapingAndUnicode) {
+  struct Case {
+    std::string in;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"say \"hi\"", R"("say \"hi\"")"},
+      {"C:\\Users", R"("C:\\Users")"},
+      {"a\nb\tc\x01", R"("a\nb\tc\u0001")"},
+      {"caf\xC3\xA9 \xF0\x9F\x93\x81", "\"caf\xC3\xA9 \xF0\x9F\x93\x81\""}, // kept as UTF-8
+      {"bad\xFFname", "\"bad\xEF\xBF\xBDname\""},                           // U+FFFD
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(to_json_text(c.in), c.out);
+  }
+}
+
+TEST(JsonOut, ScalarsAndLists) {
+  EXPECT_EQ(to_json_text(true), "true");
+  EXPECT_EQ(to_json_text(core::Null{}), "null");
+  EXPECT_EQ(to_json_text(std::vector<core::DriveInfo>{}), "[]");
+  core::RecycleBinInfo bin{18446744073709551615ULL, 0};
+  EXPECT_EQ(to_json_text(bin), R"({"size":18446744073709551615,"count":0})");
+}
+
+} // namespace
+} // namespace cindral::test
