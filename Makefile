@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps configure build page test test-backend test-page format format-check run bench clean
+.PHONY: all deps configure build page test test-backend test-page format format-check tidy run bench clean
 
 all: build
 
@@ -24,6 +24,7 @@ build: configure page
 	@cmake --build $(BUILD) -j $(JOBS)
 
 format-check: deps
+	@scripts/check-layout
 	@git ls-files -- '*.cpp' '*.hpp' '*.c' '*.h' | grep -v '^shared/' | \
 	  xargs -r clang-format --dry-run -Werror
 
@@ -38,6 +39,10 @@ test-page: deps
 
 test: format-check test-backend test-page
 	@if [ -x e2e/run ]; then e2e/run; fi
+
+tidy: configure
+	@git ls-files -- 'backend/src/*.cpp' | grep -v '/windows/' | \
+	  xargs -r -P $(JOBS) -n 4 clang-tidy -p $(BUILD) --quiet --warnings-as-errors='*'
 
 run: build
 	@scripts/run-app $(BUILD)
