@@ -1,0 +1,48 @@
+// The removal engine: deletes a file, a link or a folder with everything in it without ever
+// following a link or leaving the file system it starts on. Shared by permanent deletion, temp
+// and cache cleaning and trash emptying.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cindral::core {
+
+struct RemovalReport {
+  std::uint64_t removed = 0;       // entries removed: files, links and folders, the start included
+  std::uint64_t freed_bytes = 0;   // apparent sizes (lstat) of the removed non-folders
+  std::vector<std::string> errors; // "path: reason (os error N)", in the order met
+  bool start_removed = false;      // the start itself is gone (never with remove_start = false)
+};
+
+struct RemoveOptions {
+  bool remove_start = true; // false: empty the folder, keep it
+  // Folders the user owns but may not write to (a read-only tree such as a module cache) are
+  // made writable when an entry in them cannot be removed otherwise.
+  bool make_writable = false;
+  // Test hook: called with a folder's path text after its names were read and before any of
+  // them is acted on, so a test can swap or remove entries in that window.
+  std::function<void(std::string_view folder)> after_listing;
+};
+
+// Removes `path` (or, with remove_start = false, everything inside it).
+//  - The start is resolved once without following it: a link is unlinked as a link; with
+//    remove_start = false a start that is a link or not a folder is refused with an error and
+//    nothing is touched.
+//  - A start that is a mount point is refused with an error. Below the start, a folder on
+//    another file system (a mount point) is never entered: it is reported and kept, and so are
+//    the folders above it.
+//  - Every level is opened with O_NOFOLLOW|O_DIRECTORY relative to its parent and every removal
+//    is an unlinkat, so a folder swapped for a link mid-way only loses the link. No recursion and
+//    a bounded number of descriptors at any depth.
+//  - An entry that vanished meanwhile counts as gone; any other failure is recorded with the
+//    entry's path and reason, and its siblings are still removed.
+RemovalReport remove_tree(const std::string& path, const RemoveOptions& options = {});
+
+// The error text of the reports: path, ": ", the system's message, " (os error N)".
+std::string os_error_text(std::string_view path, int error_number);
+
+} // namespace cindral::core
