@@ -3,10 +3,12 @@
 // that vanish or cannot be read skipped without a word.
 #pragma once
 
+#include "core/result.hpp"
 #include "core/timestamp.hpp"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +36,10 @@ enum class WalkControl { Continue, SkipChildren, Stop };
 struct WalkOptions {
   std::uint64_t max_depth = UINT64_MAX; // entries deeper than this are neither reported nor read
   bool include_start = false;           // report the start itself (depth 0) before its children
+  // false: directories and links come from the listing alone (path, name, depth, kind; no size,
+  // times or ids), which saves a stat each; the size walks and searches need no more. A folder
+  // on another file system is still recognised whenever the walk would have entered it.
+  bool metadata_for_all = true;
 };
 
 struct WalkStats {
@@ -43,9 +49,23 @@ struct WalkStats {
   bool stopped = false;      // the callback asked to stop
 };
 
-// The start is followed if it is a link; if it is missing or not a directory the walk reports
-// nothing below it (only itself with include_start). The callback runs on the calling thread.
-WalkStats walk(const std::string& start, const WalkOptions& options,
-               const std::function<WalkControl(const WalkEntry&)>& on_entry);
+using WalkCallback = std::function<WalkControl(const WalkEntry&)>;
+
+// Depth-first, each folder's entries in the order the file system lists them, each folder entered
+// right after it is reported. The start is followed if it is a link (and reported with its
+// target's metadata); if it is missing or not a directory nothing below it is reported. The
+// callback runs on the calling thread; the walk holds a bounded number of descriptors and no
+// recursion however deep the tree is.
+WalkStats walk(const std::string& start, const WalkOptions& options, const WalkCallback& on_entry);
+
+// Metadata of one path (links followed when asked), as the walk would report it; the views refer
+// into `path`. Empty when the path cannot be examined.
+std::optional<WalkEntry> path_metadata(const std::string& path, bool follow_links);
+
+// Lists one folder, one level: every entry with its metadata, links followed when asked (an
+// entry whose metadata cannot be had is left out). Fails with the system's text, "<message> (os
+// error N)", when the folder itself cannot be opened or read.
+Status list_folder(const std::string& path, bool follow_links,
+                   const std::function<void(const WalkEntry&)>& on_entry);
 
 } // namespace cindral::core
