@@ -17,7 +17,7 @@ using Json = nlohmann::json;
 
 std::string human_size(std::uint64_t bytes) {
   const char* units[] = {"B", "KB", "MB", "GB", "TB", "PB"};
-  double value = static_cast<double>(bytes);
+  auto value = static_cast<double>(bytes);
   std::size_t unit = 0;
   while (value >= 1000.0 && unit + 1 < std::size(units)) {
     value /= 1000.0;

@@ -156,6 +156,7 @@ std::string not_found_text(std::string_view name) {
 
 std::vector<std::string_view> command_names() {
   std::vector<std::string_view> names;
+  names.reserve(kCommands.size());
   for (const auto& command : kCommands) {
     names.push_back(command.name);
   }

@@ -2,8 +2,8 @@
 // May assume glibc and a mounted /proc; anything missing leaves its fact empty.
 #include "platform/system_facts.hpp"
 
+#include <climits>
 #include <fstream>
-#include <limits.h>
 #include <sstream>
 #include <sys/utsname.h>
 #include <unistd.h>
