@@ -1,0 +1,45 @@
+// The fixed scripts whose output the system-facts commands read. Byte for byte what the Windows
+// runner sends; the Linux runner recognises each one and prints what it would print.
+#pragma once
+
+#include <string_view>
+
+namespace cindral::cmd::scripts {
+
+// The local fixed disks (DriveType 3) with five properties, as compact JSON.
+inline constexpr std::string_view kDrives = R"ps(
+        Get-CimInstance -ClassName Win32_LogicalDisk |
+        Where-Object { $_.DriveType -eq 3 } |
+        Select-Object DeviceID, VolumeName, Size, FreeSpace, FileSystem |
+        ConvertTo-Json -Compress
+    )ps";
+
+// The number of items in the recycle bin and the digits of their shown sizes, summed.
+inline constexpr std::string_view kRecycleBinSize = R"ps(
+        $shell = New-Object -ComObject Shell.Application
+        $bin = $shell.NameSpace(0xA)
+        $items = $bin.Items()
+        $totalSize = 0
+        $count = $items.Count
+        foreach ($item in $items) {
+            $totalSize += $bin.GetDetailsOf($item, 2) -replace '[^\d]', ''
+        }
+        @{ Count = $count; Size = $totalSize } | ConvertTo-Json
+    )ps";
+
+// Empties the recycle bins of all drives; its output is not read.
+inline constexpr std::string_view kEmptyRecycleBin =
+    "Clear-RecycleBin -Force -ErrorAction SilentlyContinue";
+
+// The uninstall entries of the machine and the user that declare a name and a size, largest first.
+inline constexpr std::string_view kInstalledApps = R"ps(
+        Get-ItemProperty HKLM:\Software\Microsoft\Windows\CurrentVersion\Uninstall\*,
+                         HKLM:\Software\Wow6432Node\Microsoft\Windows\CurrentVersion\Uninstall\*,
+                         HKCU:\Software\Microsoft\Windows\CurrentVersion\Uninstall\* -ErrorAction SilentlyContinue |
+        Where-Object { $_.DisplayName -and $_.EstimatedSize -and -not $_.SystemComponent -and -not $_.ParentKeyName } |
+        Select-Object DisplayName, EstimatedSize, InstallDate, Publisher, InstallLocation, UninstallString, QuietUninstallString |
+        Sort-Object EstimatedSize -Descending |
+        ConvertTo-Json -Compress
+    )ps";
+
+} // namespace cindral::cmd::scripts
