@@ -1,0 +1,119 @@
+// The window's layout: title bar, sidebar and the content area that shows the scan or a screen.
+
+import { useEffect, useRef, useState, type ReactNode } from "react";
+import { createAppState, useAppData, type AppData, type AppState } from "./appState";
+import { Applications } from "./components/Applications";
+import { Categories } from "./components/Categories";
+import { LargeFiles } from "./components/LargeFiles";
+import { Overview } from "./components/Overview";
+import { Recommendations } from "./components/Recommendations";
+import { ScanScreen } from "./components/ScanScreen";
+import { Sidebar } from "./components/Sidebar";
+import { Titlebar } from "./components/Titlebar";
+import { buildRecommendations } from "./recommendations";
+
+function Screen({ data, store }: { data: AppData; store: AppState }): ReactNode {
+  switch (data.view) {
+    case "overview":
+      return (
+        <Overview
+          systemInfo={data.systemInfo}
+          drive={data.selectedDrive}
+          categories={data.categories}
+          largeFiles={data.largeFiles}
+          tempInfo={data.tempInfo}
+          recycleBin={data.recycleBin}
+          oldDownloads={data.oldDownloads}
+          duplicates={data.duplicates}
+          installedApps={data.installedApps}
+          setView={store.setView}
+          quickCleanTemp={store.quickCleanTemp}
+          quickEmptyBin={store.quickEmptyBin}
+          openFile={store.openFile}
+        />
+      );
+    case "recommendations":
+      return (
+        <Recommendations
+          tempInfo={data.tempInfo}
+          recycleBin={data.recycleBin}
+          oldDownloads={data.oldDownloads}
+          duplicates={data.duplicates}
+          largeFiles={data.largeFiles}
+          selected={data.selected}
+          expanded={data.expanded}
+          toggleSelect={store.toggleSelect}
+          toggleExpand={store.toggleExpand}
+          selectSafe={store.selectSafe}
+          executeClean={store.executeClean}
+          openFile={store.openFile}
+        />
+      );
+    case "categories":
+      return (
+        <Categories
+          categories={data.categories}
+          drive={data.selectedDrive}
+          openFile={store.openFile}
+        />
+      );
+    case "large-files":
+      return (
+        <LargeFiles files={data.largeFiles} openFile={store.openFile} deleteOne={store.deleteOne} />
+      );
+    case "apps":
+      return (
+        <Applications
+          apps={data.installedApps}
+          uninstallApp={store.uninstallApp}
+          cleanAppCache={store.cleanAppCache}
+          refreshApps={store.refreshApps}
+        />
+      );
+    default:
+      return null;
+  }
+}
+
+export function App({ store: given }: { store?: AppState }) {
+  const [store] = useState(() => given ?? createAppState());
+  const data = useAppData(store);
+  const content = useRef<HTMLElement>(null);
+
+  useEffect(() => {
+    void store.runScan();
+  }, [store]);
+
+  useEffect(() => {
+    if (content.current) content.current.scrollTop = 0;
+  }, [data.view]);
+
+  return (
+    <div className="flex h-full flex-col">
+      <Titlebar />
+      <div className="flex h-[calc(100vh-40px)]">
+        <Sidebar
+          view={data.view}
+          setView={store.setView}
+          drives={data.drives}
+          selectedDrive={data.selectedDrive}
+          setSelectedDrive={store.setSelectedDrive}
+          totalFreed={data.totalFreed}
+          recsCount={buildRecommendations(data).length}
+          largeFilesCount={data.largeFiles.length}
+        />
+        <main
+          ref={content}
+          data-testid="content"
+          className="min-w-0 flex-1 overflow-y-auto px-[34px] py-7"
+        >
+          {data.isScanning ? (
+            <ScanScreen progress={data.scanProgress} status={data.scanStatus} />
+          ) : (
+            <Screen data={data} store={store} />
+          )}
+        </main>
+      </div>
+    </div>
+  );
+}

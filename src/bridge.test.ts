@@ -1,0 +1,99 @@
+import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
+import type { CindralHost } from "./bridge";
+
+// The bridge looks for the host once, when it is loaded, so each case loads it afresh.
+async function loadBridge(host?: Partial<CindralHost>) {
+  vi.resetModules();
+  if (host) window.__cindral = host as CindralHost;
+  return import("./bridge");
+}
+
+afterEach(() => {
+  delete window.__cindral;
+  vi.restoreAllMocks();
+});
+
+describe("with the host", () => {
+  test("sends an empty object for a command without arguments", async () => {
+    const invoke = vi.fn().mockResolvedValue([]);
+    const bridge = await loadBridge({ invoke });
+    expect(bridge.hostPresent).toBe(true);
+    await bridge.callCommand("get_drives");
+    await bridge.callCommand("find_old_downloads", { daysOld: 60 });
+    expect(invoke.mock.calls).toEqual([
+      ["get_drives", {}],
+      ["find_old_downloads", { daysOld: 60 }],
+    ]);
+  });
+
+  test("passes the host's rejection through unchanged", async () => {
+    const failure = new Error("invalid args `path` for command `open_in_explorer`: nope");
+    const bridge = await loadBridge({ invoke: vi.fn().mockRejectedValue(failure) });
+    await expect(bridge.callCommand("open_in_explorer", { path: "/x" })).rejects.toBe(failure);
+  });
+
+  test("forwards the window controls, swallowing a refusal", async () => {
+    const host = {
+      minimize: vi.fn(),
+      toggleMaximize: vi.fn(() => Promise.reject(new Error("no window manager"))),
+      close: vi.fn(() => {
+        throw new Error("gone");
+      }),
+      startDragging: vi.fn(),
+    };
+    const bridge = await loadBridge(host);
+    bridge.minimizeWindow();
+    bridge.toggleMaximizeWindow();
+    bridge.closeWindow();
+    bridge.startWindowDrag();
+    for (const control of Object.values(host)) expect(control).toHaveBeenCalledOnce();
+  });
+});
+
+describe("without the host", () => {
+  const warn = vi.fn();
+  beforeEach(() => {
+    warn.mockReset();
+    vi.spyOn(console, "warn").mockImplementation(warn);
+  });
+
+  test("answers from the mock table and warns naming the command", async () => {
+    const bridge = await loadBridge();
+    expect(bridge.hostPresent).toBe(false);
+    const categories = await bridge.callCommand("scan_categories", { driveLetter: "Z:" });
+    expect(categories.map((c) => c.name)).toEqual(["Documents", "Videos"]);
+    expect(warn).toHaveBeenCalledOnce();
+    expect(String(warn.mock.calls[0]?.[0])).toContain("scan_categories");
+  });
+
+  test.each([
+    "delete_items",
+    "clean_temp_files",
+    "empty_recycle_bin",
+    "clean_app_cache",
+    "uninstall_app",
+    "open_in_explorer",
+  ] as const)("%s resolves to null", async (name) => {
+    const bridge = await loadBridge();
+    const call = bridge.callCommand as (n: string) => Promise<unknown>;
+    await expect(call(name)).resolves.toBeNull();
+  });
+
+  test("the large file is dated now and the app has no other fields", async () => {
+    const bridge = await loadBridge();
+    const [file] = await bridge.callCommand("find_large_files", { dirPath: "", minSizeMb: 50 });
+    expect(file?.modified).toMatch(/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
+    const apps = await bridge.callCommand("get_installed_apps");
+    expect(apps).toEqual([
+      { name: "VS Code", publisher: "Microsoft", install_date: "2024-01-01", size: 500_000_000 },
+    ]);
+  });
+
+  test("the window controls do nothing", async () => {
+    const bridge = await loadBridge();
+    expect(() => {
+      bridge.minimizeWindow();
+      bridge.closeWindow();
+    }).not.toThrow();
+  });
+});

@@ -1,0 +1,277 @@
+// The installed applications with size, last use and cache; filtering, sorting, clearing a
+// cache and launching an uninstaller.
+
+import { useMemo, useState } from "react";
+import { hasCache, hasUninstaller, isUnused } from "../appState";
+import { formatSize, timeAgo } from "../format";
+import { mergeClasses } from "../mergeClasses";
+import type { AppInfo } from "../records";
+import { EmptyState, enterAfter, IconTile, PageTitle } from "./common";
+import { Badge } from "./ui/Badge";
+import { Button } from "./ui/Button";
+
+export interface ApplicationsProps {
+  apps: AppInfo[];
+  uninstallApp: (app: AppInfo) => Promise<unknown>;
+  cleanAppCache: (app: AppInfo) => Promise<unknown>;
+  refreshApps: () => unknown;
+}
+
+type Filter = "all" | "unused" | "cache";
+type SortBy = "size" | "cache" | "unused";
+
+const MAX_ROWS = 100;
+const filterTests: Record<Filter, (app: AppInfo) => boolean> = {
+  all: () => true,
+  unused: isUnused,
+  cache: hasCache,
+};
+const sortKeys: Record<SortBy, (app: AppInfo) => number> = {
+  size: (app) => app.size,
+  cache: (app) => app.cache_size ?? 0,
+  unused: (app) => app.days_since_used ?? -1,
+};
+
+/** The applications the screen lists: filtered, then sorted largest first, ties kept. */
+export function shownApps(apps: AppInfo[], filter: Filter, sortBy: SortBy): AppInfo[] {
+  const key = sortKeys[sortBy];
+  return apps.filter(filterTests[filter]).sort((a, b) => key(b) - key(a));
+}
+
+export function Applications({
+  apps,
+  uninstallApp,
+  cleanAppCache,
+  refreshApps,
+}: ApplicationsProps) {
+  const [filter, setFilter] = useState<Filter>("all");
+  const [sortBy, setSortBy] = useState<SortBy>("size");
+  const [busyApp, setBusyApp] = useState<string | null>(null);
+
+  const totals = useMemo(() => {
+    const unused = apps.filter(isUnused);
+    const cached = apps.filter(hasCache);
+    return {
+      unusedCount: unused.length,
+      unusedSize: unused.reduce((total, a) => total + a.size, 0),
+      cacheCount: cached.length,
+      cacheSize: cached.reduce((total, a) => total + (a.cache_size ?? 0), 0),
+    };
+  }, [apps]);
+  const shown = useMemo(() => shownApps(apps, filter, sortBy), [apps, filter, sortBy]);
+
+  const runAction = async (app: AppInfo, action: (app: AppInfo) => Promise<unknown>) => {
+    setBusyApp(app.name);
+    try {
+      await action(app);
+    } finally {
+      setBusyApp(null);
+    }
+  };
+
+  const filters: { id: Filter; label: string; count: number }[] = [
+    { id: "all", label: "All", count: apps.length },
+    { id: "unused", label: "Unused 90+", count: totals.unusedCount },
+    { id: "cache", label: "Has cache", count: totals.cacheCount },
+  ];
+  const sorts: { id: SortBy; label: string }[] = [
+    { id: "size", label: "Size" },
+    { id: "cache", label: "Cache" },
+    { id: "unused", label: "Last used" },
+  ];
+
+  return (
+    <div data-testid="screen-apps">
+      <div className="mb-5 flex animate-fade-up items-start justify-between gap-4">
+        <div>
+          <PageTitle
+            title="Installed Applications"
+            subtitle={`${apps.length} apps · ${totals.unusedCount} unused 90+ days · ${formatSize(totals.cacheSize)} cache reclaimable`}
+          />
+        </div>
+        <Button variant="ghost" data-testid="apps-refresh" onClick={() => void refreshApps()}>
+          ↻ Refresh
+        </Button>
+      </div>
+
+      <div className="mb-[18px] grid animate-fade-up grid-cols-2 gap-3" style={enterAfter(50)}>
+        <Tile
+          className="from-[rgba(251,191,36,0.08)]"
+          caption="⏳ Unused 90+ days"
+          captionClass="text-warning"
+          value={`${totals.unusedCount} apps`}
+          sub={`${formatSize(totals.unusedSize)} could be reclaimed`}
+        />
+        <Tile
+          className="from-[rgba(99,102,241,0.08)]"
+          caption="🧹 Cache to clear"
+          captionClass="text-accent"
+          value={formatSize(totals.cacheSize)}
+          sub={`${totals.cacheCount} apps with reclaimable cache`}
+        />
+      </div>
+
+      <div
+        className="mb-3.5 flex animate-fade-up flex-wrap items-center gap-2"
+        style={enterAfter(100)}
+      >
+        {filters.map(({ id, label, count }) => (
+          <button
+            key={id}
+            type="button"
+            data-testid={`filter-${id}`}
+            data-active={filter === id}
+            onClick={() => {
+              setFilter(id);
+            }}
+            className={mergeClasses(
+              "cursor-pointer rounded-lg border px-3 py-1.5 text-xs font-medium transition-colors",
+              filter === id
+                ? "border-accent bg-accent-soft text-accent"
+                : "border-border bg-card text-text-muted hover:border-border-active",
+            )}
+          >
+            {label} <span className="ml-1 opacity-60">{count}</span>
+          </button>
+        ))}
+        <div className="flex-1" />
+        <span className="mr-0.5 text-[11px] text-text-dim">Sort by</span>
+        {sorts.map(({ id, label }) => (
+          <button
+            key={id}
+            type="button"
+            data-testid={`sort-${id}`}
+            data-active={sortBy === id}
+            onClick={() => {
+              setSortBy(id);
+            }}
+            className={mergeClasses(
+              "cursor-pointer rounded-md border px-2.5 py-[5px] text-[11px] font-medium transition-colors",
+              sortBy === id
+                ? "border-border-active bg-surface-hover text-text-main"
+                : "border-border bg-transparent text-text-muted hover:text-text-main",
+            )}
+          >
+            {label}
+          </button>
+        ))}
+      </div>
+
+      <div className="animate-fade-up" style={enterAfter(150)}>
+        {shown.length > 0 ? (
+          shown
+            .slice(0, MAX_ROWS)
+            .map((app, index) => (
+              <AppRow
+                key={`${app.name}-${index}`}
+                app={app}
+                busy={busyApp === app.name}
+                onClean={() => void runAction(app, cleanAppCache)}
+                onUninstall={() => void runAction(app, uninstallApp)}
+              />
+            ))
+        ) : (
+          <EmptyState glyph="📦" text="No apps match this filter" />
+        )}
+      </div>
+    </div>
+  );
+}
+
+function Tile(props: {
+  className: string;
+  caption: string;
+  captionClass: string;
+  value: string;
+  sub: string;
+}) {
+  return (
+    <div
+      className={mergeClasses(
+        "rounded-xl border border-border bg-linear-to-br to-transparent p-4",
+        props.className,
+      )}
+    >
+      <div
+        className={mergeClasses(
+          "mb-1.5 text-[10px] font-bold tracking-[1.3px] uppercase",
+          props.captionClass,
+        )}
+      >
+        {props.caption}
+      </div>
+      <div className="font-mono text-xl font-bold">{props.value}</div>
+      <div className="mt-0.5 text-[11px] text-text-dim">{props.sub}</div>
+    </div>
+  );
+}
+
+const disabledLook = "disabled:cursor-not-allowed disabled:opacity-40";
+
+function AppRow(props: {
+  app: AppInfo;
+  busy: boolean;
+  onClean: () => void;
+  onUninstall: () => void;
+}) {
+  const { app, busy } = props;
+  const cache = app.cache_size ?? 0;
+  const cached = hasCache(app);
+  const uninstallable = hasUninstaller(app);
+  const installed = app.install_date ? ` · installed ${app.install_date}` : "";
+  const lastUsed = app.last_used ? timeAgo(app.last_used) : "Unknown";
+
+  return (
+    <div
+      data-testid="app-row"
+      className="mb-2 flex items-center gap-3.5 rounded-[10px] border border-border bg-card px-4 py-3 transition-colors duration-150 hover:border-border-active"
+    >
+      <IconTile glyph="📦" />
+      <div className="min-w-0 flex-1">
+        <div className="flex flex-wrap items-center gap-2">
+          <span data-testid="app-name" className="max-w-full truncate text-[13px] font-medium">
+            {app.name}
+          </span>
+          {isUnused(app) && <Badge variant="warning">UNUSED {app.days_since_used}d</Badge>}
+          {cached && (
+            <span
+              data-testid="app-cache-pill"
+              className="rounded-[10px] bg-accent-soft px-[7px] py-[2px] font-mono text-[10px] font-semibold text-accent"
+            >
+              {formatSize(cache)} cache
+            </span>
+          )}
+        </div>
+        <div className="mt-0.5 truncate text-[11px] text-text-dim">
+          {app.publisher || "Unknown publisher"}
+          {installed} · last used {lastUsed}
+        </div>
+      </div>
+      <div className="min-w-16 shrink-0 text-right font-mono text-[13px] font-bold">
+        {formatSize(app.size)}
+      </div>
+      <div className="flex shrink-0 gap-1.5">
+        <Button
+          variant="action"
+          className={disabledLook}
+          data-testid="app-clean"
+          disabled={!cached || busy}
+          title={cached ? `Clear ${formatSize(cache)} of cache` : "No cache detected"}
+          onClick={props.onClean}
+        >
+          🧹 Clean
+        </Button>
+        <Button
+          variant="action"
+          className={disabledLook}
+          data-testid="app-uninstall"
+          disabled={!uninstallable || busy}
+          title={uninstallable ? "Run the registered uninstaller" : "No uninstaller registered"}
+          onClick={props.onUninstall}
+        >
+          🗑 Uninstall
+        </Button>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,68 @@
+// The usage categories of the scan, one card each, with their share of the drive's used space.
+
+import { categoryColor, formatCount, formatSize } from "../format";
+import type { CategoryInfo, DriveInfo } from "../records";
+import { Card, enterAfter, PageHeader } from "./common";
+
+export interface CategoriesProps {
+  categories: CategoryInfo[];
+  drive: DriveInfo | null;
+  openFile: (path: string) => unknown;
+}
+
+export function Categories({ categories, drive, openFile }: CategoriesProps) {
+  if (!drive) return null;
+  const largest = Math.max(1, ...categories.map((c) => c.size));
+  const share = (size: number) => (drive.used > 0 ? ((size / drive.used) * 100).toFixed(1) : "0");
+
+  return (
+    <div data-testid="screen-categories">
+      <PageHeader title="Category Breakdown" subtitle={`Detailed scan of ${drive.letter} drive`} />
+      <div className="grid animate-fade-up grid-cols-2 gap-4" style={enterAfter(50)}>
+        {categories.map((category, index) => (
+          <Card key={`${category.name}-${index}`} testId="category-card">
+            <div className="mb-4 flex items-start justify-between">
+              <div className="flex items-center gap-2.5">
+                <span className="text-[28px]">{category.icon}</span>
+                <div>
+                  <div className="text-[15px] font-semibold">{category.name}</div>
+                  <div className="text-[11px] text-text-dim">
+                    {formatCount(category.items)} items
+                  </div>
+                </div>
+              </div>
+              <div className="text-right">
+                <div className="font-mono text-xl font-bold">{formatSize(category.size)}</div>
+                <div data-testid="category-share" className="text-[11px] text-text-dim">
+                  {share(category.size)}%
+                </div>
+              </div>
+            </div>
+            <div className="mb-2.5 h-1.5 overflow-hidden rounded-[3px] bg-card">
+              <div
+                data-testid="category-bar"
+                className="h-full rounded-[3px] transition-[width] duration-600 ease-out"
+                style={{
+                  width: `${(category.size / largest) * 100}%`,
+                  background: categoryColor(index),
+                }}
+              />
+            </div>
+            <div className="font-mono text-[11px] text-text-dim">
+              {category.paths.map((path, pathIndex) => (
+                <div
+                  key={`${path}-${pathIndex}`}
+                  data-testid="category-path"
+                  className="cursor-pointer py-[2px] break-all transition-colors hover:text-text-main"
+                  onClick={() => void openFile(path)}
+                >
+                  {path}
+                </div>
+              ))}
+            </div>
+          </Card>
+        ))}
+      </div>
+    </div>
+  );
+}

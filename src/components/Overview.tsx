@@ -1,0 +1,290 @@
+// The first screen after the scan: the selected drive's usage, where the space went, what can
+// be reclaimed, idle applications and the largest files.
+
+import type { CSSProperties, ReactNode } from "react";
+import { isUnused, type View } from "../appState";
+import { categoryColor, fileIcon, formatCount, formatSize, usedPercentage } from "../format";
+import { buildRecommendations } from "../recommendations";
+import type {
+  AppInfo,
+  CategoryInfo,
+  DriveInfo,
+  DuplicateGroup,
+  FileInfo,
+  RecycleBinInfo,
+  SystemInfo,
+  TempInfo,
+} from "../records";
+import { Card, enterAfter, FileRow, EmptyState, PageHeader, SectionLabel } from "./common";
+import { Button } from "./ui/Button";
+import { Gauge } from "./ui/Gauge";
+import { StorageBar } from "./ui/StorageBar";
+
+export interface OverviewProps {
+  systemInfo: SystemInfo | null;
+  drive: DriveInfo | null;
+  categories: CategoryInfo[];
+  largeFiles: FileInfo[];
+  tempInfo: TempInfo | null;
+  recycleBin: RecycleBinInfo | null;
+  oldDownloads: FileInfo[];
+  duplicates: DuplicateGroup[];
+  installedApps: AppInfo[];
+  setView: (view: View) => void;
+  quickCleanTemp: () => unknown;
+  quickEmptyBin: () => unknown;
+  openFile: (path: string) => unknown;
+}
+
+const UNUSED_DAYS = 90;
+const sum = <T,>(list: T[], value: (item: T) => number) =>
+  list.reduce((total, item) => total + value(item), 0);
+const smallGhost = "px-3 py-[5px] text-[11px]";
+
+export function Overview(props: OverviewProps) {
+  const { drive, installedApps, setView } = props;
+  if (!drive) return null;
+
+  const percentage = usedPercentage(drive);
+  const recommendations = buildRecommendations(props);
+  const unused = installedApps.filter(isUnused);
+  const unusedSize = sum(unused, (a) => a.size);
+  const cacheTotal = sum(installedApps, (a) => a.cache_size ?? 0);
+  const reclaimable = sum(recommendations, (r) => r.size) + cacheTotal;
+  const topUnused = [...unused].sort((a, b) => b.size - a.size).slice(0, 3);
+
+  return (
+    <div data-testid="screen-overview">
+      <PageHeader
+        title="Storage Overview"
+        subtitle={`${props.systemInfo ? props.systemInfo.hostname : "PC"} — ${drive.letter} Drive`}
+      />
+
+      <div className="mb-5 grid animate-fade-up grid-cols-3 gap-4" style={enterAfter(50)}>
+        <Card className="flex flex-col items-center p-7">
+          <Gauge percentage={percentage} label="Used" />
+          <div className="mt-3.5 text-center text-[13px] text-text-muted">
+            {formatSize(drive.used)} of {formatSize(drive.total)}
+          </div>
+          <div
+            data-testid="overview-free"
+            className="mt-1 text-center text-xs font-semibold"
+            style={{ color: percentage > 90 ? "var(--color-danger)" : "var(--color-success)" }}
+          >
+            {formatSize(drive.free)} free
+          </div>
+        </Card>
+
+        <Card>
+          <div className="mb-3">
+            <SectionLabel>Storage Breakdown</SectionLabel>
+          </div>
+          <StorageBar categories={props.categories} totalSpace={drive.total} className="mb-4" />
+          {props.categories.map((category, index) => (
+            <div key={`${category.name}-${index}`} className="flex items-center gap-2 py-[3px]">
+              <span
+                className="size-2 shrink-0 rounded-[3px]"
+                style={{ background: categoryColor(index) }}
+              />
+              <span className="flex-1 text-xs text-text-muted">{category.name}</span>
+              <span className="font-mono text-xs font-medium">{formatSize(category.size)}</span>
+            </div>
+          ))}
+        </Card>
+
+        <Card className="bg-transparent bg-linear-to-br from-[rgba(248,113,113,0.07)] to-[rgba(251,191,36,0.04)]">
+          <div className="mb-2.5 text-[10px] font-bold tracking-[1.5px] text-danger uppercase">
+            ⚠ Reclaimable
+          </div>
+          <div
+            data-testid="overview-reclaimable"
+            className="font-mono text-[26px] font-bold tracking-[-1px]"
+          >
+            {formatSize(reclaimable)}
+          </div>
+          <div className="mt-1 text-[11px] text-text-dim">
+            {recommendations.length} recommendations
+          </div>
+          <Button
+            variant="danger"
+            className="mt-[18px] w-full"
+            onClick={() => {
+              setView("recommendations");
+            }}
+          >
+            Smart Clean →
+          </Button>
+          <hr className="mt-[18px] mb-3.5 border-0 border-t border-border" />
+          <div className="mb-2 text-[11px] text-text-dim">Quick Actions</div>
+          <div className="flex flex-col gap-1.5">
+            <Button
+              variant="ghost"
+              className="w-full"
+              data-testid="quick-clean-temp"
+              onClick={() => void props.quickCleanTemp()}
+            >
+              🗑️ Clean Temp
+            </Button>
+            <Button
+              variant="ghost"
+              className="w-full"
+              data-testid="quick-empty-bin"
+              onClick={() => void props.quickEmptyBin()}
+            >
+              ♻️ Empty Bin
+            </Button>
+          </div>
+        </Card>
+      </div>
+
+      <div className="mb-5 grid animate-fade-up grid-cols-5 gap-4" style={enterAfter(100)}>
+        <StatCard
+          caption="Files Scanned"
+          glyph="📊"
+          color="var(--color-accent)"
+          value={formatCount(sum(props.categories, (c) => c.items))}
+        />
+        <StatCard
+          caption="Temp Files"
+          glyph="🗑️"
+          color="var(--color-warning)"
+          value={formatSize(props.tempInfo?.total_size ?? 0)}
+        />
+        <StatCard
+          caption="Recycle Bin"
+          glyph="♻️"
+          color="var(--color-danger)"
+          value={formatSize(props.recycleBin?.size ?? 0)}
+        />
+        <StatCard
+          caption="Duplicate Sets"
+          glyph="⊘"
+          color="var(--color-purple)"
+          value={props.duplicates.length}
+        />
+        <StatCard
+          caption="Unused 90d+"
+          glyph="⏳"
+          color="var(--color-warning)"
+          value={unused.length}
+          sub={formatSize(unusedSize)}
+          onClick={() => {
+            setView("apps");
+          }}
+        />
+      </div>
+
+      {(unused.length > 0 || cacheTotal > 0) && (
+        <Card testId="overview-insights" className="mb-5 animate-fade-up" style={enterAfter(100)}>
+          <div className="mb-3.5 flex items-start justify-between">
+            <div>
+              <SectionLabel>Application Insights</SectionLabel>
+              <div className="mt-1 text-sm font-semibold">
+                {unused.length} apps unused for {UNUSED_DAYS}+ days · {formatSize(cacheTotal)} cache
+                reclaimable
+              </div>
+            </div>
+            <Button
+              variant="ghost"
+              className={smallGhost}
+              onClick={() => {
+                setView("apps");
+              }}
+            >
+              Manage Apps →
+            </Button>
+          </div>
+          {topUnused.length > 0 ? (
+            topUnused.map((app, index) => (
+              <FileRow
+                key={`${app.name}-${index}`}
+                testId="overview-unused-row"
+                glyph="📦"
+                name={app.name}
+                detail={unusedDetail(app)}
+                size={formatSize(app.size)}
+              />
+            ))
+          ) : (
+            <div className="my-1.5 text-xs text-text-dim">
+              No apps idle past {UNUSED_DAYS} days — but you can still clear{" "}
+              {formatSize(cacheTotal)} of cache.
+            </div>
+          )}
+        </Card>
+      )}
+
+      <Card className="animate-fade-up" style={enterAfter(150)}>
+        <div className="mb-3.5 flex items-center justify-between">
+          <SectionLabel>Largest Files</SectionLabel>
+          <Button
+            variant="ghost"
+            className={smallGhost}
+            onClick={() => {
+              setView("large-files");
+            }}
+          >
+            View All →
+          </Button>
+        </div>
+        {props.largeFiles.length > 0 ? (
+          props.largeFiles.slice(0, 5).map((file, index) => (
+            <FileRow
+              key={`${file.path}-${index}`}
+              testId="overview-file-row"
+              glyph={fileIcon(file.ext)}
+              name={file.name}
+              detail={`.${file.ext || "?"}`}
+              size={formatSize(file.size)}
+            >
+              <Button variant="action" onClick={() => void props.openFile(file.path)}>
+                Open
+              </Button>
+            </FileRow>
+          ))
+        ) : (
+          <EmptyState glyph="📂" text="No large files found" />
+        )}
+      </Card>
+    </div>
+  );
+}
+
+function unusedDetail(app: AppInfo): string {
+  const cache = app.cache_size ?? 0;
+  const cacheText = cache > 0 ? ` · ${formatSize(cache)} cache` : "";
+  return `${app.publisher || "Unknown"} · idle ${app.days_since_used ?? 0}d${cacheText}`;
+}
+
+function StatCard(props: {
+  caption: string;
+  glyph: string;
+  color: string;
+  value: ReactNode;
+  sub?: string;
+  onClick?: () => void;
+}) {
+  const valueStyle: CSSProperties = { color: props.color };
+  return (
+    <Card
+      testId={`stat-${props.caption}`}
+      className={props.onClick ? "cursor-pointer" : undefined}
+      onClick={props.onClick}
+    >
+      <div className="flex items-center justify-between">
+        <SectionLabel>{props.caption}</SectionLabel>
+        <span className="text-base opacity-60">{props.glyph}</span>
+      </div>
+      <div
+        data-testid="stat-value"
+        className="mt-2.5 font-mono text-[22px] font-bold tracking-[-1px]"
+        style={valueStyle}
+      >
+        {props.value}
+      </div>
+      {props.sub !== undefined && (
+        <div className="mt-0.5 text-[11px] text-text-dim">{props.sub} reclaimable</div>
+      )}
+    </Card>
+  );
+}

@@ -1,0 +1,207 @@
+// The Smart Clean screen: recommendations grouped by risk, their selection, their file
+// previews, and the button that cleans the selection.
+
+import { fileIcon, formatCount, formatSize, timeAgo } from "../format";
+import { mergeClasses } from "../mergeClasses";
+import {
+  buildRecommendations,
+  type Recommendation,
+  type RecommendationId,
+  type Risk,
+} from "../recommendations";
+import type { DuplicateGroup, FileInfo, RecycleBinInfo, TempInfo } from "../records";
+import { Card, enterAfter, FileRow, PageHeader } from "./common";
+import { Badge } from "./ui/Badge";
+import { Button } from "./ui/Button";
+
+export interface RecommendationsProps {
+  tempInfo: TempInfo | null;
+  recycleBin: RecycleBinInfo | null;
+  oldDownloads: FileInfo[];
+  duplicates: DuplicateGroup[];
+  largeFiles: FileInfo[];
+  selected: ReadonlySet<RecommendationId>;
+  expanded: RecommendationId | null;
+  toggleSelect: (id: RecommendationId) => void;
+  toggleExpand: (id: RecommendationId) => void;
+  selectSafe: () => void;
+  executeClean: () => unknown;
+  openFile: (path: string) => unknown;
+}
+
+const groups: { risk: Risk; caption: string; color: string }[] = [
+  { risk: "safe", caption: "Safe to Delete", color: "var(--color-success)" },
+  { risk: "review", caption: "Review Needed", color: "var(--color-warning)" },
+  { risk: "caution", caption: "Use Caution", color: "var(--color-danger)" },
+];
+
+const riskBadges = {
+  safe: { variant: "risk-s", text: "Safe to Delete" },
+  review: { variant: "risk-r", text: "Review First" },
+  caution: { variant: "risk-c", text: "Use Caution" },
+} as const;
+
+const PREVIEW_ROWS = 8;
+
+export function Recommendations(props: RecommendationsProps) {
+  const { selected } = props;
+  const recommendations = buildRecommendations(props);
+  const selectedSize = recommendations
+    .filter((r) => selected.has(r.id))
+    .reduce((total, r) => total + r.size, 0);
+
+  return (
+    <div data-testid="screen-recommendations">
+      <PageHeader title="Smart Cleanup" subtitle="Recommendations sorted by safety and impact" />
+
+      <div
+        className="mb-5 flex animate-fade-up flex-wrap items-center gap-2.5"
+        style={enterAfter(50)}
+      >
+        <div className="flex-1" />
+        <div className="flex gap-2">
+          <Button variant="secondary" data-testid="select-safe" onClick={props.selectSafe}>
+            Select All Safe
+          </Button>
+          {selected.size > 0 && (
+            <Button
+              variant="primary"
+              data-testid="clean-selected"
+              onClick={() => void props.executeClean()}
+            >
+              Clean {formatSize(selectedSize)} →
+            </Button>
+          )}
+        </div>
+      </div>
+
+      <div className="mb-5 grid animate-fade-up grid-cols-3 gap-4" style={enterAfter(100)}>
+        {groups.map(({ risk, caption, color }) => {
+          const members = recommendations.filter((r) => r.risk === risk);
+          return (
+            <Card key={risk} testId={`risk-card-${risk}`}>
+              <div className="mb-2.5 flex items-center gap-2">
+                <span className="size-2 rounded-full" style={{ background: color }} />
+                <span className="text-xs text-text-muted">{caption}</span>
+              </div>
+              <div className="font-mono text-[22px] font-bold tracking-[-1px]">
+                {formatSize(members.reduce((total, r) => total + r.size, 0))}
+              </div>
+              <div className="mt-1 text-[11px] text-text-dim">{members.length} items</div>
+            </Card>
+          );
+        })}
+      </div>
+
+      <div className="flex animate-fade-up flex-col gap-2.5" style={enterAfter(150)}>
+        {recommendations.map((rec) => (
+          <RecommendationPanel
+            key={rec.id}
+            rec={rec}
+            isSelected={selected.has(rec.id)}
+            isOpen={props.expanded === rec.id}
+            toggleSelect={props.toggleSelect}
+            toggleExpand={props.toggleExpand}
+            openFile={props.openFile}
+          />
+        ))}
+      </div>
+    </div>
+  );
+}
+
+function RecommendationPanel(props: {
+  rec: Recommendation;
+  isSelected: boolean;
+  isOpen: boolean;
+  toggleSelect: (id: RecommendationId) => void;
+  toggleExpand: (id: RecommendationId) => void;
+  openFile: (path: string) => unknown;
+}) {
+  const { rec, isSelected, isOpen } = props;
+  const badge = riskBadges[rec.risk];
+  return (
+    <div
+      data-testid={`rec-${rec.id}`}
+      data-selected={isSelected}
+      className={mergeClasses(
+        "overflow-hidden rounded-xl border transition-all duration-200",
+        isSelected ? "border-[rgba(129,140,248,0.2)] bg-accent-soft" : "border-border bg-surface",
+      )}
+    >
+      <div
+        data-testid={`rec-header-${rec.id}`}
+        className="flex cursor-pointer items-center gap-3.5 px-5 py-4"
+        onClick={() => {
+          props.toggleExpand(rec.id);
+        }}
+      >
+        <div
+          role="checkbox"
+          aria-checked={isSelected}
+          data-testid={`rec-check-${rec.id}`}
+          className={mergeClasses(
+            "flex size-5 shrink-0 items-center justify-center rounded-md border-2 text-[11px] font-bold text-white",
+            isSelected ? "border-accent bg-accent" : "border-text-dim bg-transparent",
+          )}
+          onClick={(event) => {
+            event.stopPropagation();
+            props.toggleSelect(rec.id);
+          }}
+        >
+          {isSelected ? "✓" : null}
+        </div>
+        <div className="min-w-0 flex-1">
+          <div className="flex flex-wrap items-center gap-2 text-sm font-semibold">
+            <span>{rec.title}</span>
+            <Badge variant={badge.variant}>{badge.text}</Badge>
+          </div>
+          <div className="mt-[3px] text-xs text-text-muted">{rec.reason}</div>
+        </div>
+        <div className="shrink-0 text-right">
+          <div className="font-mono text-lg font-bold tracking-[-0.5px]">
+            {formatSize(rec.size)}
+          </div>
+          <div className="mt-0.5 text-[11px] text-text-dim">{formatCount(rec.files)} files</div>
+        </div>
+        <span
+          className={mergeClasses(
+            "text-[13px] text-text-dim transition-transform duration-200",
+            isOpen && "rotate-180",
+          )}
+        >
+          ▾
+        </span>
+      </div>
+      {isOpen && rec.items && (
+        <div
+          data-testid={`rec-preview-${rec.id}`}
+          className="border-t border-border px-5 pt-3.5 pb-4"
+        >
+          <div className="mb-2.5 text-[11px] tracking-[1px] text-text-dim uppercase">
+            File Preview
+          </div>
+          {rec.items.slice(0, PREVIEW_ROWS).map((file, index) => (
+            <FileRow
+              key={`${file.path}-${index}`}
+              testId="preview-row"
+              glyph={fileIcon(file.ext)}
+              name={file.name}
+              detail={timeAgo(file.modified)}
+              size={formatSize(file.size)}
+            >
+              <Button variant="action" onClick={() => void props.openFile(file.path)}>
+                📂
+              </Button>
+            </FileRow>
+          ))}
+          {rec.items.length > PREVIEW_ROWS && (
+            <div className="my-2 text-xs text-text-dim">
+              ...and {rec.items.length - PREVIEW_ROWS} more
+            </div>
+          )}
+        </div>
+      )}
+    </div>
+  );
+}

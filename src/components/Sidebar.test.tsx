@@ -1,0 +1,93 @@
+import { fireEvent, render, screen } from "@testing-library/react";
+import { describe, expect, test, vi } from "vitest";
+import { drive } from "../test/fakeBackend";
+import { Sidebar, type SidebarProps } from "./Sidebar";
+
+function renderSidebar(overrides: Partial<SidebarProps> = {}) {
+  const props: SidebarProps = {
+    view: "overview",
+    setView: vi.fn(),
+    drives: [],
+    selectedDrive: null,
+    setSelectedDrive: vi.fn(),
+    totalFreed: 0,
+    recsCount: 0,
+    largeFilesCount: 0,
+    ...overrides,
+  };
+  render(<Sidebar {...props} />);
+  return props;
+}
+
+describe("navigation", () => {
+  test.each([
+    [0, 0, []],
+    [3, 0, ["3"]],
+    [0, 1, ["1"]],
+  ])("counters %s and %s show badges %j", (recsCount, largeFilesCount, badges) => {
+    renderSidebar({ recsCount, largeFilesCount });
+    const shown = [
+      screen.queryByTestId("nav-badge-recommendations"),
+      screen.queryByTestId("nav-badge-large-files"),
+    ]
+      .filter((b) => b !== null)
+      .map((b) => b.textContent);
+    expect(shown).toEqual(badges);
+  });
+
+  test("marks the current view and reports clicks", () => {
+    const props = renderSidebar({ view: "apps" });
+    expect(screen.getByTestId("nav-apps").dataset.active).toBe("true");
+    expect(screen.getByTestId("nav-overview").dataset.active).toBe("false");
+    fireEvent.click(screen.getByText("Large Files"));
+    expect(props.setView).toHaveBeenCalledWith("large-files");
+  });
+});
+
+describe("drives", () => {
+  test.each([
+    ["", "C:"],
+    ["Data", "C: (Data)"],
+  ])('a drive named "%s" reads %s', (name, text) => {
+    renderSidebar({ drives: [drive("C:", 50, 100, name)] });
+    expect(screen.getByTestId("drive-C:").textContent).toContain(text);
+  });
+
+  test.each([
+    [95, 100, "var(--color-danger)", "95%"],
+    [80, 100, "var(--color-warning)", "80%"],
+    [50, 100, "var(--color-accent)", "50%"],
+    [0, 0, "var(--color-accent)", "0%"],
+  ])("%s of %s used draws %s and reads %s", (used, total, color, text) => {
+    renderSidebar({ drives: [drive("/", used, total)] });
+    const entry = screen.getByTestId("drive-/");
+    expect(entry.textContent).toContain(text);
+    const fill = entry.querySelector<HTMLElement>("[style]");
+    expect(fill?.style.background).toBe(color);
+  });
+
+  test("clicking a drive selects it, and the selected one is marked", () => {
+    const drives = [drive("/"), drive("/data")];
+    const props = renderSidebar({ drives, selectedDrive: drives[0] ?? null });
+    expect(screen.getByTestId("drive-/").dataset.active).toBe("true");
+    fireEvent.click(screen.getByTestId("drive-/data"));
+    expect(props.setSelectedDrive).toHaveBeenCalledWith(drives[1]);
+  });
+});
+
+describe("bottom panel", () => {
+  test("is an empty box before anything is freed or selected", () => {
+    renderSidebar();
+    expect(screen.getByTestId("drive-panel").textContent).toBe("");
+  });
+
+  test("shows the freed total and the selected drive's figures", () => {
+    const selected = { ...drive("/home", 250e9, 500e9), fs_type: "btrfs" };
+    renderSidebar({ totalFreed: 1_500_000_000, drives: [selected], selectedDrive: selected });
+    expect(screen.getByTestId("freed-pill").textContent).toBe("✓ 1.5 GB freed");
+    const panel = screen.getByTestId("drive-panel").textContent;
+    expect(panel).toContain("/home btrfs");
+    expect(panel).toContain("250.0 GB used");
+    expect(panel).toContain("250.0 GB free");
+  });
+});

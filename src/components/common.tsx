@@ -1,0 +1,101 @@
+// The recurring compositions every screen is built from: page header, card, section label,
+// file row, icon tile and empty state.
+
+import type { CSSProperties, ReactNode } from "react";
+import { mergeClasses } from "../mergeClasses";
+
+/** Inline style that delays the entrance animation, for staggering blocks. */
+export const enterAfter = (ms: number): CSSProperties | undefined =>
+  ms > 0 ? { animationDelay: `${ms}ms` } : undefined;
+
+export function PageHeader(props: { title: string; subtitle: ReactNode; className?: string }) {
+  return (
+    <div className={mergeClasses("mb-[26px] animate-fade-up", props.className)}>
+      <PageTitle title={props.title} subtitle={props.subtitle} />
+    </div>
+  );
+}
+
+export function PageTitle({ title, subtitle }: { title: string; subtitle: ReactNode }) {
+  return (
+    <>
+      <h1 className="text-2xl font-bold tracking-[-0.5px]">{title}</h1>
+      <p data-testid="page-subtitle" className="mt-[3px] text-[13px] text-text-muted">
+        {subtitle}
+      </p>
+    </>
+  );
+}
+
+export const cardClass =
+  "rounded-xl border border-border bg-surface p-[22px] transition-colors duration-200 hover:border-border-active";
+
+export function Card(props: {
+  children: ReactNode;
+  className?: string;
+  style?: CSSProperties;
+  testId?: string;
+  onClick?: () => void;
+}) {
+  return (
+    <div
+      data-testid={props.testId}
+      className={mergeClasses(cardClass, props.className)}
+      style={props.style}
+      onClick={props.onClick}
+    >
+      {props.children}
+    </div>
+  );
+}
+
+export function SectionLabel({ children }: { children: ReactNode }) {
+  return (
+    <div className="text-[10px] font-bold tracking-[1.3px] text-text-dim uppercase">{children}</div>
+  );
+}
+
+export function IconTile({ glyph }: { glyph: string }) {
+  return (
+    <div className="flex size-9 shrink-0 items-center justify-center rounded-lg border border-border bg-card text-[14px]">
+      {glyph}
+    </div>
+  );
+}
+
+/** One row of a file-like list: tile, two lines of text, a size, then any buttons. */
+export function FileRow(props: {
+  glyph: string;
+  name: ReactNode;
+  nameTitle?: string;
+  detail: ReactNode;
+  size: string;
+  children?: ReactNode;
+  testId?: string;
+}) {
+  return (
+    <div
+      data-testid={props.testId}
+      className="flex items-center gap-3.5 border-b border-border py-2.5 last:border-b-0"
+    >
+      <IconTile glyph={props.glyph} />
+      <div className="min-w-0 flex-1">
+        <div className="truncate text-[13px]" title={props.nameTitle}>
+          {props.name}
+        </div>
+        <div className="mt-0.5 truncate text-[11px] text-text-dim">{props.detail}</div>
+      </div>
+      <div className="shrink-0 font-mono text-[13px] font-bold">{props.size}</div>
+      {props.children}
+    </div>
+  );
+}
+
+export function EmptyState({ glyph, text }: { glyph: string; text: string }) {
+  return (
+    <div data-testid="empty-state" className="px-5 py-[60px] text-center text-text-muted">
+      <div className="mb-4 text-5xl opacity-50">{glyph}</div>
+      <div>{text}</div>
+    </div>
+  );
+}

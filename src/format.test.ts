@@ -1,0 +1,79 @@
+import { describe, expect, test } from "vitest";
+import { fileIcon, formatSize, timeAgo, usageColor, usedPercentage } from "./format";
+
+describe("formatSize", () => {
+  test.each([
+    [0, "0 B"],
+    [-5, "0 B"],
+    [undefined, "0 B"],
+    [null, "0 B"],
+    [Number.NaN, "0 B"],
+    [999, "999 B"],
+    [1_000, "1.0 KB"],
+    [1_000_000, "1.0 MB"],
+    [1_500_000_000, "1.5 GB"],
+    [2_500_000_000, "2.5 GB"],
+    [999_999_999_999, "1000.0 GB"],
+    [1e12, "1.0 TB"],
+  ])("%s bytes read %s", (bytes, text) => {
+    expect(formatSize(bytes)).toBe(text);
+  });
+});
+
+describe("fileIcon", () => {
+  test.each([
+    ["MP4", "🎬"],
+    ["mkv", "🎬"],
+    ["Zip", "🗜️"],
+    ["msi", "📦"],
+    ["bak", "📄"],
+    ["", "📄"],
+    [undefined, "📄"],
+  ])("%s gives %s", (ext, glyph) => {
+    expect(fileIcon(ext)).toBe(glyph);
+  });
+});
+
+describe("usageColor", () => {
+  test.each([
+    [50, "var(--color-accent)"],
+    [75, "var(--color-accent)"],
+    [75.1, "var(--color-warning)"],
+    [90, "var(--color-warning)"],
+    [90.1, "var(--color-danger)"],
+  ])("%s%% is %s", (percentage, color) => {
+    expect(usageColor(percentage)).toBe(color);
+  });
+});
+
+test("a drive of no size counts as 0 % used", () => {
+  expect(usedPercentage({ used: 5, total: 0 })).toBe(0);
+  expect(usedPercentage({ used: 25, total: 100 })).toBe(25);
+});
+
+describe("timeAgo", () => {
+  const now = Date.parse("2025-06-15T12:00:00Z");
+  const hoursAgo = (h: number) => new Date(now - h * 3_600_000).toISOString();
+
+  test.each([
+    ["no text", undefined, ""],
+    ["empty text", "", ""],
+    ["not a date", "soon", ""],
+    ["under 24 h", hoursAgo(23), "Today"],
+    ["24 h", hoursAgo(24), "Yesterday"],
+    ["47 h", hoursAgo(47), "Yesterday"],
+    ["29 days", hoursAgo(29 * 24), "29 days ago"],
+    ["30 days", hoursAgo(30 * 24), "1 months ago"],
+    ["364 days", hoursAgo(364 * 24), "12 months ago"],
+    ["400 days", hoursAgo(400 * 24), "1 years ago"],
+    ["in the future", hoursAgo(-30), "Today"],
+  ])("%s", (_case, text, phrase) => {
+    expect(timeAgo(text, now)).toBe(phrase);
+  });
+
+  test("a backend time without a zone is read as UTC", () => {
+    // 11:30 UTC is half an hour before `now` wherever the test runs.
+    expect(timeAgo("2025-06-15T11:30:00", now)).toBe("Today");
+    expect(timeAgo("2025-06-14T11:30:00", now)).toBe("Yesterday");
+  });
+});

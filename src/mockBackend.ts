@@ -1,0 +1,43 @@
+// Canned answers used when the page runs in a plain browser, without the window host.
+
+import type { CommandName } from "./records";
+
+const mockTable: Partial<Record<CommandName, () => unknown>> = {
+  get_system_info: () => ({ hostname: "DEV-PC", os_type: "Windows", home_dir: "C:\\Users\\Dev" }),
+  get_drives: () => [
+    {
+      letter: "C:",
+      name: "Windows",
+      fs_type: "NTFS",
+      total: 500_000_000_000,
+      used: 250_000_000_000,
+      free: 250_000_000_000,
+    },
+  ],
+  scan_categories: () => [
+    { name: "Documents", icon: "📄", size: 10_000_000_000, items: 1200, paths: ["C:\\Docs"] },
+    { name: "Videos", icon: "🎬", size: 50_000_000_000, items: 100, paths: ["C:\\Videos"] },
+  ],
+  find_large_files: () => [
+    {
+      name: "big_video.mp4",
+      path: "C:\\Videos\\big_video.mp4",
+      size: 5_000_000_000,
+      ext: "mp4",
+      modified: new Date().toISOString(),
+    },
+  ],
+  find_old_downloads: () => [],
+  get_temp_info: () => ({ total_size: 2_000_000_000, total_files: 500 }),
+  get_recycle_bin_size: () => ({ size: 1_000_000_000, count: 50 }),
+  find_duplicates: () => [],
+  get_installed_apps: () => [
+    { name: "VS Code", publisher: "Microsoft", install_date: "2024-01-01", size: 500_000_000 },
+  ],
+};
+
+/** The canned result for a command name; the call's arguments are not consulted. */
+export function mockCommand(name: string): unknown {
+  const answer = mockTable[name as CommandName];
+  return answer ? answer() : null;
+}

@@ -1,0 +1,112 @@
+// The records the backend answers with, as the page reads them. Fields the development mock
+// leaves out are optional, so every reader has to cope with their absence.
+
+export interface SystemInfo {
+  hostname: string;
+  home_dir: string;
+  os_version?: string;
+  os_type?: string;
+  total_memory?: number;
+  used_memory?: number;
+  cpu_count?: number;
+}
+
+export interface DriveInfo {
+  letter: string;
+  name: string;
+  total: number;
+  free: number;
+  used: number;
+  fs_type: string;
+}
+
+export interface CategoryInfo {
+  name: string;
+  icon: string;
+  size: number;
+  items: number;
+  paths: string[];
+}
+
+export interface FileInfo {
+  path: string;
+  name: string;
+  size: number;
+  modified: string;
+  accessed?: string;
+  ext: string;
+  is_dir?: boolean;
+}
+
+export interface DuplicateGroup {
+  size: number;
+  count: number;
+  wasted_space: number;
+  files: FileInfo[];
+}
+
+export interface DeleteItem {
+  path: string;
+  size: number;
+  move_to_trash: boolean;
+}
+
+export interface DeleteResult {
+  freed_space: number;
+  deleted_count: number;
+  errors: string[];
+}
+
+export interface TempInfo {
+  total_size: number;
+  total_files: number;
+  details?: { path: string; size: number; files: number }[];
+}
+
+export interface RecycleBinInfo {
+  size: number;
+  count: number;
+}
+
+export interface AppInfo {
+  name: string;
+  size: number;
+  publisher: string;
+  install_date?: string;
+  location?: string;
+  uninstall_string?: string;
+  quiet_uninstall_string?: string;
+  last_used?: string;
+  days_since_used?: number | null;
+  cache_size?: number;
+  cache_paths?: string[];
+}
+
+/** Every backend command with the arguments the page sends and the value it answers. */
+export interface CommandTable {
+  get_system_info: { args: undefined; result: SystemInfo };
+  get_drives: { args: undefined; result: DriveInfo[] };
+  scan_categories: { args: { driveLetter: string }; result: CategoryInfo[] };
+  find_large_files: { args: { dirPath: string; minSizeMb: number }; result: FileInfo[] };
+  find_old_downloads: { args: { daysOld: number }; result: FileInfo[] };
+  find_duplicates: { args: { dirPath: string }; result: DuplicateGroup[] };
+  get_installed_apps: { args: undefined; result: AppInfo[] };
+  uninstall_app: { args: { uninstallString: string; quiet: boolean }; result: null };
+  clean_app_cache: { args: { paths: string[] }; result: DeleteResult };
+  delete_items: { args: { items: DeleteItem[] }; result: DeleteResult };
+  open_in_explorer: { args: { path: string }; result: null };
+  get_temp_info: { args: undefined; result: TempInfo };
+  clean_temp_files: { args: undefined; result: DeleteResult };
+  get_recycle_bin_size: { args: undefined; result: RecycleBinInfo };
+  empty_recycle_bin: { args: undefined; result: boolean };
+}
+
+export type CommandName = keyof CommandTable;
+export type CommandArgs<K extends CommandName> = CommandTable[K]["args"];
+export type CommandResult<K extends CommandName> = CommandTable[K]["result"];
+
+/** How the page reaches the backend; the state holder takes one so tests can stand in for it. */
+export type CallCommand = <K extends CommandName>(
+  name: K,
+  ...args: CommandArgs<K> extends undefined ? [] : [CommandArgs<K>]
+) => Promise<CommandResult<K>>;

@@ -1,0 +1,70 @@
+// A stand-in for the command bridge in tests: answers from a table, records every call, and
+// can hold an answer back until the test releases it.
+
+import type { CallCommand, CommandName } from "../records";
+
+/** A value to answer with, or a function of the arguments giving it. */
+export type Answer = unknown;
+
+export interface FakeBackend {
+  call: CallCommand;
+  calls: { name: CommandName; args: unknown }[];
+  names: () => CommandName[];
+}
+
+/** Error values in the table reject the call; functions are called with the arguments. */
+export function fakeBackend(table: Partial<Record<CommandName, Answer>>): FakeBackend {
+  const calls: FakeBackend["calls"] = [];
+  const call = ((name: CommandName, args?: unknown) => {
+    calls.push({ name, args });
+    if (!(name in table)) return Promise.reject(new Error(`Command ${name} not found`));
+    const entry = table[name];
+    const value: unknown =
+      typeof entry === "function" ? (entry as (a: unknown) => unknown)(args) : entry;
+    return value instanceof Error ? Promise.reject(value) : Promise.resolve(value);
+  }) as CallCommand;
+  return { call, calls, names: () => calls.map((c) => c.name) };
+}
+
+/** A promise the test settles by hand, for answers that arrive later. */
+export function deferred<T>() {
+  let resolve!: (value: T) => void;
+  let reject!: (error: unknown) => void;
+  const promise = new Promise<T>((res, rej) => {
+    resolve = res;
+    reject = rej;
+  });
+  return { promise, resolve, reject };
+}
+
+export const drive = (letter: string, used = 50, total = 100, name = "") => ({
+  letter,
+  name,
+  fs_type: "ext4",
+  total,
+  used,
+  free: total - used,
+});
+
+export const file = (name: string, size: number, folder = "/home/ann/") => ({
+  name,
+  path: `${folder}${name}`,
+  size,
+  ext: name.includes(".") ? (name.split(".").pop() ?? "") : "",
+  modified: "2024-01-01T00:00:00",
+});
+
+/** A full, successful scan's answers, for tests that need findings in place. */
+export const scanAnswers = () => ({
+  get_system_info: { hostname: "ann-pc", home_dir: "/home/ann" },
+  get_drives: [drive("/", 60, 100, "root"), drive("/data", 10, 100, "Data")],
+  scan_categories: [
+    { name: "Documents", icon: "📄", size: 10, items: 3, paths: ["/home/ann/Documents"] },
+  ],
+  find_large_files: [file("a.mp4", 300), file("b.iso", 200)],
+  find_old_downloads: [file("setup.msi", 40, "/home/ann/Downloads/")],
+  get_temp_info: { total_size: 70, total_files: 7 },
+  get_recycle_bin_size: { size: 30, count: 3 },
+  find_duplicates: [{ size: 5, count: 2, wasted_space: 5, files: [] }],
+  get_installed_apps: [{ name: "Gimp", publisher: "GNOME", size: 1000 }],
+});
