@@ -1,0 +1,138 @@
+// Applications: filters and sorts over the backend's list; "🧹 Clean" empties and keeps the cache
+// folders; "🗑 Uninstall" runs the registered command and the row leaves for good.
+
+import { existsSync, readdirSync, readFileSync, statSync } from "node:fs";
+import { join } from "node:path";
+import { formatSize, isUnused } from "../lib/expected.mjs";
+import {
+  answerConfirm,
+  app,
+  byTestId,
+  check,
+  checkEqual,
+  cli,
+  manifest,
+  openScreen,
+  screenshot,
+  sleep,
+  textOf,
+  waitFor,
+} from "../lib/harness.mjs";
+
+const stableSort = (list, key) =>
+  list.map((item, i) => [item, i]).sort((a, b) => key(b[0]) - key(a[0]) || a[1] - b[1]).map(([item]) => item);
+
+async function rows(driver) {
+  return driver.executeScript(`return [...document.querySelectorAll('[data-testid="app-row"]')].map((r) => ({
+      name: r.querySelector('[data-testid="app-name"]')?.textContent.trim(),
+      pill: r.querySelector('[data-testid="app-cache-pill"]')?.textContent.trim() ?? null,
+      unusedBadge: [...r.querySelectorAll("*")].some((e) => e.children.length === 0 && /^UNUSED \\d+d$/.test(e.textContent.trim())),
+      cleanEnabled: !r.querySelector('[data-testid="app-clean"]')?.disabled,
+      uninstallEnabled: !r.querySelector('[data-testid="app-uninstall"]')?.disabled,
+    }));`);
+}
+
+async function rowButton(driver, name, testId) {
+  for (const row of await driver.findElements(byTestId("app-row"))) {
+    const rowName = (await (await row.findElement(byTestId("app-name"))).getText()).trim();
+    if (rowName === name) {
+      const button = await row.findElement(byTestId(testId));
+      await driver.executeScript("arguments[0].scrollIntoView({block: 'center'});", button);
+      return button;
+    }
+  }
+  return null;
+}
+
+async function click(driver, testId) {
+  await (await driver.findElement(byTestId(testId))).click();
+  await sleep(200);
+}
+
+export const applications = {
+  name: "applications",
+  title: "filter and sort; Clean empties and keeps the cache folders; Uninstall runs the command and the row leaves",
+  timeoutMs: 120_000,
+  async run({ note }) {
+    const driver = await app();
+    await openScreen(driver, "apps");
+    await screenshot(driver, "10-applications");
+    const apps = await cli("get_installed_apps");
+    for (const fixtureApp of manifest.apps) {
+      check(apps.some((a) => a.name === fixtureApp.name), `cindral-cli does not list the fixture app "${fixtureApp.name}"`);
+    }
+    const unused = apps.filter(isUnused);
+    const cached = apps.filter((a) => (a.cache_size ?? 0) > 0);
+    const cacheSize = cached.reduce((t, a) => t + a.cache_size, 0);
+    checkEqual(await textOf(driver, byTestId("page-subtitle"), "the subtitle"),
+      `${apps.length} apps · ${unused.length} unused 90+ days · ${formatSize(cacheSize)} cache reclaimable`, "Applications subtitle");
+
+    const names = (list) => list.slice(0, 100).map((a) => a.name);
+    checkEqual((await rows(driver)).map((r) => r.name), names(stableSort(apps, (a) => a.size)), "rows sorted by size");
+
+    // Filters.
+    await click(driver, "filter-unused");
+    const unusedRows = await rows(driver);
+    checkEqual(unusedRows.map((r) => r.name), names(stableSort(unused, (a) => a.size)), "rows under Unused 90+");
+    check(unusedRows.every((r) => r.unusedBadge), "a row under Unused 90+ has no UNUSED badge");
+    await click(driver, "filter-cache");
+    const cacheRows = await rows(driver);
+    checkEqual(cacheRows.map((r) => r.name), names(stableSort(cached, (a) => a.size)), "rows under Has cache");
+    check(cacheRows.every((r) => r.pill), "a row under Has cache has no cache pill");
+    await click(driver, "filter-all");
+
+    // Sorts.
+    await click(driver, "sort-cache");
+    checkEqual((await rows(driver)).map((r) => r.name), names(stableSort(apps, (a) => a.cache_size ?? 0)), "rows sorted by cache");
+    await click(driver, "sort-unused");
+    checkEqual((await rows(driver)).map((r) => r.name), names(stableSort(apps, (a) => a.days_since_used ?? -1)), "rows sorted by last use");
+    await screenshot(driver, "11-applications-sorted-by-last-use");
+    await click(driver, "sort-size");
+
+    // 🧹 Clean on the fixture app with caches.
+    const cleanSpec = manifest.apps.find((a) => a.role === "clean");
+    const cleanApp = apps.find((a) => a.name === cleanSpec.name);
+    check(cleanApp.cache_size > 0, `the backend finds no cache for "${cleanApp.name}" (fixture caches: ${cleanSpec.cache_paths.join(", ")})`);
+    checkEqual([...cleanApp.cache_paths].sort(), [...cleanSpec.cache_paths].sort(), `cache folders found for "${cleanApp.name}"`);
+    await (await rowButton(driver, cleanApp.name, "app-clean")).click();
+    const cleanQuestion = await answerConfirm(driver, true);
+    checkEqual(cleanQuestion,
+      `Clear ${(cleanApp.cache_size / 1e6).toFixed(1)} MB of cache for "${cleanApp.name}"?\n\n` +
+        `${cleanApp.cache_paths.length} folder(s) will be emptied. The app will rebuild its cache on next launch.`,
+      "the cache question");
+    await waitFor(`the cache pill of "${cleanApp.name}" to go`, async () => {
+      const row = (await rows(driver)).find((r) => r.name === cleanApp.name);
+      return row && !row.pill && !row.cleanEnabled;
+    }, 20_000);
+    for (const path of cleanApp.cache_paths) {
+      check(existsSync(path) && statSync(path).isDirectory(), `the cache folder ${path} was removed instead of emptied`);
+      const left = readdirSync(path);
+      check(left.length === 0, `the cache folder ${path} still holds ${left.join(", ")}`);
+    }
+    const settings = join(cleanSpec.cache_paths[0], "..", "settings.ini");
+    check(existsSync(settings), `${settings}, beside the cache, went too`);
+    const otherCache = manifest.apps.find((a) => a.role === "busy").cache_paths[0];
+    check(readdirSync(otherCache).length > 0, `another app's cache ${otherCache} was emptied too`);
+
+    // 🗑 Uninstall on the fixture app meant for it.
+    const goneSpec = manifest.apps.find((a) => a.role === "uninstall");
+    const marker = join(manifest.marks, `uninstalled-${goneSpec.pkg}`);
+    const button = await rowButton(driver, goneSpec.name, "app-uninstall");
+    check(button, `no row for "${goneSpec.name}"`);
+    await button.click();
+    const uninstallQuestion = await answerConfirm(driver, true);
+    checkEqual(uninstallQuestion,
+      `Launch the uninstaller for "${goneSpec.name}"?\n\nWindows may prompt for confirmation. Cindral will refresh once it finishes.`,
+      "the uninstall question");
+    await waitFor(`the row of "${goneSpec.name}" to leave`, async () =>
+      !(await rows(driver)).some((r) => r.name === goneSpec.name), 5_000);
+    await waitFor(`the uninstall command to run (marker ${marker})`, () => existsSync(marker), 15_000);
+    const command = readFileSync(join(manifest.marks, "uninstall.log"), "utf8").trim().split("\n").at(-1);
+    // The page reads the list again 8 s later; the package is gone, so the row stays away.
+    await sleep(9_500);
+    check(!(await rows(driver)).some((r) => r.name === goneSpec.name), `"${goneSpec.name}" came back after the refresh`);
+    check((await rows(driver)).some((r) => r.name === cleanApp.name), `"${cleanApp.name}" left the list after the refresh`);
+    await screenshot(driver, "12-applications-after-actions");
+    note(`cleaned ${formatSize(cleanApp.cache_size)} in ${cleanApp.cache_paths.length} folders; uninstall ran "${command}"`);
+  },
+};

@@ -1,0 +1,12 @@
+// The flows in the order they run: later ones build on the state earlier ones leave (the file
+// binned by Large Files is in the trash that Smart Clean empties).
+
+import { applications } from "./applications.mjs";
+import { categories } from "./categories.mjs";
+import { largeFiles } from "./large-files.mjs";
+import { overview } from "./overview.mjs";
+import { responsive, scan } from "./scan.mjs";
+import { smartClean } from "./smart-clean.mjs";
+import { titlebar } from "./titlebar.mjs";
+
+export const flows = [scan, responsive, overview, categories, largeFiles, smartClean, applications, titlebar];

@@ -1,0 +1,134 @@
+// Large Files: Open reveals the file; Delete → Cancel keeps it; Delete → OK moves it to the
+// fixture trash, the row leaves, the freed pill shows its size and the drive figures are re-read.
+
+import { existsSync, rmSync } from "node:fs";
+import { join } from "node:path";
+import { formatSize, parseSize } from "../lib/expected.mjs";
+import {
+  answerConfirm,
+  app,
+  byTestId,
+  byText,
+  check,
+  checkEqual,
+  cli,
+  manifest,
+  openScreen,
+  run,
+  screenshot,
+  sleep,
+  textOf,
+  waitFor,
+  waitForReveal,
+  fileManagerCalls,
+  FlowFailure,
+} from "../lib/harness.mjs";
+
+/** The row of the file named `name`, or null. */
+async function rowOf(driver, name) {
+  for (const row of await driver.findElements(byTestId("large-file-row"))) {
+    const text = await row.getText();
+    if (text.split("\n").some((line) => line.trim() === name)) return row;
+  }
+  return null;
+}
+
+async function sidebarFree(driver) {
+  const panel = await textOf(driver, byTestId("drive-panel"), "the sidebar's drive panel");
+  const m = /([\d.]+ [KMGT]?B) free/.exec(panel);
+  return m ? m[1] : null;
+}
+
+async function freedPill(driver) {
+  const pills = await driver.findElements(byTestId("freed-pill"));
+  return pills.length ? (await pills[0].getText()).trim() : null;
+}
+
+export const largeFiles = {
+  name: "large-files",
+  title: "Open reveals; Delete → Cancel keeps; Delete → OK bins the file, the row leaves, freed pill and drive figures follow",
+  async run({ context, note }) {
+    const driver = await app();
+    await openScreen(driver, "large-files");
+    await screenshot(driver, "05-large-files");
+    const target = manifest.large.target;
+    const name = target.split("/").at(-1);
+    const listed = await cli("find_large_files", { dirPath: manifest.home, minSizeMb: 50 });
+    const entry = listed.find((f) => f.path === target);
+    check(entry, `cindral-cli does not list the fixture's ${target}`);
+    checkEqual(await textOf(driver, byTestId("page-subtitle"), "the subtitle"), `${listed.length} files over 50 MB`, "Large Files subtitle");
+    checkEqual((await driver.findElements(byTestId("large-file-row"))).length, listed.length, "rows on Large Files");
+
+    // Open: the file manager is asked to show this very file (name with a space and é).
+    let row = await rowOf(driver, name);
+    check(row, `no row for ${name}`);
+    await driver.executeScript("arguments[0].scrollIntoView({block: 'center'});", row);
+    const since = fileManagerCalls().length;
+    await (await row.findElement(byText("Open", "button"))).click();
+    const reveal = await waitForReveal(target, since);
+
+    // Make the drive's free space change, so that the refresh after the deletion is visible.
+    const drivesBefore = await cli("get_drives");
+    const freeBefore = await sidebarFree(driver);
+    const ballast = join(manifest.root, "ballast.bin");
+    let ballastBytes = 0;
+    if (drivesBefore[0].free > 20e9) {
+      ballastBytes = 3 * 1024 ** 3;
+      const made = await run("fallocate", ["-l", String(ballastBytes), ballast]);
+      if (!made.ok) ballastBytes = 0;
+    }
+    const pillBefore = await freedPill(driver);
+    check(pillBefore === null || context.freedSoFar > 0, `a freed pill shows before anything was freed: ${pillBefore}`);
+
+    try {
+      // Delete → Cancel: nothing changes.
+      await (await row.findElement(byTestId("large-file-delete"))).click();
+      const question = await answerConfirm(driver, false);
+      checkEqual(question, "Move to Recycle Bin?", "the delete question");
+      await sleep(500);
+      check(existsSync(target), `${target} is gone after Cancel`);
+      check(await rowOf(driver, name), "the row left the list after Cancel");
+      checkEqual(await freedPill(driver), pillBefore, "freed pill after Cancel");
+
+      // Delete → OK: to the fixture trash.
+      row = await rowOf(driver, name);
+      await (await row.findElement(byTestId("large-file-delete"))).click();
+      await answerConfirm(driver, true);
+      await waitFor(`the row of ${name} to leave the list`, async () => !(await rowOf(driver, name)), 15_000);
+      check(!existsSync(target), `${target} is still in place after OK`);
+      check(existsSync(join(manifest.trash, "files", name)), `${name} is not in the fixture trash's files/`);
+      const listing = await run("trash-list", []);
+      check(listing.stdout.split("\n").some((l) => l.endsWith(` ${target}`)), `trash-list does not show ${target}:\n${listing.stdout}${listing.stderr}`);
+      check(existsSync(manifest.large.other), "another large file went too");
+
+      context.freedSoFar = (context.freedSoFar ?? 0) + entry.size;
+      const pill = await waitFor("the freed pill", () => freedPill(driver), 10_000);
+      checkEqual(pill, `✓ ${formatSize(context.freedSoFar)} freed`, "freed pill");
+      checkEqual(await textOf(driver, byTestId("page-subtitle"), "the subtitle"), `${listed.length - 1} files over 50 MB`, "subtitle after the deletion");
+      const badge = await driver.findElements(byTestId("nav-badge-large-files"));
+      checkEqual(badge.length ? (await badge[0].getText()).trim() : "0", String(listed.length - 1), "sidebar Large Files counter");
+      await screenshot(driver, "06-large-files-after-delete");
+
+      // Drive figures re-read: the sidebar and the Overview show the free space of now.
+      const drivesNow = await cli("get_drives");
+      const freeNow = drivesNow[0].free;
+      const near = (text) => Math.abs(parseSize(text) - freeNow) <= 0.35e9;
+      const shownFree = await waitFor("the sidebar's free space to show the re-read drive", async () => {
+        const t = await sidebarFree(driver);
+        return t && near(t) ? t : null;
+      }, 10_000).catch(async () => {
+        throw new FlowFailure(`the sidebar shows ${await sidebarFree(driver)} free, cindral-cli ${formatSize(freeNow)} (before the deletion ${freeBefore})`);
+      });
+      if (ballastBytes) {
+        check(parseSize(freeBefore) - parseSize(shownFree) >= ballastBytes * 0.5,
+          `the sidebar's free space did not follow the disk: ${freeBefore} before, ${shownFree} after ${formatSize(ballastBytes)} were taken`);
+      }
+      await openScreen(driver, "overview");
+      const overviewFree = (await textOf(driver, byTestId("overview-free"), "the Overview's free line")).replace(/ free$/, "");
+      check(near(overviewFree), `the Overview shows ${overviewFree} free, cindral-cli ${formatSize(freeNow)}`);
+      note(`revealed ${reveal.uris[0]}; binned ${formatSize(entry.size)}; free ${freeBefore} → ${shownFree}`);
+    } finally {
+      rmSync(ballast, { force: true });
+    }
+  },
+};
