@@ -1,0 +1,369 @@
+// The tree walk on Linux: getdents64 over directory descriptors, fstatat and openat relative to
+// them, an explicit stack of folders and a ring of at most kMaxOpen descriptors at any depth.
+#include "core/walk.hpp"
+
+#include "core/posix/walk_meta.hpp"
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace cindral::core {
+namespace {
+
+constexpr std::size_t kBufferSize = 32 * 1024;
+// Folders whose descriptors stay open below the start; deeper ones park the oldest.
+constexpr std::size_t kMaxOpen = 32;
+constexpr std::size_t kSpareBuffers = 8;
+constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// One open (or parked) folder. A parked folder has read the rest of its listing into `buf` and
+// closed its descriptor; it is reopened when the walk comes back to it.
+struct Frame {
+  int fd = -1;
+  std::vector<char> buf;
+  std::size_t pos = 0, end = 0;
+  bool eof = false;
+  std::size_t path_len = 0; // the folder's path text is path_[0, path_len)
+  std::size_t name_off = 0; // its name is path_[name_off, path_len)
+  std::uint64_t depth = 0;
+  std::uint64_t dev = 0, ino = 0; // recorded when parked, checked when reopened
+};
+
+bool is_dot_or_dotdot(const char* name) {
+  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+class Walker {
+public:
+  Walker(const std::string& start, const WalkOptions& options, const WalkCallback& on_entry)
+      : options_(options), on_entry_(on_entry), path_(start) {}
+  Walker(const Walker&) = delete;
+  Walker& operator=(const Walker&) = delete;
+  ~Walker() {
+    for (Frame& frame : stack_) {
+      if (frame.fd >= 0) {
+        ::close(frame.fd);
+      }
+    }
+  }
+
+  WalkStats run() {
+    if (enter_start()) {
+      while (!stack_.empty()) {
+        const std::size_t top = stack_.size() - 1;
+        const dirent64* entry = next_entry(stack_[top]);
+        if (entry == nullptr) {
+          pop();
+        } else if (!visit(top, *entry)) {
+          stats_.stopped = true;
+          break;
+        }
+      }
+    }
+    return stats_;
+  }
+
+private:
+  // Reports the start (followed if a link) and opens it; false when there is nothing to walk.
+  bool enter_start() {
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) != 0) {
+      ++stats_.skipped;
+      return false;
+    }
+    WalkControl control = WalkControl::Continue;
+    if (options_.include_start) {
+      WalkEntry entry;
+      fill_metadata(entry, st);
+      entry.path = path_;
+      entry.name = last_name(path_);
+      ++stats_.entries;
+      control = on_entry_(entry);
+      if (control == WalkControl::Stop) {
+        stats_.stopped = true;
+        return false;
+      }
+    }
+    if (!S_ISDIR(st.st_mode) || options_.max_depth == 0 || control != WalkControl::Continue) {
+      return false;
+    }
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+      if (fd >= 0) {
+        ::close(fd);
+      }
+      ++stats_.skipped;
+      return false;
+    }
+    start_dev_ = st.st_dev;
+    push(fd, 0, 0);
+    return true;
+  }
+
+  static std::string_view last_name(std::string_view path) {
+    const auto cut = path.find_last_of('/');
+    return cut == std::string_view::npos ? path : path.substr(cut + 1);
+  }
+
+  const dirent64* next_entry(Frame& frame) {
+    for (;;) {
+      if (frame.pos < frame.end) {
+        const auto* entry = reinterpret_cast<const dirent64*>(frame.buf.data() + frame.pos);
+        frame.pos += entry->d_reclen;
+        return entry;
+      }
+      if (frame.eof || frame.fd < 0) {
+        return nullptr;
+      }
+      const ssize_t got = ::getdents64(frame.fd, frame.buf.data(), frame.buf.size());
+      if (got <= 0) {
+        stats_.skipped += got < 0 ? 1 : 0;
+        frame.eof = true;
+        return nullptr;
+      }
+      frame.pos = 0;
+      frame.end = static_cast<std::size_t>(got);
+    }
+  }
+
+  // One entry of the top folder; false when the callback asked to stop.
+  bool visit(std::size_t top, const dirent64& raw) {
+    if (is_dot_or_dotdot(raw.d_name)) {
+      return true;
+    }
+    const int dir_fd = stack_[top].fd;
+    WalkEntry entry;
+    entry.depth = stack_[top].depth + 1;
+    const std::size_t name_off = append_name(stack_[top].path_len, raw.d_name);
+
+    bool need_stat = options_.metadata_for_all;
+    if (raw.d_type == DT_DIR) {
+      entry.kind = EntryKind::Directory;
+    } else if (raw.d_type == DT_LNK) {
+      entry.kind = EntryKind::Symlink;
+    } else {
+      need_stat = true; // files need their size; DT_UNKNOWN needs its kind
+    }
+    if (need_stat) {
+      struct stat st {};
+      if (::fstatat(dir_fd, raw.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        ++stats_.skipped;
+        return true;
+      }
+      fill_metadata(entry, st);
+      entry.other_file_system = S_ISDIR(st.st_mode) && st.st_dev != start_dev_;
+    }
+
+    int child = -1;
+    if (entry.kind == EntryKind::Directory && entry.depth < options_.max_depth &&
+        !entry.other_file_system) {
+      child = open_child(dir_fd, raw.d_name, entry.other_file_system);
+    }
+    entry.path = path_;
+    entry.name = std::string_view(path_).substr(name_off);
+    ++stats_.entries;
+    const WalkControl control = on_entry_(entry);
+    if (child >= 0) {
+      if (control == WalkControl::Continue) {
+        push(child, entry.depth, name_off);
+      } else {
+        ::close(child);
+      }
+    }
+    return control != WalkControl::Stop;
+  }
+
+  std::size_t append_name(std::size_t parent_len, const char* name) {
+    path_.resize(parent_len);
+    if (!path_.empty() && path_.back() != '/') {
+      path_.push_back('/');
+    }
+    const std::size_t name_off = path_.size();
+    path_.append(name);
+    return name_off;
+  }
+
+  // Opens a sub-folder without following a link or crossing into another file system; -1 when
+  // it cannot be opened (counted as skipped) or lies on another file system (flagged).
+  int open_child(int dir_fd, const char* name, bool& other_file_system) {
+    if (use_openat2_) {
+      open_how how{};
+      how.flags = static_cast<std::uint64_t>(kDirFlags);
+      how.resolve = RESOLVE_NO_XDEV;
+      const long fd = ::syscall(SYS_openat2, dir_fd, name, &how, sizeof how);
+      if (fd >= 0) {
+        return static_cast<int>(fd);
+      }
+      if (errno == EXDEV) {
+        other_file_system = true;
+        return -1;
+      }
+      if (errno != ENOSYS && errno != EPERM) {
+        ++stats_.skipped;
+        return -1;
+      }
+      use_openat2_ = false; // kernel or sandbox without openat2: compare devices instead
+    }
+    const int fd = ::openat(dir_fd, name, kDirFlags);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+      if (fd >= 0) {
+        ::close(fd);
+      }
+      ++stats_.skipped;
+      return -1;
+    }
+    if (st.st_dev != start_dev_) {
+      ::close(fd);
+      other_file_system = true;
+      return -1;
+    }
+    return fd;
+  }
+
+  void push(int fd, std::uint64_t depth, std::size_t name_off) {
+    if (stack_.size() > 1 && stack_.size() - oldest_open_ >= kMaxOpen) {
+      park(stack_[oldest_open_]);
+      ++oldest_open_;
+    }
+    Frame frame;
+    frame.fd = fd;
+    frame.depth = depth;
+    frame.path_len = path_.size();
+    frame.name_off = name_off;
+    frame.buf = take_buffer();
+    stack_.push_back(std::move(frame));
+    ++stats_.dirs;
+    if (stack_.size() == 1) {
+      oldest_open_ = 1;
+    }
+  }
+
+  // Reads the rest of a folder's listing into memory and closes its descriptor.
+  void park(Frame& frame) {
+    if (frame.fd < 0) {
+      return;
+    }
+    struct stat st {};
+    if (::fstat(frame.fd, &st) == 0) {
+      frame.dev = st.st_dev;
+      frame.ino = st.st_ino;
+    }
+    frame.buf.erase(frame.buf.begin(), frame.buf.begin() + static_cast<long>(frame.pos));
+    frame.end -= frame.pos;
+    frame.pos = 0;
+    while (!frame.eof) {
+      frame.buf.resize(frame.end + kBufferSize);
+      const ssize_t got = ::getdents64(frame.fd, frame.buf.data() + frame.end, kBufferSize);
+      if (got <= 0) {
+        stats_.skipped += got < 0 ? 1 : 0;
+        frame.eof = true;
+      } else {
+        frame.end += static_cast<std::size_t>(got);
+      }
+    }
+    frame.buf.resize(frame.end);
+    ::close(frame.fd);
+    frame.fd = -1;
+  }
+
+  void pop() {
+    const std::size_t top = stack_.size() - 1;
+    if (top >= 1 && stack_[top - 1].fd < 0) {
+      reopen(top - 1, stack_[top].fd);
+      oldest_open_ = top - 1;
+    }
+    Frame& frame = stack_[top];
+    if (frame.fd >= 0) {
+      ::close(frame.fd);
+    }
+    give_buffer(std::move(frame.buf));
+    stack_.pop_back();
+    if (oldest_open_ > stack_.size()) {
+      oldest_open_ = stack_.size();
+    }
+  }
+
+  // Comes back to a parked folder through its child's "..", or failing that down the names from
+  // the start; either way the folder must be the one that was parked. If it cannot be had, the
+  // rest of its listing is dropped.
+  void reopen(std::size_t index, int child_fd) {
+    Frame& frame = stack_[index];
+    int fd = child_fd >= 0 ? ::openat(child_fd, "..", kDirFlags) : -1;
+    if (!same_folder(fd, frame)) {
+      fd = reopen_from_start(index);
+    }
+    frame.fd = fd;
+    if (fd < 0) {
+      frame.pos = frame.end = 0;
+      frame.eof = true;
+      ++stats_.skipped;
+    }
+  }
+
+  int reopen_from_start(std::size_t index) {
+    int fd = ::dup(stack_[0].fd);
+    for (std::size_t i = 1; i <= index && fd >= 0; ++i) {
+      const Frame& frame = stack_[i];
+      const std::string name = path_.substr(frame.name_off, frame.path_len - frame.name_off);
+      const int next = ::openat(fd, name.c_str(), kDirFlags);
+      ::close(fd);
+      fd = same_folder(next, frame) ? next : -1;
+    }
+    return fd;
+  }
+
+  // True when `fd` is open on the folder the frame recorded; closes it otherwise.
+  static bool same_folder(int fd, const Frame& frame) {
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_dev == frame.dev && st.st_ino == frame.ino) {
+      return true;
+    }
+    if (fd >= 0) {
+      ::close(fd);
+    }
+    return false;
+  }
+
+  std::vector<char> take_buffer() {
+    std::vector<char> buf;
+    if (!spare_.empty()) {
+      buf = std::move(spare_.back());
+      spare_.pop_back();
+    }
+    buf.resize(kBufferSize);
+    return buf;
+  }
+
+  void give_buffer(std::vector<char>&& buf) {
+    if (spare_.size() < kSpareBuffers && buf.capacity() <= 4 * kBufferSize) {
+      spare_.push_back(std::move(buf));
+    }
+  }
+
+  const WalkOptions& options_;
+  const WalkCallback& on_entry_;
+  std::string path_; // the path text of the entry being reported; each frame's text is a prefix
+  std::vector<Frame> stack_;
+  std::vector<std::vector<char>> spare_;
+  std::size_t oldest_open_ = 1; // frames [1, oldest_open_) are parked; the first is always open
+  std::uint64_t start_dev_ = 0;
+  bool use_openat2_ = true;
+  WalkStats stats_;
+};
+
+} // namespace
+
+WalkStats walk(const std::string& start, const WalkOptions& options, const WalkCallback& on_entry) {
+  Walker walker(start, options, on_entry);
+  return walker.run();
+}
+
+} // namespace cindral::core
