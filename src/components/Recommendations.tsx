@@ -181,20 +181,22 @@ function RecommendationPanel(props: {
           <div className="mb-2.5 text-[11px] tracking-[1px] text-text-dim uppercase">
             File Preview
           </div>
-          {rec.items.slice(0, PREVIEW_ROWS).map((file, index) => (
-            <FileRow
-              key={`${file.path}-${index}`}
-              testId="preview-row"
-              glyph={fileIcon(file.ext)}
-              name={file.name}
-              detail={timeAgo(file.modified)}
-              size={formatSize(file.size)}
-            >
-              <Button variant="action" onClick={() => void props.openFile(file.path)}>
-                📂
-              </Button>
-            </FileRow>
-          ))}
+          <div>
+            {rec.items.slice(0, PREVIEW_ROWS).map((file, index) => (
+              <FileRow
+                key={`${file.path}-${index}`}
+                testId="preview-row"
+                glyph={fileIcon(file.ext)}
+                name={file.name}
+                detail={timeAgo(file.modified)}
+                size={formatSize(file.size)}
+              >
+                <Button variant="action" onClick={() => void props.openFile(file.path)}>
+                  📂
+                </Button>
+              </FileRow>
+            ))}
+          </div>
           {rec.items.length > PREVIEW_ROWS && (
             <div className="my-2 text-xs text-text-dim">
               ...and {rec.items.length - PREVIEW_ROWS} more

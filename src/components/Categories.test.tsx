@@ -1,0 +1,63 @@
+import { fireEvent, render, screen } from "@testing-library/react";
+import { expect, test, vi } from "vitest";
+import type { CategoryInfo } from "../records";
+import { drive } from "../test/fakeBackend";
+import { Categories } from "./Categories";
+
+const category = (name: string, size: number, paths: string[] = []): CategoryInfo => ({
+  name,
+  icon: "📄",
+  size,
+  items: 1_234,
+  paths,
+});
+
+test("shows nothing without a selected drive", () => {
+  const { container } = render(
+    <Categories categories={[category("A", 1)]} drive={null} openFile={vi.fn()} />,
+  );
+  expect(container.innerHTML).toBe("");
+});
+
+test("bars against the largest category, shares against the drive's used space", () => {
+  render(
+    <Categories
+      categories={[category("Half", 50), category("Full", 100), category("None", 0)]}
+      drive={drive("C:", 400, 1000)}
+      openFile={vi.fn()}
+    />,
+  );
+  expect(screen.getAllByTestId("category-bar").map((b) => b.style.width)).toEqual([
+    "50%",
+    "100%",
+    "0%",
+  ]);
+  expect(screen.getAllByTestId("category-share").map((s) => s.textContent)).toEqual([
+    "12.5%",
+    "25.0%",
+    "0.0%",
+  ]);
+  expect(screen.getByTestId("page-subtitle").textContent).toBe("Detailed scan of C: drive");
+});
+
+test("a drive with nothing used shows every share as 0%", () => {
+  render(
+    <Categories categories={[category("A", 5)]} drive={drive("C:", 0, 10)} openFile={vi.fn()} />,
+  );
+  expect(screen.getByTestId("category-share").textContent).toBe("0%");
+});
+
+test("a folder line opens exactly that folder; no folders, no lines", () => {
+  const openFile = vi.fn();
+  render(
+    <Categories
+      categories={[category("A", 5, ["/home/ann/Pictures", "/home/ann/Videos"]), category("B", 1)]}
+      drive={drive("/")}
+      openFile={openFile}
+    />,
+  );
+  const lines = screen.getAllByTestId("category-path");
+  expect(lines).toHaveLength(2);
+  fireEvent.click(lines[1] as HTMLElement);
+  expect(openFile).toHaveBeenCalledWith("/home/ann/Videos");
+});

@@ -1,0 +1,36 @@
+import { fireEvent, render, screen, within } from "@testing-library/react";
+import { expect, test, vi } from "vitest";
+import { file } from "../test/fakeBackend";
+import { LargeFiles } from "./LargeFiles";
+
+test("an empty list shows 0 in the subtitle and the empty state", () => {
+  render(<LargeFiles files={[]} openFile={vi.fn()} deleteOne={vi.fn()} />);
+  expect(screen.getByTestId("page-subtitle").textContent).toBe("0 files over 50 MB");
+  expect(screen.getByTestId("empty-state").textContent).toBe("✨No large files found");
+});
+
+test("the second line is the path with the name's first occurrence removed", () => {
+  const nested = { ...file("clip.mp4", 1e8, "/home/ann/clip.mp4/"), modified: "" };
+  const bare = { ...file("README", 2e8), modified: "" };
+  render(<LargeFiles files={[nested, bare]} openFile={vi.fn()} deleteOne={vi.fn()} />);
+  const rows = screen.getAllByTestId("large-file-row");
+  expect(rows[0]?.textContent).toContain("/home/ann//clip.mp4 · ");
+  expect(rows[1]?.textContent).toMatch(/^📄README/);
+  expect(
+    within(rows[0] as HTMLElement)
+      .getByText("clip.mp4")
+      .getAttribute("title"),
+  ).toBe(nested.path);
+});
+
+test("Open and Delete pass the file's path, and its size to delete", () => {
+  const files = [file("a.iso", 300), file("b.iso", 200)];
+  const openFile = vi.fn();
+  const deleteOne = vi.fn();
+  render(<LargeFiles files={files} openFile={openFile} deleteOne={deleteOne} />);
+  const second = screen.getAllByTestId("large-file-row")[1] as HTMLElement;
+  fireEvent.click(within(second).getByText("Open"));
+  fireEvent.click(within(second).getByText("Delete"));
+  expect(openFile).toHaveBeenCalledWith("/home/ann/b.iso");
+  expect(deleteOne).toHaveBeenCalledWith("/home/ann/b.iso", 200);
+});

@@ -1,0 +1,161 @@
+import { fireEvent, render, screen, within } from "@testing-library/react";
+import { describe, expect, test, vi } from "vitest";
+import type { AppInfo } from "../records";
+import { drive, file } from "../test/fakeBackend";
+import { Overview, type OverviewProps } from "./Overview";
+
+function renderOverview(overrides: Partial<OverviewProps> = {}) {
+  const props: OverviewProps = {
+    systemInfo: { hostname: "ann-pc", home_dir: "/home/ann" },
+    drive: drive("/", 50, 100),
+    categories: [],
+    largeFiles: [],
+    tempInfo: null,
+    recycleBin: null,
+    oldDownloads: [],
+    duplicates: [],
+    installedApps: [],
+    setView: vi.fn(),
+    quickCleanTemp: vi.fn(),
+    quickEmptyBin: vi.fn(),
+    openFile: vi.fn(),
+    ...overrides,
+  };
+  const view = render(<Overview {...props} />);
+  return { props, ...view };
+}
+
+const app = (name: string, days: number | null, cache = 0, size = 1e9): AppInfo => ({
+  name,
+  publisher: "",
+  size,
+  days_since_used: days,
+  cache_size: cache,
+});
+
+test("shows nothing without a selected drive", () => {
+  const { container } = renderOverview({ drive: null });
+  expect(container.innerHTML).toBe("");
+});
+
+test("names the host and the drive, or PC without a system summary", () => {
+  renderOverview({ systemInfo: null });
+  expect(screen.getByTestId("page-subtitle").textContent).toBe("PC — / Drive");
+});
+
+describe("usage card", () => {
+  test("a drive of no size shows the gauge at 0.0%", () => {
+    renderOverview({ drive: drive("/", 0, 0) });
+    expect(screen.getByText("0.0%")).toBeTruthy();
+  });
+
+  test.each([
+    [90, "var(--color-success)"],
+    [90.1, "var(--color-danger)"],
+  ])("at %s%% used the free text is %s", (used, color) => {
+    renderOverview({ drive: drive("/", used * 1e9, 100e9) });
+    expect(screen.getByTestId("overview-free").style.color).toBe(color);
+  });
+});
+
+test("reclaimable adds application caches to the recommendations; the count is recommendations only", () => {
+  renderOverview({
+    tempInfo: { total_size: 1e9, total_files: 1 },
+    installedApps: [app("a", null, 2e9)],
+  });
+  expect(screen.getByTestId("overview-reclaimable").textContent).toBe("3.0 GB");
+  expect(screen.getByText("1 recommendations")).toBeTruthy();
+});
+
+describe("stat cards", () => {
+  test("count files, sizes, duplicate sets and idle apps; an absent idle time is never unused", () => {
+    renderOverview({
+      categories: [
+        { name: "A", icon: "", size: 1, items: 12_000, paths: [] },
+        { name: "B", icon: "", size: 1, items: 345, paths: [] },
+      ],
+      duplicates: [{ size: 1, count: 2, wasted_space: 1, files: [] }],
+      installedApps: [app("old", 90, 0, 2e9), app("never", null), app("fresh", 89)],
+    });
+    const value = (caption: string) =>
+      within(screen.getByTestId(`stat-${caption}`)).getByTestId("stat-value").textContent;
+    expect(value("Files Scanned")).toBe((12_345).toLocaleString());
+    expect(value("Temp Files")).toBe("0 B");
+    expect(value("Recycle Bin")).toBe("0 B");
+    expect(value("Duplicate Sets")).toBe("1");
+    expect(value("Unused 90d+")).toBe("1");
+    expect(screen.getByTestId("stat-Unused 90d+").textContent).toContain("2.0 GB reclaimable");
+  });
+
+  test("the idle-apps card leads to the Applications screen", () => {
+    const { props } = renderOverview();
+    fireEvent.click(screen.getByTestId("stat-Unused 90d+"));
+    expect(props.setView).toHaveBeenCalledWith("apps");
+  });
+});
+
+describe("application insights", () => {
+  test.each([
+    ["hidden with no idle app and no cache", [app("a", 10)], null],
+    [
+      "idle apps and no cache",
+      [app("a", 120)],
+      "1 apps unused for 90+ days · 0 B cache reclaimable",
+    ],
+    [
+      "only cache",
+      [app("a", 10, 5e6)],
+      "No apps idle past 90 days — but you can still clear 5.0 MB of cache.",
+    ],
+  ])("%s", (_case, installedApps, text) => {
+    renderOverview({ installedApps });
+    const card = screen.queryByTestId("overview-insights");
+    if (text === null) expect(card).toBeNull();
+    else expect(card?.textContent).toContain(text);
+  });
+
+  test("lists the three largest idle apps with publisher, idle days and cache", () => {
+    renderOverview({
+      installedApps: [
+        app("small", 100, 0, 1),
+        { ...app("big", 400, 3e6, 9e9), publisher: "GNOME" },
+        app("mid", 200, 0, 5e9),
+        app("tiny", 100, 0, 0.5),
+      ],
+    });
+    const rows = screen.getAllByTestId("overview-unused-row").map((r) => r.textContent);
+    expect(rows).toEqual([
+      "📦bigGNOME · idle 400d · 3.0 MB cache9.0 GB",
+      "📦midUnknown · idle 200d5.0 GB",
+      "📦smallUnknown · idle 100d1 B",
+    ]);
+  });
+});
+
+describe("largest files", () => {
+  test("lists the first five and opens one in the file manager", () => {
+    const files = Array.from({ length: 7 }, (_, i) => file(`f${i}`, 100 - i));
+    const { props } = renderOverview({ largeFiles: files });
+    const rows = screen.getAllByTestId("overview-file-row");
+    expect(rows).toHaveLength(5);
+    expect(rows[0]?.textContent).toContain(".?");
+    fireEvent.click(within(rows[1] as HTMLElement).getByText("Open"));
+    expect(props.openFile).toHaveBeenCalledWith(files[1]?.path);
+  });
+
+  test("shows the empty state without large files", () => {
+    renderOverview();
+    expect(screen.getByTestId("empty-state").textContent).toBe("📂No large files found");
+  });
+});
+
+test("the quick actions and links call their operations", () => {
+  const { props } = renderOverview();
+  fireEvent.click(screen.getByText("🗑️ Clean Temp"));
+  fireEvent.click(screen.getByText("♻️ Empty Bin"));
+  fireEvent.click(screen.getByText("Smart Clean →"));
+  fireEvent.click(screen.getByText("View All →"));
+  expect(props.quickCleanTemp).toHaveBeenCalledOnce();
+  expect(props.quickEmptyBin).toHaveBeenCalledOnce();
+  expect(vi.mocked(props.setView).mock.calls).toEqual([["recommendations"], ["large-files"]]);
+});
