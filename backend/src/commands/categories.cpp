@@ -1,0 +1,79 @@
+// scan_categories: the seven usage categories of a drive, each the folder-size walk (depth 3) of a
+// short fixed list of well-known folders under the drive's root or the user's home.
+#include "commands.hpp"
+#include "core/folder_size.hpp"
+#include "core/walk.hpp"
+
+#include <array>
+
+namespace cindral::cmd {
+namespace {
+
+constexpr std::uint64_t kCategoryDepth = 3;
+
+enum class Base { Root, Home };
+
+struct Folder {
+  Base base;
+  const char* suffix; // appended as it stands: root suffixes have no leading separator
+};
+
+struct Category {
+  const char* name;
+  const char* icon;
+  std::vector<Folder> folders;
+};
+
+// The Linux counterparts of the well-known Windows folders, in the order they are measured.
+std::array<Category, 7> category_table() {
+  return {{
+      {"System Files",
+       "\u2699\uFE0F",
+       {{Base::Root, "usr"}, {Base::Root, "boot"}, {Base::Root, "var/log"}}},
+      {"Applications",
+       "\U0001F4E6",
+       {{Base::Root, "opt"}, {Base::Root, "var/lib/flatpak"}, {Base::Root, "var/lib/snapd/snaps"}}},
+      {"Documents", "\U0001F4C4", {{Base::Home, "/Documents"}, {Base::Home, "/Desktop"}}},
+      {"Media Files",
+       "\U0001F3AC",
+       {{Base::Home, "/Pictures"}, {Base::Home, "/Videos"}, {Base::Home, "/Music"}}},
+      {"Downloads", "\U0001F4E5", {{Base::Home, "/Downloads"}}},
+      {"Cache & Temp", "\U0001F5D1\uFE0F", {{Base::Home, "/.cache"}, {Base::Root, "var/tmp"}}},
+      {"App Data", "\U0001F4C1", {{Base::Home, "/.local/share"}, {Base::Home, "/.config"}}},
+  }};
+}
+
+// The drive's mount point with exactly the one trailing separator it may lack.
+std::string drive_root(const std::string& drive) {
+  return !drive.empty() && drive.back() == '/' ? drive : drive + "/";
+}
+
+core::CategoryInfo measure(const Category& category, const std::string& root,
+                           const std::string& home) {
+  core::CategoryInfo info{category.name, category.icon, 0, 0, {}};
+  for (const Folder& folder : category.folders) {
+    std::string path = (folder.base == Base::Root ? root : home) + folder.suffix;
+    if (!core::path_metadata(path, true)) {
+      continue;
+    }
+    const core::FolderSize size = core::folder_size(path, kCategoryDepth);
+    info.size += size.bytes;
+    info.items += size.files;
+    info.paths.push_back(std::move(path));
+  }
+  return info;
+}
+
+} // namespace
+
+Result<std::vector<core::CategoryInfo>> scan_categories(const ScanCategoriesArgs& args,
+                                                        const Env& env) {
+  const std::string root = drive_root(args.drive_letter);
+  std::vector<core::CategoryInfo> out;
+  for (const Category& category : category_table()) {
+    out.push_back(measure(category, root, env.places.home));
+  }
+  return out;
+}
+
+} // namespace cindral::cmd
