@@ -15,6 +15,10 @@ namespace cindral::cmd {
 
 using Json = nlohmann::json;
 
+// The bytes a script printed as text: every ill-formed UTF-8 sequence (each maximal invalid
+// subpart) becomes U+FFFD, as the runner reports output whatever code page it was written in.
+std::string utf8_lossy(std::string_view bytes);
+
 // White space cut from both ends.
 std::string_view trim_blanks(std::string_view text);
 

@@ -1,4 +1,4 @@
-// System facts: recycle-bin size and emptying, installed applications.
+// System facts: recycle-bin size and emptying.
 // Placeholder bodies until the family lands; each answers an error text that names it.
 #include "commands.hpp"
 
@@ -8,10 +8,6 @@ core::Error not_built(const char* name) {
   return core::fail(std::string(name) + " is not available in this build yet");
 }
 } // namespace
-
-Result<std::vector<core::AppInfo>> get_installed_apps(const Env& /*env*/) {
-  return not_built("get_installed_apps");
-}
 
 Result<core::RecycleBinInfo> get_recycle_bin_size(const Env& /*env*/) {
   return not_built("get_recycle_bin_size");

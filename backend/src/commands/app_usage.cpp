@@ -1,0 +1,229 @@
+// Usage and cache discovery: search keys from the display name, matching entries of the
+// application-data folders, a bounded last-use scan, and the well-known cache folders inside the
+// matches measured with the folder-size walk.
+#include "commands/app_usage.hpp"
+
+#include "core/folder_size.hpp"
+#include "core/path_text.hpp"
+#include "core/timestamp.hpp"
+#include "core/walk.hpp"
+
+#include <algorithm>
+#include <array>
+#include <set>
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+namespace cindral::cmd {
+namespace {
+
+constexpr std::array<std::string_view, 30> kStopWords = {
+    "the",     "for",     "and",          "windows", "win",         "x64",        "x86",  "32bit",
+    "64bit",   "edition", "professional", "pro",     "enterprise",  "free",       "lite", "premium",
+    "version", "client",  "desktop",      "app",     "application", "tools",      "tool", "suite",
+    "studio",  "inc",     "ltd",          "llc",     "corp",        "corporation"};
+
+constexpr std::array<std::string_view, 16> kCacheFolders = {
+    "Cache",          "Code Cache",    "GPUCache",
+    "ShaderCache",    "ServiceWorker", "Service Worker",
+    "Crashpad",       "CrashReports",  "logs",
+    "Logs",           "tmp",           "Temp",
+    "blob_storage",   "DawnCache",     "DawnGraphiteCache",
+    "DawnWebGPUCache"};
+
+// Browser profiles keep a second set of caches here (Linux has no "User Data" level).
+constexpr std::array<std::string_view, 1> kProfileFolders = {"Default"};
+
+constexpr std::size_t kMaxKeys = 3;
+constexpr std::size_t kMinKeyBytes = 3;
+constexpr std::uint64_t kLocationEntries = 60;
+constexpr std::uint64_t kMatchEntries = 40;
+constexpr std::uint64_t kLastUseDepth = 2;
+constexpr std::uint64_t kCacheDepth = 5;
+constexpr std::int64_t kSecondsPerDay = 86400;
+
+// Full lower-casing, locale-independent; ill-formed UTF-8 reads as U+FFFD.
+icu::UnicodeString lower_case(std::string_view utf8) {
+  icu::UnicodeString lower = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+  lower.toLower(icu::Locale::getRoot());
+  return lower;
+}
+
+bool numeric(UChar32 c) {
+  const auto type = u_charType(c);
+  return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
+}
+
+bool alphanumeric(UChar32 c) {
+  return u_hasBinaryProperty(c, UCHAR_ALPHABETIC) != 0 || numeric(c);
+}
+
+bool usable_word(const icu::UnicodeString& word, const std::string& utf8) {
+  if (utf8.size() < kMinKeyBytes) {
+    return false;
+  }
+  bool all_numeric = true;
+  for (int32_t i = 0; i < word.length(); i = word.moveIndex32(i, 1)) {
+    all_numeric = all_numeric && numeric(word.char32At(i));
+  }
+  return !all_numeric && std::find(kStopWords.begin(), kStopWords.end(), utf8) == kStopWords.end();
+}
+
+// Every character that is not alphabetic or numeric splits words. A bitness marker written
+// "64-bit" or "32 bit" splits into a number and "bit"; that "bit" names no program either.
+std::vector<std::string> words_of(const icu::UnicodeString& text) {
+  std::vector<std::string> words;
+  icu::UnicodeString word;
+  std::string previous;
+  const auto flush = [&] {
+    std::string utf8;
+    word.toUTF8String(utf8);
+    const bool bitness = utf8 == "bit" && (previous == "32" || previous == "64");
+    if (!word.isEmpty() && usable_word(word, utf8) && !bitness) {
+      words.push_back(utf8);
+    }
+    if (!word.isEmpty()) {
+      previous = std::move(utf8);
+    }
+    word.remove();
+  };
+  for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) {
+    const UChar32 c = text.char32At(i);
+    if (alphanumeric(c)) {
+      word.append(c);
+    } else {
+      flush();
+    }
+  }
+  flush();
+  return words;
+}
+
+bool later(const core::FileTime& a, const core::FileTime& b) {
+  return a.seconds != b.seconds ? a.seconds > b.seconds : a.nanoseconds > b.nanoseconds;
+}
+
+// The newest modification time among the first `limit` entries of a shallow walk from `path`.
+void scan_last_use(const std::string& path, std::uint64_t limit,
+                   std::optional<core::FileTime>& newest) {
+  if (!core::path_metadata(path, true)) {
+    return;
+  }
+  std::uint64_t seen = 0;
+  core::walk(path, {.max_depth = kLastUseDepth, .include_start = true, .metadata_for_all = true},
+             [&](const core::WalkEntry& e) {
+               if (!newest || later(e.modified, *newest)) {
+                 newest = e.modified;
+               }
+               return ++seen >= limit ? core::WalkControl::Stop : core::WalkControl::Continue;
+             });
+}
+
+std::vector<std::string> matched_entries(const std::vector<std::string>& keys,
+                                         const core::Places& places) {
+  std::vector<std::string> matches;
+  if (keys.empty()) {
+    return matches;
+  }
+  for (const auto& folder : app_data_folders(places)) {
+    (void)core::list_folder(folder, false, [&](const core::WalkEntry& e) {
+      std::string name;
+      lower_case(e.name).toUTF8String(name);
+      const bool hit = std::any_of(keys.begin(), keys.end(), [&](const std::string& key) {
+        return name.find(key) != std::string::npos;
+      });
+      if (hit) {
+        matches.push_back(core::join_path(folder, e.name));
+      }
+    });
+  }
+  return matches;
+}
+
+// Candidate cache folders of one matched entry, in table order, each real folder taken once.
+void add_cache_candidates(const std::string& match,
+                          std::set<std::pair<std::uint64_t, std::uint64_t>>& taken,
+                          std::vector<std::string>& candidates) {
+  const auto take_from = [&](const std::string& base) {
+    for (const auto name : kCacheFolders) {
+      std::string candidate = core::join_path(base, name);
+      const auto meta = core::path_metadata(candidate, true);
+      if (meta && meta->kind == core::EntryKind::Directory &&
+          taken.emplace(meta->device, meta->inode).second) {
+        candidates.push_back(std::move(candidate));
+      }
+    }
+  };
+  take_from(match);
+  for (const auto sub : kProfileFolders) {
+    const std::string profile = core::join_path(match, sub);
+    if (core::path_metadata(profile, true)) {
+      take_from(profile);
+    }
+  }
+}
+
+void fill_last_use(const std::optional<core::FileTime>& newest, const core::Env& env,
+                   AppUsage& usage) {
+  if (!newest) {
+    return;
+  }
+  const auto since_epoch = env.now().time_since_epoch();
+  const std::int64_t now_seconds = std::max<std::int64_t>(
+      0, std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count());
+  usage.days_since_used =
+      newest->seconds >= 1 ? (now_seconds - newest->seconds) / kSecondsPerDay : 0;
+  usage.last_used = core::timestamp_text(*newest);
+}
+
+} // namespace
+
+std::vector<std::string> search_keys(std::string_view display_name) {
+  std::vector<std::string> words = words_of(lower_case(display_name));
+  std::stable_sort(words.begin(), words.end(),
+                   [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  if (words.size() > kMaxKeys) {
+    words.resize(kMaxKeys);
+  }
+  return words;
+}
+
+std::vector<std::string> app_data_folders(const core::Places& places) {
+  if (places.home.empty()) {
+    return {};
+  }
+  const auto or_home = [&](const std::string& dir, const char* fallback) {
+    return dir.empty() ? core::join_path(places.home, fallback) : dir;
+  };
+  return {or_home(places.config_home, ".config"), or_home(places.data_home, ".local/share"),
+          core::join_path(places.home, ".var/app")};
+}
+
+AppUsage discover_usage(std::string_view display_name, std::string_view location,
+                        const core::Env& env) {
+  AppUsage usage;
+  std::optional<core::FileTime> newest;
+  if (!location.empty()) {
+    scan_last_use(std::string(location), kLocationEntries, newest);
+  }
+  const auto matches = matched_entries(search_keys(display_name), env.places);
+  std::set<std::pair<std::uint64_t, std::uint64_t>> taken;
+  std::vector<std::string> candidates;
+  for (const auto& match : matches) {
+    scan_last_use(match, kMatchEntries, newest);
+    add_cache_candidates(match, taken, candidates);
+  }
+  fill_last_use(newest, env, usage);
+  for (const auto& candidate : candidates) {
+    const auto size = core::folder_size(candidate, kCacheDepth);
+    if (size.bytes > 0) {
+      usage.cache_size += size.bytes;
+      usage.cache_paths.push_back(candidate);
+    }
+  }
+  return usage;
+}
+
+} // namespace cindral::cmd
