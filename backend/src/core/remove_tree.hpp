@@ -25,7 +25,7 @@ struct RemoveOptions {
   bool make_writable = false;
   // Test hook: called with a folder's path text after its names were read and before any of
   // them is acted on, so a test can swap or remove entries in that window.
-  std::function<void(std::string_view folder)> after_listing;
+  std::function<void(std::string_view folder)> after_listing = nullptr;
 };
 
 // Removes `path` (or, with remove_start = false, everything inside it).

@@ -1,0 +1,420 @@
+// POSIX body of the removal engine: an explicit stack of folders, each opened relative to its
+// parent with O_NOFOLLOW, at most kMaxOpenFolders of them open at once.
+#include "core/remove_tree.hpp"
+
+#include "core/path_text.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+#include <utility>
+
+namespace cindral::core {
+namespace {
+
+constexpr int kOpenFolder = O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC;
+// Deeper folders are closed from the top of the tree down and reopened through ".." on the way
+// back, so any depth needs only this many descriptors.
+constexpr std::size_t kMaxOpenFolders = 48;
+// How often one entry may change under us before it is reported instead of looked at again.
+constexpr int kMaxAttempts = 3;
+
+struct Meta {
+  int error = 0;
+  mode_t mode = 0;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  uid_t uid = 0;
+  std::uint64_t size = 0;
+  bool mount_root = false; // the root of a mount, even a bind mount of the same file system
+};
+
+Meta stat_at(int dir_fd, const char* name, int flags) {
+  Meta m;
+#ifdef __linux__
+  struct statx sx {};
+  const unsigned mask = STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_UID;
+  if (statx(dir_fd, name, flags | AT_NO_AUTOMOUNT, mask, &sx) != 0) {
+    m.error = errno;
+    return m;
+  }
+  m.mode = sx.stx_mode;
+  m.dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+  m.ino = sx.stx_ino;
+  m.uid = sx.stx_uid;
+  m.size = sx.stx_size;
+  m.mount_root = (sx.stx_attributes_mask & sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+#else
+  struct stat st {};
+  if (fstatat(dir_fd, name, &st, flags) != 0) {
+    m.error = errno;
+    return m;
+  }
+  m.mode = st.st_mode;
+  m.dev = st.st_dev;
+  m.ino = st.st_ino;
+  m.uid = st.st_uid;
+  m.size = static_cast<std::uint64_t>(st.st_size);
+#endif
+  return m;
+}
+
+Meta stat_fd(int fd) {
+  return stat_at(fd, "", AT_EMPTY_PATH);
+}
+
+struct StartName {
+  std::string parent;
+  std::string name;
+};
+
+// The folder holding the start and the start's own name; trailing separators are dropped.
+std::optional<StartName> split_start(std::string_view path) {
+  while (path.size() > 1 && path.back() == '/') {
+    path.remove_suffix(1);
+  }
+  auto cut = path.find_last_of('/');
+  StartName start;
+  if (cut == std::string_view::npos) {
+    start = {".", std::string(path)};
+  } else {
+    start = {cut == 0 ? "/" : std::string(path.substr(0, cut)), std::string(path.substr(cut + 1))};
+  }
+  if (start.name.empty() || start.name == "." || start.name == "..") {
+    return std::nullopt;
+  }
+  return start;
+}
+
+struct Frame {
+  int fd = -1; // -1 while closed to bound the descriptors in use
+  dev_t dev = 0;
+  ino_t ino = 0;
+  std::string name; // name in the parent folder
+  std::vector<std::string> names;
+  std::size_t next = 0;
+  bool kept = false; // something below could not be removed, so this folder stays too
+};
+
+class Remover {
+public:
+  Remover(const std::string& path, const RemoveOptions& options) : path_(path), options_(options) {}
+  ~Remover() {
+    for (auto& frame : frames_) {
+      close_fd(frame.fd);
+    }
+    close_fd(parent_fd_);
+  }
+  Remover(const Remover&) = delete;
+  Remover& operator=(const Remover&) = delete;
+
+  RemovalReport run();
+
+private:
+  void start_folder(const Meta& meta);
+  void push_folder(int fd, const Meta& meta, std::string name);
+  void list_top();
+  void remove_entry(const std::string& name);
+  void finish_top();
+  bool reopen_parent_of_top();
+  bool make_top_writable();
+  void keep(std::size_t frame, std::string_view name, int error);
+  std::string path_of(std::size_t frame, std::string_view name = {}) const;
+  static void close_fd(int& fd) {
+    if (fd >= 0) {
+      close(fd);
+      fd = -1;
+    }
+  }
+
+  const std::string& path_;
+  const RemoveOptions& options_;
+  RemovalReport report_;
+  std::string start_name_;
+  int parent_fd_ = -1;
+  dev_t root_dev_ = 0;
+  std::vector<Frame> frames_;
+  std::size_t lowest_open_ = 0; // frames below this index have their descriptor closed
+  bool aborted_ = false;
+};
+
+RemovalReport Remover::run() {
+  auto start = split_start(path_);
+  if (!start) {
+    // "/" is the root mount; "." and ".." name no entry of their own to remove.
+    int error = path_.empty()
+                    ? ENOENT
+                    : (path_.find_first_not_of('/') == std::string::npos ? EBUSY : EINVAL);
+    report_.errors.push_back(os_error_text(path_, error));
+    return std::move(report_);
+  }
+  start_name_ = std::move(start->name);
+  parent_fd_ = open(start->parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (parent_fd_ < 0) {
+    report_.errors.push_back(os_error_text(path_, errno));
+    return std::move(report_);
+  }
+  const Meta meta = stat_at(parent_fd_, start_name_.c_str(), AT_SYMLINK_NOFOLLOW);
+  if (meta.error != 0) {
+    report_.errors.push_back(os_error_text(path_, meta.error));
+  } else if (S_ISDIR(meta.mode)) {
+    start_folder(meta);
+  } else if (!options_.remove_start) {
+    // Emptying a link would empty whatever it points at.
+    report_.errors.push_back(os_error_text(path_, S_ISLNK(meta.mode) ? ELOOP : ENOTDIR));
+  } else if (unlinkat(parent_fd_, start_name_.c_str(), 0) == 0) {
+    report_.removed = 1;
+    report_.freed_bytes = meta.size;
+    report_.start_removed = true;
+  } else {
+    report_.errors.push_back(os_error_text(path_, errno));
+  }
+  return std::move(report_);
+}
+
+void Remover::start_folder(const Meta& meta) {
+  const Meta parent = stat_fd(parent_fd_);
+  if (meta.mount_root || parent.error != 0 || meta.dev != parent.dev) {
+    report_.errors.push_back(os_error_text(path_, EBUSY));
+    return;
+  }
+  int fd = openat(parent_fd_, start_name_.c_str(), kOpenFolder);
+  if (fd < 0) {
+    report_.errors.push_back(os_error_text(path_, errno));
+    return;
+  }
+  const Meta opened = stat_fd(fd);
+  if (opened.error != 0 || opened.mount_root || opened.dev != parent.dev) {
+    close(fd);
+    report_.errors.push_back(os_error_text(path_, opened.error != 0 ? opened.error : EBUSY));
+    return;
+  }
+  root_dev_ = opened.dev;
+  push_folder(fd, opened, start_name_);
+  while (!frames_.empty() && !aborted_) {
+    Frame& top = frames_.back();
+    if (top.next < top.names.size()) {
+      std::string name = std::move(top.names[top.next++]);
+      remove_entry(name);
+    } else {
+      finish_top();
+    }
+  }
+}
+
+void Remover::push_folder(int fd, const Meta& meta, std::string name) {
+  if (frames_.size() - lowest_open_ >= kMaxOpenFolders) {
+    close_fd(frames_[lowest_open_].fd);
+    ++lowest_open_;
+  }
+  Frame frame;
+  frame.fd = fd;
+  frame.dev = meta.dev;
+  frame.ino = meta.ino;
+  frame.name = std::move(name);
+  frames_.push_back(std::move(frame));
+  list_top();
+}
+
+void Remover::list_top() {
+  const std::size_t index = frames_.size() - 1;
+  Frame& top = frames_.back();
+  // fdopendir takes over its descriptor; the frame keeps its own for the removals.
+  int dir_fd = fcntl(top.fd, F_DUPFD_CLOEXEC, 0);
+  DIR* dir = dir_fd < 0 ? nullptr : fdopendir(dir_fd);
+  if (dir == nullptr) {
+    int error = errno;
+    if (dir_fd >= 0) {
+      close(dir_fd);
+    }
+    keep(index, {}, error);
+    return;
+  }
+  errno = 0;
+  while (const dirent* entry = readdir(dir)) {
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+      top.names.emplace_back(entry->d_name);
+    }
+    errno = 0;
+  }
+  if (errno != 0) {
+    keep(index, {}, errno);
+  }
+  closedir(dir);
+  if (options_.after_listing) {
+    options_.after_listing(path_of(index));
+  }
+}
+
+void Remover::remove_entry(const std::string& name) {
+  const std::size_t index = frames_.size() - 1;
+  const int fd = frames_[index].fd;
+  bool made_writable = false;
+  for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
+    const Meta meta = stat_at(fd, name.c_str(), AT_SYMLINK_NOFOLLOW);
+    if (meta.error == ENOENT) {
+      return;
+    }
+    if (meta.error != 0) {
+      return keep(index, name, meta.error);
+    }
+    if (!S_ISDIR(meta.mode)) {
+      if (unlinkat(fd, name.c_str(), 0) == 0) {
+        ++report_.removed;
+        report_.freed_bytes += meta.size;
+        return;
+      }
+      const int error = errno;
+      if (error == ENOENT) {
+        return;
+      }
+      if (error == EISDIR) {
+        continue; // became a folder since the look above
+      }
+      if ((error == EACCES || error == EPERM) && !made_writable && make_top_writable()) {
+        made_writable = true;
+        continue;
+      }
+      return keep(index, name, error);
+    }
+    if (meta.mount_root || meta.dev != root_dev_) {
+      return keep(index, name, EBUSY); // another file system: never entered
+    }
+    int child = openat(fd, name.c_str(), kOpenFolder);
+    if (child < 0) {
+      const int error = errno;
+      if (error == ENOENT) {
+        return;
+      }
+      if (error == ELOOP || error == ENOTDIR) {
+        continue; // swapped for a link or a file: look again, it is removed as what it is now
+      }
+      if (unlinkat(fd, name.c_str(), AT_REMOVEDIR) == 0) {
+        ++report_.removed; // unreadable but empty
+        return;
+      }
+      return keep(index, name, error);
+    }
+    const Meta opened = stat_fd(child);
+    if (opened.error != 0 || opened.dev != meta.dev || opened.ino != meta.ino ||
+        opened.mount_root) {
+      close(child);
+      continue; // replaced between the look and the open
+    }
+    return push_folder(child, opened, name);
+  }
+  keep(index, name, EAGAIN);
+}
+
+void Remover::finish_top() {
+  const std::size_t index = frames_.size() - 1;
+  const bool kept = frames_[index].kept;
+  if (index == 0) {
+    close_fd(frames_[0].fd);
+    frames_.pop_back();
+    if (!options_.remove_start || kept) {
+      return;
+    }
+    if (unlinkat(parent_fd_, start_name_.c_str(), AT_REMOVEDIR) == 0) {
+      ++report_.removed;
+      report_.start_removed = true;
+    } else if (errno == ENOENT) {
+      report_.start_removed = true;
+    } else {
+      report_.errors.push_back(os_error_text(path_, errno));
+    }
+    return;
+  }
+  if (frames_[index - 1].fd < 0 && !reopen_parent_of_top()) {
+    return;
+  }
+  close_fd(frames_[index].fd);
+  const std::string name = std::move(frames_[index].name);
+  frames_.pop_back();
+  for (bool made_writable = false;;) {
+    if (unlinkat(frames_.back().fd, name.c_str(), AT_REMOVEDIR) == 0) {
+      ++report_.removed;
+      return;
+    }
+    const int error = errno;
+    if (error == ENOENT) {
+      return;
+    }
+    if (kept && (error == ENOTEMPTY || error == EEXIST)) {
+      frames_.back().kept = true; // the reason was reported where it happened
+      return;
+    }
+    if ((error == EACCES || error == EPERM) && !made_writable && make_top_writable()) {
+      made_writable = true;
+      continue;
+    }
+    return keep(index - 1, name, error);
+  }
+}
+
+// Comes back up from the deepest open folder through "..", checking it is still the folder we
+// went down from; a tree moved meanwhile stops the removal rather than touch another folder.
+bool Remover::reopen_parent_of_top() {
+  const std::size_t index = frames_.size() - 1;
+  Frame& parent = frames_[index - 1];
+  int fd = openat(frames_[index].fd, "..", kOpenFolder);
+  const Meta meta = fd < 0 ? Meta{errno} : stat_fd(fd);
+  if (meta.error != 0 || meta.dev != parent.dev || meta.ino != parent.ino) {
+    if (fd >= 0) {
+      close(fd);
+    }
+    report_.errors.push_back(path_of(index - 1) + ": moved during removal, not removed");
+    aborted_ = true;
+    return false;
+  }
+  parent.fd = fd;
+  lowest_open_ = index - 1;
+  return true;
+}
+
+// Adds owner write and search permission to the deepest folder when the user owns it and it
+// lacks them, so read-only trees (module and package caches) can be emptied.
+bool Remover::make_top_writable() {
+  if (!options_.make_writable) {
+    return false;
+  }
+  const int fd = frames_.back().fd;
+  const Meta meta = stat_fd(fd);
+  if (meta.error != 0 || meta.uid != geteuid() || (meta.mode & S_IWUSR) != 0) {
+    return false;
+  }
+  return fchmod(fd, (meta.mode & 07777) | S_IWUSR | S_IXUSR) == 0;
+}
+
+void Remover::keep(std::size_t frame, std::string_view name, int error) {
+  report_.errors.push_back(os_error_text(path_of(frame, name), error));
+  frames_[frame].kept = true;
+}
+
+std::string Remover::path_of(std::size_t frame, std::string_view name) const {
+  std::string path = path_;
+  for (std::size_t i = 1; i <= frame && i < frames_.size(); ++i) {
+    path = join_path(path, frames_[i].name);
+  }
+  return name.empty() ? path : join_path(path, name);
+}
+
+} // namespace
+
+RemovalReport remove_tree(const std::string& path, const RemoveOptions& options) {
+  return Remover(path, options).run();
+}
+
+std::string os_error_text(std::string_view path, int error_number) {
+  std::string text(path);
+  text.append(": ").append(std::strerror(error_number));
+  text.append(" (os error ").append(std::to_string(error_number)).append(")");
+  return text;
+}
+
+} // namespace cindral::core

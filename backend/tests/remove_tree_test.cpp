@@ -1,0 +1,381 @@
+// The removal engine on real trees: what goes, what must survive (link targets, siblings, other
+// file systems), races injected through the listing hook, depth, refusals and partial failures.
+#include "core/remove_tree.hpp"
+#include "support/temp_tree.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <linux/fs.h>
+#include <sstream>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace cindral::test {
+namespace {
+
+namespace fs = std::filesystem;
+using core::RemovalReport;
+using core::remove_tree;
+using core::RemoveOptions;
+
+std::size_t open_descriptors() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    ++count;
+  }
+  return count;
+}
+
+// chattr +i / -i: refused to everyone, root included, where the file system supports it.
+bool set_immutable(const std::string& path, bool on) {
+  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    return false;
+  }
+  int flags = 0;
+  bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+  ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  close(fd);
+  return ok;
+}
+
+// Unmounts on scope exit, so the fixture's own cleanup never reaches into the mount.
+struct MountGuard {
+  std::string target;
+  bool mounted = false;
+  MountGuard(const std::string& source, const std::string& where, const char* type,
+             unsigned long flags)
+      : target(where) {
+    mounted = mount(source.c_str(), where.c_str(), type, flags, nullptr) == 0;
+  }
+  ~MountGuard() {
+    if (mounted) {
+      umount2(target.c_str(), MNT_DETACH);
+    }
+  }
+  MountGuard(const MountGuard&) = delete;
+  MountGuard& operator=(const MountGuard&) = delete;
+};
+
+// Root passes every permission check; the child drops the capabilities that let it, so mode
+// bits bite as they would for a desktop user. The report comes back one line per field.
+RemovalReport in_child_without_dac(const std::function<RemovalReport()>& body) {
+  int channel[2];
+  if (pipe(channel) != 0) {
+    return {};
+  }
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(channel[0]);
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct caps[2]{};
+    if (syscall(SYS_capget, &header, caps) == 0) {
+      for (unsigned cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
+        caps[cap / 32].effective &= ~(1U << (cap % 32));
+        caps[cap / 32].permitted &= ~(1U << (cap % 32));
+      }
+      syscall(SYS_capset, &header, caps);
+    }
+    RemovalReport report = body();
+    std::ostringstream out;
+    out << report.removed << "\n" << report.start_removed << "\n";
+    for (const auto& error : report.errors) {
+      out << error << "\n";
+    }
+    const std::string text = out.str();
+    [[maybe_unused]] auto written = write(channel[1], text.data(), text.size());
+    _exit(0);
+  }
+  close(channel[1]);
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;) {
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(channel[0]);
+  waitpid(pid, nullptr, 0);
+  RemovalReport report;
+  std::istringstream in(text);
+  std::string line;
+  if (std::getline(in, line)) {
+    report.removed = std::stoull(line);
+  }
+  if (std::getline(in, line)) {
+    report.start_removed = line == "1";
+  }
+  while (std::getline(in, line)) {
+    report.errors.push_back(line);
+  }
+  return report;
+}
+
+// The shared fixture: a start folder "victim" beside "outside" material that links point at.
+struct Fixture {
+  TempTree tree;
+  std::string start = tree.path("victim");
+  Fixture() {
+    tree.text_file("outside/keep.txt", "outside bytes");
+    tree.text_file("outside/dir/deep.txt", "deep outside");
+    tree.text_file("sibling.txt", "sibling bytes");
+  }
+  void expect_outside_intact() const {
+    EXPECT_EQ(tree.read("outside/keep.txt"), "outside bytes");
+    EXPECT_EQ(tree.read("outside/dir/deep.txt"), "deep outside");
+    EXPECT_EQ(tree.read("sibling.txt"), "sibling bytes");
+  }
+};
+
+TEST(RemoveTree, RemovesFoldersAndLinksAsLinks) {
+  Fixture f;
+  f.tree.text_file("victim/a.txt", "12345");
+  f.tree.text_file("victim/sub/b.txt", "123");
+  f.tree.dir("victim/sub/empty");
+  f.tree.symlink(f.tree.path("outside"), "victim/dir-link");
+  f.tree.symlink(f.tree.path("outside/keep.txt"), "victim/sub/file-link");
+  f.tree.symlink("../missing", "victim/dangling");
+  f.tree.symlink("../outside", "victim/sub/relative-link");
+  auto report = remove_tree(f.start);
+  EXPECT_TRUE(report.errors.empty()) << report.errors[0];
+  EXPECT_TRUE(report.start_removed);
+  EXPECT_EQ(report.removed, 9U);
+  EXPECT_FALSE(f.tree.exists("victim"));
+  f.expect_outside_intact();
+}
+
+TEST(RemoveTree, StartKinds) {
+  struct Case {
+    const char* name;
+    bool remove_start;
+    const char* error_suffix; // nullptr: no error
+    bool start_removed;
+  };
+  const Case cases[] = {
+      {"file", true, nullptr, true},
+      {"file", false, ": Not a directory (os error 20)", false},
+      {"link-to-dir", true, nullptr, true},
+      {"link-to-dir", false, ": Too many levels of symbolic links (os error 40)", false},
+      {"missing", true, ": No such file or directory (os error 2)", false},
+      {"dir/", true, nullptr, true},
+      {"dir", false, nullptr, false},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    f.tree.text_file("victim/file", "x");
+    f.tree.symlink(f.tree.path("outside"), "victim/link-to-dir");
+    f.tree.text_file("victim/dir/inner", "y");
+    const std::string path = f.tree.path("victim/") + c.name;
+    auto report = remove_tree(path, RemoveOptions{.remove_start = c.remove_start});
+    SCOPED_TRACE(std::string(c.name) + (c.remove_start ? " remove" : " empty"));
+    if (c.error_suffix == nullptr) {
+      EXPECT_TRUE(report.errors.empty());
+    } else {
+      ASSERT_EQ(report.errors.size(), 1U);
+      EXPECT_EQ(report.errors[0], path + c.error_suffix);
+    }
+    EXPECT_EQ(report.start_removed, c.start_removed);
+    f.expect_outside_intact();
+  }
+}
+
+TEST(RemoveTree, EmptyingKeepsTheFolder) {
+  Fixture f;
+  f.tree.text_file("victim/a", "1");
+  f.tree.text_file("victim/x/y/z", "22");
+  auto report = remove_tree(f.start, RemoveOptions{.remove_start = false});
+  EXPECT_TRUE(report.errors.empty());
+  EXPECT_FALSE(report.start_removed);
+  EXPECT_EQ(report.removed, 4U);
+  EXPECT_EQ(report.freed_bytes, 3U);
+  EXPECT_TRUE(fs::is_directory(f.start));
+  EXPECT_TRUE(fs::is_empty(f.start));
+}
+
+TEST(RemoveTree, RefusesRootAndDotNames) {
+  EXPECT_EQ(remove_tree("/").errors,
+            std::vector<std::string>{"/: Device or resource busy (os error 16)"});
+  Fixture f;
+  f.tree.text_file("victim/a", "1");
+  for (std::string tail : {"/.", "/.."}) {
+    auto report = remove_tree(f.start + tail);
+    ASSERT_EQ(report.errors.size(), 1U);
+    EXPECT_EQ(report.errors[0], f.start + tail + ": Invalid argument (os error 22)");
+  }
+  EXPECT_EQ(f.tree.read("victim/a"), "1");
+}
+
+// A folder swapped for a link to outside material after it was listed: only the link goes.
+TEST(RemoveTree, FolderSwappedForLinkAfterListing) {
+  Fixture f;
+  f.tree.text_file("victim/sub/inner.txt", "inner");
+  f.tree.text_file("victim/other.txt", "other");
+  RemoveOptions options;
+  options.after_listing = [&](std::string_view folder) {
+    if (folder == f.start) {
+      fs::rename(f.tree.path("victim/sub"), f.tree.path("parked"));
+      fs::create_directory_symlink(f.tree.path("outside"), f.tree.path("victim/sub"));
+    }
+  };
+  auto report = remove_tree(f.start, options);
+  EXPECT_TRUE(report.errors.empty());
+  EXPECT_TRUE(report.start_removed);
+  f.expect_outside_intact();
+  EXPECT_EQ(f.tree.read("parked/inner.txt"), "inner");
+}
+
+TEST(RemoveTree, EntriesVanishingMidwayCountAsGone) {
+  Fixture f;
+  f.tree.text_file("victim/gone-dir/a", "a");
+  f.tree.text_file("victim/gone-file", "b");
+  f.tree.text_file("victim/stays/c", "c");
+  RemoveOptions options;
+  options.after_listing = [&](std::string_view folder) {
+    if (folder == f.start) {
+      fs::remove_all(f.tree.path("victim/gone-dir"));
+      fs::remove(f.tree.path("victim/gone-file"));
+    }
+    if (folder == f.tree.path("victim/stays")) {
+      fs::remove(f.tree.path("victim/stays/c"));
+    }
+  };
+  auto report = remove_tree(f.start, options);
+  EXPECT_TRUE(report.errors.empty());
+  EXPECT_TRUE(report.start_removed);
+  EXPECT_EQ(report.removed, 2U); // stays and victim
+}
+
+TEST(RemoveTree, ImmutableEntryIsReportedAndSiblingsStillGo) {
+  Fixture f;
+  f.tree.text_file("victim/a/locked", "locked bytes");
+  f.tree.text_file("victim/a/free", "f");
+  f.tree.text_file("victim/b/free", "f");
+  if (!set_immutable(f.tree.path("victim/a/locked"), true)) {
+    GTEST_SKIP() << "this file system does not support the immutable flag";
+  }
+  auto report = remove_tree(f.start);
+  set_immutable(f.tree.path("victim/a/locked"), false);
+  ASSERT_EQ(report.errors.size(), 1U);
+  EXPECT_EQ(report.errors[0],
+            f.tree.path("victim/a/locked") + ": Operation not permitted (os error 1)");
+  EXPECT_FALSE(report.start_removed);
+  EXPECT_EQ(f.tree.read("victim/a/locked"), "locked bytes");
+  EXPECT_FALSE(f.tree.exists("victim/a/free"));
+  EXPECT_FALSE(f.tree.exists("victim/b"));
+}
+
+TEST(RemoveTree, PermissionDeniedFolderIsReportedAndSiblingsStillGo) {
+  Fixture f;
+  f.tree.text_file("victim/closed/secret", "s");
+  f.tree.text_file("victim/readonly/r", "r");
+  f.tree.text_file("victim/open/o", "o");
+  fs::permissions(f.tree.path("victim/closed"), fs::perms::none);
+  fs::permissions(f.tree.path("victim/readonly"), fs::perms::owner_read | fs::perms::owner_exec);
+  const std::string start = f.start;
+  auto report = in_child_without_dac([&] { return remove_tree(start); });
+  const std::vector<std::string> expected = {
+      f.tree.path("victim/closed") + ": Permission denied (os error 13)",
+      f.tree.path("victim/readonly/r") + ": Permission denied (os error 13)"};
+  auto errors = report.errors;
+  std::sort(errors.begin(), errors.end());
+  EXPECT_EQ(errors, expected);
+  EXPECT_FALSE(f.tree.exists("victim/open"));
+  fs::permissions(f.tree.path("victim/closed"), fs::perms::owner_all);
+  EXPECT_EQ(f.tree.read("victim/closed/secret"), "s");
+  EXPECT_EQ(f.tree.read("victim/readonly/r"), "r");
+
+  // A read-only folder the user owns is opened up when asked to.
+  auto writable = in_child_without_dac(
+      [&] { return remove_tree(start + "/readonly", RemoveOptions{.make_writable = true}); });
+  EXPECT_TRUE(writable.errors.empty());
+  EXPECT_TRUE(writable.start_removed);
+}
+
+TEST(RemoveTree, NeverEntersAnotherFileSystem) {
+  Fixture f;
+  f.tree.text_file("victim/a/gone", "g");
+  f.tree.dir("victim/a/tmpfs");
+  f.tree.dir("victim/bind");
+  f.tree.text_file("victim/c", "c");
+  MountGuard tmpfs("none", f.tree.path("victim/a/tmpfs"), "tmpfs", 0);
+  MountGuard bind(f.tree.path("outside"), f.tree.path("victim/bind"), nullptr, MS_BIND);
+  if (!tmpfs.mounted || !bind.mounted) {
+    GTEST_SKIP() << "this machine refuses mount: " << std::strerror(errno);
+  }
+  f.tree.text_file("victim/a/tmpfs/on-tmpfs", "t");
+  auto report = remove_tree(f.start);
+  auto errors = report.errors;
+  std::sort(errors.begin(), errors.end());
+  const std::vector<std::string> expected = {
+      f.tree.path("victim/a/tmpfs") + ": Device or resource busy (os error 16)",
+      f.tree.path("victim/bind") + ": Device or resource busy (os error 16)"};
+  EXPECT_EQ(errors, expected);
+  EXPECT_EQ(f.tree.read("victim/a/tmpfs/on-tmpfs"), "t");
+  EXPECT_FALSE(f.tree.exists("victim/a/gone"));
+  EXPECT_FALSE(f.tree.exists("victim/c"));
+  f.expect_outside_intact();
+
+  for (const auto& start : {f.tree.path("victim/a/tmpfs"), f.tree.path("victim/bind")}) {
+    for (bool remove_start : {true, false}) {
+      auto refused = remove_tree(start, RemoveOptions{.remove_start = remove_start});
+      EXPECT_EQ(refused.errors,
+                std::vector<std::string>{start + ": Device or resource busy (os error 16)"});
+    }
+  }
+  EXPECT_EQ(f.tree.read("victim/a/tmpfs/on-tmpfs"), "t");
+  f.expect_outside_intact();
+}
+
+// A chain deeper than any path or descriptor limit, under a desktop's descriptor limit.
+TEST(RemoveTree, HundredThousandLevelsWithFewDescriptors) {
+  Fixture f;
+  // On this disk a chain this deep takes minutes to unlink whatever removes it (rm -rf too);
+  // a tmpfs keeps the test quick where the machine lets us mount one.
+  f.tree.dir("ram");
+  MountGuard ram("none", f.tree.path("ram"), "tmpfs", 0);
+  const std::string start = ram.mounted ? f.tree.path("ram/victim") : f.start;
+  constexpr int kDepth = 100000;
+  int fd = open(f.tree.dir(start.substr(f.tree.root().size() + 1)).c_str(),
+                O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (int i = 0; i < kDepth && fd >= 0; ++i) {
+    ASSERT_EQ(mkdirat(fd, "d", 0700), 0);
+    int next = openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    close(fd);
+    fd = next;
+  }
+  ASSERT_GE(fd, 0);
+  close(openat(fd, "leaf", O_CREAT | O_WRONLY | O_CLOEXEC, 0600));
+  close(fd);
+
+  rlimit saved{};
+  getrlimit(RLIMIT_NOFILE, &saved);
+  rlimit desktop = saved;
+  desktop.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 1024);
+  setrlimit(RLIMIT_NOFILE, &desktop);
+  const std::size_t before = open_descriptors();
+  auto report = remove_tree(start);
+  const std::size_t after = open_descriptors();
+  setrlimit(RLIMIT_NOFILE, &saved);
+
+  EXPECT_TRUE(report.errors.empty()) << report.errors.front().substr(0, 200);
+  EXPECT_TRUE(report.start_removed);
+  EXPECT_EQ(report.removed, kDepth + 2U);
+  EXPECT_EQ(before, after);
+  f.expect_outside_intact();
+}
+
+TEST(RemoveTree, ErrorTextFormat) {
+  EXPECT_EQ(core::os_error_text("/a b", ENOENT), "/a b: No such file or directory (os error 2)");
+}
+
+} // namespace
+} // namespace cindral::test
