@@ -1,3 +1,5 @@
+// The window layout: scan screen hand-over, navigation during the scan, scroll reset.
+
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { expect, test, vi } from "vitest";
 import { App } from "./App";

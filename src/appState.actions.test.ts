@@ -1,3 +1,5 @@
+// The cleaning actions: Smart Clean run, quick actions, single delete, application actions.
+
 import { describe, expect, test, vi } from "vitest";
 import { createAppState, type AppData, type AppDeps } from "./appState";
 import type { AppInfo, CommandName } from "./records";

@@ -1,3 +1,5 @@
+// The scan flow, the refresh after an action, and the view and panel state.
+
 import { describe, expect, test, vi } from "vitest";
 import { createAppState, type AppDeps } from "./appState";
 import type { CommandName } from "./records";

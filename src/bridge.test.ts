@@ -1,3 +1,5 @@
+// The command bridge with and without the window host.
+
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import type { CindralHost } from "./bridge";
 

@@ -1,3 +1,5 @@
+// Formatting helpers: sizes, glyphs, usage colours and ages at their edges.
+
 import { describe, expect, test } from "vitest";
 import { fileIcon, formatSize, timeAgo, usageColor, usedPercentage } from "./format";
 

@@ -1,3 +1,5 @@
+// The Smart Clean rules: which findings become recommendations, their texts and order.
+
 import { describe, expect, test } from "vitest";
 import { buildRecommendations, type Findings } from "./recommendations";
 import { file } from "./test/fakeBackend";

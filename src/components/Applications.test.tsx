@@ -1,3 +1,5 @@
+// Applications screen: buttons, filter and sort, the row cap, busy rows, dialogs.
+
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { describe, expect, test, vi } from "vitest";
 import { createAppState, useAppData, type AppState } from "../appState";

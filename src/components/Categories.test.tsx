@@ -1,3 +1,5 @@
+// Categories screen: bars, shares and folder lines.
+
 import { fireEvent, render, screen } from "@testing-library/react";
 import { expect, test, vi } from "vitest";
 import type { CategoryInfo } from "../records";

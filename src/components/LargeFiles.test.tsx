@@ -1,3 +1,5 @@
+// Large Files screen: rows, second lines and the two buttons.
+
 import { fireEvent, render, screen, within } from "@testing-library/react";
 import { expect, test, vi } from "vitest";
 import { file } from "../test/fakeBackend";

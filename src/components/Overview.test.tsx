@@ -1,3 +1,5 @@
+// Overview: derived figures, colours, insights and the largest files.
+
 import { fireEvent, render, screen, within } from "@testing-library/react";
 import { describe, expect, test, vi } from "vitest";
 import type { AppInfo } from "../records";

@@ -1,3 +1,5 @@
+// Smart Clean screen: selection versus opening, previews, the Clean button.
+
 import { fireEvent, render, screen, within } from "@testing-library/react";
 import { describe, expect, test, vi } from "vitest";
 import { file } from "../test/fakeBackend";

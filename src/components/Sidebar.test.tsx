@@ -1,3 +1,5 @@
+// Sidebar: counters, drive entries and the bottom panel.
+
 import { fireEvent, render, screen } from "@testing-library/react";
 import { describe, expect, test, vi } from "vitest";
 import { drive } from "../test/fakeBackend";

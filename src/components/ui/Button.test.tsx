@@ -1,3 +1,5 @@
+// Button variants and the class merge that lets a caller override them.
+
 import { render, screen } from "@testing-library/react";
 import { expect, test } from "vitest";
 import { mergeClasses } from "../../mergeClasses";
