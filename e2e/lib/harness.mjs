@@ -87,6 +87,8 @@ export function run(file, argv) {
 // ---- the app session ---------------------------------------------------------------------------
 
 let current = null; // { driver, scanned }
+let everStarted = false;
+let startError = null; // why the app could not be started, when it never could
 
 /** Starts the app through WebKitWebDriver: a new session is a fresh start and a fresh scan. */
 export async function startApp() {
@@ -94,6 +96,8 @@ export async function startApp() {
   if (!existsSync(env.bin)) {
     throw new FlowFailure(`${env.bin} is missing: the window host was not built`);
   }
+  // A session that could never be made will not be made by the next flow either.
+  if (startError && !everStarted) throw new FlowFailure(`the app could not be started earlier: ${startError}`);
   const caps = {
     browserName: "cindral",
     "webkitgtk:browserOptions": { binary: env.bin, args: ["--automation"] },
@@ -106,8 +110,10 @@ export async function startApp() {
       "a WebDriver session with the app",
     );
   } catch (error) {
-    throw new FlowFailure(`could not start the app through WebKitWebDriver: ${firstLine(error)}`);
+    startError = firstLine(error);
+    throw new FlowFailure(`could not start the app through WebKitWebDriver: ${startError}`);
   }
+  everStarted = true;
   await driver.manage().setTimeouts({ implicit: 0, script: 20_000, pageLoad: 30_000 });
   current = { driver, scanned: false };
   return driver;
