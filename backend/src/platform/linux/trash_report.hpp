@@ -1,0 +1,34 @@
+// Linux stand-in for the recycle-bin scripts: counting, measuring and emptying the freedesktop.org
+// trash folders.
+#pragma once
+
+#include "platform/linux/trash_dirs.hpp"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cindral::platform {
+
+// Whether an info file's text describes a trashed item: "[Trash Info]" first, then a Path= key.
+bool valid_trash_info(std::string_view text);
+
+struct TrashSummary {
+  std::uint64_t count = 0; // items with a valid info file
+  std::uint64_t size = 0;  // their apparent sizes (lstat): links as links, hard links once
+};
+
+// Orphaned items, stale and unreadable info files count for nothing.
+TrashSummary measure_trash(const std::vector<TrashDir>& dirs);
+
+// What the size script prints for this summary.
+std::string trash_summary_json(const TrashSummary& summary);
+
+// Empties the trash folders: every item of files/ (orphans too) is removed, never following a link
+// or leaving its file system, and only then its info file; info files left without an item go as
+// well. Returns the errors met ("path: reason (os error N)"); an item that could not be removed
+// keeps its info file.
+std::vector<std::string> empty_trash(const std::vector<TrashDir>& dirs);
+
+} // namespace cindral::platform

@@ -1,0 +1,158 @@
+// The Linux trash stand-in on hand-made trash folders: what counts, what is measured, and what
+// emptying removes and keeps.
+#include "platform/linux/trash_report.hpp"
+#include "support/temp_tree.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace cindral::platform {
+namespace {
+
+const std::string kInfo = "[Trash Info]\nPath=/home/u/x\nDeletionDate=2024-01-15T12:00:00\n";
+
+TEST(TrashInfo, WhatParses) {
+  struct Case {
+    std::string text;
+    bool valid;
+  };
+  const Case cases[] = {
+      {kInfo, true},
+      {"[Trash Info]\r\nDeletionDate=2024-01-15T12:00:00\r\nPath=rel/x\r\n", true},
+      {"", false},
+      {"[Trash Info]\n", false},
+      {"[Trash Info]\nPath=\n", false},
+      {"[Other]\nPath=/x\n", false},
+      {"[Trash Info]\n[Other]\nPath=/x\n", false},
+      {"Path=/x\n[Trash Info]\n", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(valid_trash_info(c.text), c.valid) << c.text;
+  }
+}
+
+class Trash : public ::testing::Test {
+protected:
+  test::TempTree t;
+  TrashDir dir{"", t.path("Trash"), t.path("Trash/files"), t.path("Trash/info"), true};
+  std::string outside_target;
+
+  void item(const std::string& name, std::uint64_t size, bool with_info = true) {
+    t.file("Trash/files/" + name, size);
+    if (with_info) {
+      t.text_file("Trash/info/" + name + ".trashinfo", kInfo);
+    }
+  }
+
+  // The anomalies and kinds of entries a real trash holds.
+  void fill() {
+    outside_target = t.file("outside/big", 5000);
+    item("a.txt", 100);
+    t.file("Trash/files/folder/one", 10);
+    t.file("Trash/files/folder/sub/two", 20);
+    t.symlink(outside_target, "Trash/files/folder/sub/out-link");
+    t.text_file("Trash/info/folder.trashinfo", kInfo);
+    t.symlink(outside_target, "Trash/files/link");
+    t.text_file("Trash/info/link.trashinfo", kInfo);
+    item("h1", 50);
+    ASSERT_EQ(::link(t.path("Trash/files/h1").c_str(), t.path("Trash/files/h2").c_str()), 0);
+    t.text_file("Trash/info/h2.trashinfo", kInfo);
+    item("orphan", 7, false);
+    t.text_file("Trash/info/stale.trashinfo", kInfo);
+    item("zero", 9, false);
+    t.text_file("Trash/info/zero.trashinfo", "");
+    item("badheader", 11, false);
+    t.text_file("Trash/info/badheader.trashinfo", "Path=/x\n");
+  }
+};
+
+TEST_F(Trash, CountsValidPairsAndMeasuresByLstat) {
+  fill();
+  const auto summary = measure_trash({dir});
+  EXPECT_EQ(summary.count, 5U); // a.txt, folder, link, h1, h2
+  const std::uint64_t link_size = outside_target.size();
+  EXPECT_EQ(summary.size, 100 + 10 + 20 + link_size + link_size + 50);
+  EXPECT_EQ(trash_summary_json({3, 1536}), "{\"Count\":3,\"Size\":1536}\n");
+  EXPECT_EQ(measure_trash({}).count, 0U);
+  const TrashDir missing{"", t.path("none"), t.path("none/files"), t.path("none/info"), true};
+  EXPECT_EQ(measure_trash({missing}).size, 0U);
+}
+
+TEST_F(Trash, EmptyingRemovesEverythingAndNoLinkTarget) {
+  fill();
+  const auto errors = empty_trash({dir});
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  EXPECT_TRUE(t.exists("Trash/files"));
+  EXPECT_TRUE(t.exists("Trash/info"));
+  EXPECT_EQ(::rmdir(t.path("Trash/files").c_str()), 0) << "files/ is not empty";
+  EXPECT_EQ(::rmdir(t.path("Trash/info").c_str()), 0) << "info/ is not empty";
+  EXPECT_EQ(t.read("outside/big").size(), 5000U);
+}
+
+TEST_F(Trash, ADeepTreeGoes) {
+  t.dir("Trash/files/deep");
+  t.text_file("Trash/info/deep.trashinfo", kInfo);
+  int fd = ::open(t.path("Trash/files/deep").c_str(), O_RDONLY | O_DIRECTORY);
+  for (int level = 0; level < 1500 && fd >= 0; ++level) { // beyond PATH_MAX as a path
+    ASSERT_EQ(::mkdirat(fd, "dd", 0700), 0);
+    const int next = ::openat(fd, "dd", O_RDONLY | O_DIRECTORY);
+    ::close(fd);
+    fd = next;
+  }
+  ASSERT_GE(fd, 0);
+  ::close(::openat(fd, "leaf", O_CREAT | O_WRONLY, 0600));
+  ::close(fd);
+  EXPECT_EQ(measure_trash({dir}).count, 1U);
+  EXPECT_TRUE(empty_trash({dir}).empty());
+  EXPECT_FALSE(t.exists("Trash/files/deep"));
+  EXPECT_FALSE(t.exists("Trash/info/deep.trashinfo"));
+}
+
+// Sets or clears the immutable flag; false where the file system does not have it.
+bool set_immutable(const std::string& path, bool on) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  int flags = 0;
+  bool ok = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+  ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  if (fd >= 0) {
+    ::close(fd);
+  }
+  return ok;
+}
+
+TEST_F(Trash, AnUndeletableItemKeepsItsInfoAndTheRestGoes) {
+  fill();
+  item("stuck", 3);
+  if (!set_immutable(t.path("Trash/files/stuck"), true)) {
+    GTEST_SKIP() << "no immutable flag on this file system";
+  }
+  const auto errors = empty_trash({dir});
+  set_immutable(t.path("Trash/files/stuck"), false);
+  ASSERT_EQ(errors.size(), 1U);
+  EXPECT_EQ(errors[0].rfind(t.path("Trash/files/stuck") + ": ", 0), 0U) << errors[0];
+  EXPECT_TRUE(t.exists("Trash/files/stuck"));
+  EXPECT_TRUE(t.exists("Trash/info/stuck.trashinfo"));
+  EXPECT_FALSE(t.exists("Trash/files/a.txt"));
+  EXPECT_FALSE(t.exists("Trash/info/a.txt.trashinfo"));
+  EXPECT_FALSE(t.exists("Trash/files/orphan"));
+  EXPECT_FALSE(t.exists("Trash/info/stale.trashinfo"));
+}
+
+TEST_F(Trash, LinkedFoldersAreLeftAlone) {
+  item("keep", 4);
+  t.file("elsewhere/precious", 8);
+  ::rename(t.path("Trash/files").c_str(), t.path("Trash/real-files").c_str());
+  t.symlink(t.path("elsewhere"), "Trash/files");
+  const auto errors = empty_trash({dir});
+  EXPECT_EQ(errors.size(), 1U);
+  EXPECT_TRUE(t.exists("elsewhere/precious"));
+  EXPECT_TRUE(t.exists("Trash/info/keep.trashinfo"));
+}
+
+} // namespace
+} // namespace cindral::platform
