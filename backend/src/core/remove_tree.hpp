@@ -16,6 +16,7 @@ struct RemovalReport {
   std::uint64_t freed_bytes = 0;   // apparent sizes (lstat) of the removed non-folders
   std::vector<std::string> errors; // "path: reason (os error N)", in the order met
   bool start_removed = false;      // the start itself is gone (never with remove_start = false)
+  int first_error = 0;             // the errno of the first failure, 0 when there was none
 };
 
 struct RemoveOptions {
@@ -44,5 +45,7 @@ RemovalReport remove_tree(const std::string& path, const RemoveOptions& options 
 
 // The error text of the reports: path, ": ", the system's message, " (os error N)".
 std::string os_error_text(std::string_view path, int error_number);
+// The reason alone: the system's message, " (os error N)".
+std::string os_error_reason(int error_number);
 
 } // namespace cindral::core

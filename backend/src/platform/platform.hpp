@@ -5,3 +5,7 @@
 
 #include "platform/environment.hpp"
 #include "platform/system_facts.hpp"
+#include "platform/process.hpp"
+#include "platform/reveal.hpp"
+#include "platform/trash.hpp"
+#include "platform/user.hpp"

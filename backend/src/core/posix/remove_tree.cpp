@@ -124,6 +124,8 @@ private:
   bool reopen_parent_of_top();
   bool make_top_writable();
   void keep(std::size_t frame, std::string_view name, int error);
+  void record(std::string text, int error);
+  void fail_start(int error) { record(os_error_text(path_, error), error); }
   std::string path_of(std::size_t frame, std::string_view name = {}) const;
   static void close_fd(int& fd) {
     if (fd >= 0) {
@@ -150,29 +152,29 @@ RemovalReport Remover::run() {
     int error = path_.empty()
                     ? ENOENT
                     : (path_.find_first_not_of('/') == std::string::npos ? EBUSY : EINVAL);
-    report_.errors.push_back(os_error_text(path_, error));
+    fail_start(error);
     return std::move(report_);
   }
   start_name_ = std::move(start->name);
   parent_fd_ = open(start->parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (parent_fd_ < 0) {
-    report_.errors.push_back(os_error_text(path_, errno));
+    fail_start(errno);
     return std::move(report_);
   }
   const Meta meta = stat_at(parent_fd_, start_name_.c_str(), AT_SYMLINK_NOFOLLOW);
   if (meta.error != 0) {
-    report_.errors.push_back(os_error_text(path_, meta.error));
+    fail_start(meta.error);
   } else if (S_ISDIR(meta.mode)) {
     start_folder(meta);
   } else if (!options_.remove_start) {
     // Emptying a link would empty whatever it points at.
-    report_.errors.push_back(os_error_text(path_, S_ISLNK(meta.mode) ? ELOOP : ENOTDIR));
+    fail_start(S_ISLNK(meta.mode) ? ELOOP : ENOTDIR);
   } else if (unlinkat(parent_fd_, start_name_.c_str(), 0) == 0) {
     report_.removed = 1;
     report_.freed_bytes = meta.size;
     report_.start_removed = true;
   } else {
-    report_.errors.push_back(os_error_text(path_, errno));
+    fail_start(errno);
   }
   return std::move(report_);
 }
@@ -180,18 +182,18 @@ RemovalReport Remover::run() {
 void Remover::start_folder(const Meta& meta) {
   const Meta parent = stat_fd(parent_fd_);
   if (meta.mount_root || parent.error != 0 || meta.dev != parent.dev) {
-    report_.errors.push_back(os_error_text(path_, EBUSY));
+    fail_start(EBUSY);
     return;
   }
   int fd = openat(parent_fd_, start_name_.c_str(), kOpenFolder);
   if (fd < 0) {
-    report_.errors.push_back(os_error_text(path_, errno));
+    fail_start(errno);
     return;
   }
   const Meta opened = stat_fd(fd);
   if (opened.error != 0 || opened.mount_root || opened.dev != parent.dev) {
     close(fd);
-    report_.errors.push_back(os_error_text(path_, opened.error != 0 ? opened.error : EBUSY));
+    fail_start(opened.error != 0 ? opened.error : EBUSY);
     return;
   }
   root_dev_ = opened.dev;
@@ -326,7 +328,7 @@ void Remover::finish_top() {
     } else if (errno == ENOENT) {
       report_.start_removed = true;
     } else {
-      report_.errors.push_back(os_error_text(path_, errno));
+      fail_start(errno);
     }
     return;
   }
@@ -368,7 +370,7 @@ bool Remover::reopen_parent_of_top() {
     if (fd >= 0) {
       close(fd);
     }
-    report_.errors.push_back(path_of(index - 1) + ": moved during removal, not removed");
+    record(path_of(index - 1) + ": moved during removal, not removed", ESTALE);
     aborted_ = true;
     return false;
   }
@@ -391,8 +393,15 @@ bool Remover::make_top_writable() {
   return fchmod(fd, (meta.mode & 07777) | S_IWUSR | S_IXUSR) == 0;
 }
 
+void Remover::record(std::string text, int error) {
+  if (report_.first_error == 0) {
+    report_.first_error = error;
+  }
+  report_.errors.push_back(std::move(text));
+}
+
 void Remover::keep(std::size_t frame, std::string_view name, int error) {
-  report_.errors.push_back(os_error_text(path_of(frame, name), error));
+  record(os_error_text(path_of(frame, name), error), error);
   frames_[frame].kept = true;
 }
 
@@ -412,9 +421,12 @@ RemovalReport remove_tree(const std::string& path, const RemoveOptions& options)
 
 std::string os_error_text(std::string_view path, int error_number) {
   std::string text(path);
-  text.append(": ").append(std::strerror(error_number));
-  text.append(" (os error ").append(std::to_string(error_number)).append(")");
-  return text;
+  return text.append(": ").append(os_error_reason(error_number));
+}
+
+std::string os_error_reason(int error_number) {
+  std::string text = std::strerror(error_number);
+  return text.append(" (os error ").append(std::to_string(error_number)).append(")");
 }
 
 } // namespace cindral::core
