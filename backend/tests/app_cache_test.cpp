@@ -1,0 +1,70 @@
+// clean_app_cache: folders emptied and kept, links deleted as links, depth-8 accounting, the
+// folder given twice, and the refusals (a file, a link given as the folder).
+#include "commands/commands.hpp"
+#include "support/temp_tree.hpp"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace cindral::test {
+namespace {
+
+struct Fixture {
+  TempTree tree;
+  core::Env env = env_for_home(tree.path("home"));
+  core::DeleteResult clean(std::vector<std::string> paths) {
+    auto r = cmd::clean_app_cache({std::move(paths)}, env);
+    EXPECT_TRUE(r.ok());
+    return r.ok() ? r.value() : core::DeleteResult{};
+  }
+};
+
+TEST(CleanAppCache, EmptyListAnswersZeros) {
+  Fixture f;
+  auto r = f.clean({});
+  EXPECT_EQ(r.freed_space, 0U);
+  EXPECT_EQ(r.deleted_count, 0U);
+  EXPECT_TRUE(r.errors.empty());
+}
+
+TEST(CleanAppCache, EmptiesKeepsTheFolderAndNeverFollowsLinks) {
+  Fixture f;
+  f.tree.file("cache/a", 100);
+  f.tree.file("cache/sub/b", 20);
+  const std::string read_only = f.tree.file("cache/sub/read-only", 3);
+  chmod(read_only.c_str(), 0444);
+  f.tree.text_file("outside/keep.txt", "outside bytes");
+  f.tree.symlink(f.tree.path("outside"), "cache/link");
+  std::string deep = "cache";
+  for (int i = 0; i < 9; ++i) {
+    deep += "/d";
+  }
+  f.tree.file(deep + "/beyond-depth-8", 5000);
+  const std::string cache = f.tree.path("cache");
+  auto r = f.clean({cache, cache, f.tree.path("missing")});
+  EXPECT_TRUE(r.errors.empty());
+  EXPECT_EQ(r.deleted_count, 2U);
+  EXPECT_EQ(r.freed_space, 123U); // the file nine levels down goes but is not measured
+  EXPECT_TRUE(std::filesystem::is_directory(cache));
+  EXPECT_TRUE(std::filesystem::is_empty(cache));
+  EXPECT_EQ(f.tree.read("outside/keep.txt"), "outside bytes");
+}
+
+TEST(CleanAppCache, RefusesAFileAndALinkGivenAsTheFolder) {
+  Fixture f;
+  const std::string file = f.tree.text_file("file", "file bytes");
+  f.tree.text_file("target/keep", "target bytes");
+  const std::string link = f.tree.symlink(f.tree.path("target"), "link");
+  auto r = f.clean({file, link});
+  EXPECT_EQ(r.deleted_count, 0U);
+  const std::vector<std::string> errors = {file + ": Not a directory (os error 20)",
+                                           link +
+                                               ": Too many levels of symbolic links (os error 40)"};
+  EXPECT_EQ(r.errors, errors);
+  EXPECT_EQ(f.tree.read("file"), "file bytes");
+  EXPECT_EQ(f.tree.read("target/keep"), "target bytes");
+}
+
+} // namespace
+} // namespace cindral::test

@@ -1,0 +1,56 @@
+// open_in_explorer through cindral-cli with stand-in gdbus and gio programs on PATH: the
+// ShowItems call with the item's URI, and the containing folder opened when no file manager
+// answers. The helper is never waited for, so the test waits for its marker files.
+#include "support/run_process.hpp"
+#include "support/temp_tree.hpp"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
+
+namespace cindral::test {
+namespace {
+
+std::string wait_and_read(const TempTree& tree, const std::string& relative) {
+  for (int i = 0; i < 200 && !tree.exists(relative); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100)); // let the writer finish
+  return tree.exists(relative) ? tree.read(relative) : "(never started)";
+}
+
+void fake_program(TempTree& tree, const std::string& name) {
+  const std::string path =
+      tree.text_file("bin/" + name, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$MARKERS/" + name +
+                                        "\"\nexit \"${GDBUS_EXIT:-0}\"\n");
+  chmod(path.c_str(), 0755);
+}
+
+TEST(OpenInExplorer, AsksTheFileManagerThenFallsBackToTheFolder) {
+  for (const char* gdbus_exit : {"0", "1"}) {
+    TempTree tree;
+    fake_program(tree, "gdbus");
+    fake_program(tree, "gio");
+    const std::string item = tree.text_file("My Files/a b's.txt", "x");
+    const std::string args = R"({"path":")" + item + R"("})";
+    auto r = run_process({cli_path(), "open_in_explorer", args},
+                         {{"PATH", tree.path("bin") + ":/usr/bin:/bin"},
+                          {"MARKERS", tree.root()},
+                          {"GDBUS_EXIT", gdbus_exit}});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "null\n");
+    const std::string uri = "file://" + tree.path("My%20Files/a%20b%27s.txt");
+    EXPECT_NE(wait_and_read(tree, "gdbus")
+                  .find("org.freedesktop.FileManager1.ShowItems\n['" + uri + "']\n\n"),
+              std::string::npos);
+    if (std::string(gdbus_exit) == "0") {
+      EXPECT_FALSE(tree.exists("gio"));
+    } else {
+      EXPECT_EQ(wait_and_read(tree, "gio"), "open\n" + tree.path("My Files") + "\n");
+    }
+  }
+}
+
+} // namespace
+} // namespace cindral::test
