@@ -4,8 +4,8 @@
 #pragma once
 
 #include "platform/environment.hpp"
-#include "platform/system_facts.hpp"
 #include "platform/process.hpp"
 #include "platform/reveal.hpp"
+#include "platform/system_facts.hpp"
 #include "platform/trash.hpp"
 #include "platform/user.hpp"
