@@ -1,11 +1,14 @@
 // The Linux trash stand-in on hand-made trash folders: what counts, what is measured, and what
 // emptying removes and keeps.
+#include "platform/linux/drive_table.hpp"
 #include "platform/linux/trash_report.hpp"
+#include "support/run_process.hpp"
 #include "support/temp_tree.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
+#include <nlohmann/json.hpp>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -152,6 +155,53 @@ TEST_F(Trash, LinkedFoldersAreLeftAlone) {
   EXPECT_EQ(errors.size(), 1U);
   EXPECT_TRUE(t.exists("elsewhere/precious"));
   EXPECT_TRUE(t.exists("Trash/info/keep.trashinfo"));
+}
+
+// A trash folder of a real drive, which a test must never empty.
+bool some_volume_has_a_trash() {
+  const auto drives = local_drives();
+  for (const auto& drive : drives.ok() ? drives.value() : std::vector<LocalDrive>{}) {
+    for (const std::string& name :
+         {std::string("/.Trash"), "/.Trash-" + std::to_string(::getuid())}) {
+      struct stat st {};
+      if (::lstat(((drive.mount_point == "/" ? "" : drive.mount_point) + name).c_str(), &st) == 0) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+TEST(TrashCli, CountsWhatTrashPutTrashedAndEmptiesIt) {
+  if (::access("/usr/bin/trash-put", X_OK) != 0) {
+    GTEST_SKIP() << "trash-put (trash-cli) is not installed";
+  }
+  test::TempTree t;
+  const std::vector<std::pair<std::string, std::string>> env = {
+      {"HOME", t.path("home")}, {"XDG_DATA_HOME", t.path("home/.local/share")}};
+  const auto count = [&] {
+    auto r = test::run_process({test::cli_path(), "get_recycle_bin_size"}, env);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    return nlohmann::json::parse(r.out);
+  };
+  const auto before = count();
+  t.text_file("a.txt", "hello\n");
+  t.text_file("d/y", "xy");
+  t.symlink(t.path("a.txt"), "link");
+  auto put =
+      test::run_process({"/usr/bin/trash-put", t.path("a.txt"), t.path("d"), t.path("link")}, env);
+  ASSERT_EQ(put.exit_code, 0) << put.err;
+  const auto after = count();
+  EXPECT_EQ(after["count"], before["count"].get<std::uint64_t>() + 3);
+  EXPECT_EQ(after["size"], before["size"].get<std::uint64_t>() + 6 + 2 + t.path("a.txt").size());
+  if (some_volume_has_a_trash()) {
+    GTEST_SKIP() << "a drive of this machine has a trash folder of its own; not emptying it";
+  }
+  auto emptied = test::run_process({test::cli_path(), "empty_recycle_bin"}, env);
+  EXPECT_EQ(emptied.out, "true\n");
+  EXPECT_EQ(count(), nlohmann::json::parse(R"({"size":0,"count":0})"));
+  auto listing = test::run_process({"/usr/bin/trash-list"}, env);
+  EXPECT_EQ(listing.out, "");
 }
 
 } // namespace
