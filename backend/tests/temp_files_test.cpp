@@ -132,6 +132,7 @@ TEST(TempFolders, WhichAreMeasuredAndWhichCleaned) {
   core::Places places;
   places.home = "/home/ann";
   places.temp = "/tmp/";
+  places.system_temp = "/var/tmp";
   EXPECT_EQ(cmd::temp_folders_to_measure(places),
             (std::vector<std::string>{"/home/ann/.cache", "/var/tmp", "/tmp/"}));
   const auto cleaned = cmd::temp_folders_to_clean(places);

@@ -20,7 +20,6 @@ namespace cindral::cmd {
 namespace {
 
 constexpr std::uint64_t kMeasureDepth = 2;
-constexpr std::string_view kSystemTemp = "/var/tmp";
 // Programs keep state here that is not a cache: the document portal, Bluetooth transfers,
 // input-method state, wallpapers, settings, offline mail, IDE local history.
 constexpr std::array<std::string_view, 7> kKeptInUserCache = {
@@ -68,7 +67,9 @@ std::vector<std::string> temp_folders_to_measure(const core::Places& places) {
   if (!places.home.empty()) {
     folders.push_back(core::join_path(places.home, ".cache"));
   }
-  folders.emplace_back(kSystemTemp);
+  if (!places.system_temp.empty()) {
+    folders.push_back(places.system_temp);
+  }
   folders.push_back(places.temp);
   return folders;
 }
@@ -78,7 +79,9 @@ std::vector<TempFolderToClean> temp_folders_to_clean(const core::Places& places)
   if (!places.home.empty()) {
     folders.push_back({core::join_path(places.home, ".cache"), true});
   }
-  folders.push_back({std::string(kSystemTemp), false});
+  if (!places.system_temp.empty()) {
+    folders.push_back({places.system_temp, false});
+  }
   return folders;
 }
 

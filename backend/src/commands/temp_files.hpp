@@ -17,7 +17,8 @@ struct TempFolderToClean {
   bool user_cache = false; // entries that hold state, not cache, are kept here
 };
 
-// Measured by get_temp_info: the user cache (when there is a home), /var/tmp, the process temp.
+// Measured by get_temp_info: the user cache (when there is a home), the system temp folder
+// (/var/tmp on Linux), the process temp.
 std::vector<std::string> temp_folders_to_measure(const core::Places& places);
 // Cleaned by clean_temp_files: the first two of those.
 std::vector<TempFolderToClean> temp_folders_to_clean(const core::Places& places);

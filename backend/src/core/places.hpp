@@ -11,6 +11,7 @@ struct Places {
   std::string home;                   // the user's profile/home folder; "" when it cannot be found
   std::string downloads;              // "" only when there is no home
   std::string temp;                   // the process temp folder, ending with a separator
+  std::string system_temp;            // the machine-wide temp folder (/var/tmp on Linux)
   std::string data_home;              // XDG_DATA_HOME (Linux), the roaming AppData folder (Windows)
   std::string config_home;            // XDG_CONFIG_HOME (Linux)
   std::string cache_home;             // the per-user cache folder

@@ -100,6 +100,7 @@ core::Env env_for_home(const std::string& home, std::chrono::system_clock::time_
   env.places.cache_home = home + "/.cache";
   env.places.trash_home = home + "/.local/share/Trash";
   env.places.temp = home + "/tmp/";
+  env.places.system_temp = home + "/var-tmp";
   env.run_script = [](std::string_view) -> core::Result<std::string> {
     return core::fail("program not found");
   };

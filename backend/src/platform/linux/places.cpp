@@ -103,6 +103,7 @@ core::Places resolve_places() {
   places.cache_home = xdg_dir("XDG_CACHE_HOME", places.home, ".cache");
   places.data_dirs = data_dirs();
   places.temp = temp_folder();
+  places.system_temp = "/var/tmp";
   if (!places.home.empty()) {
     places.downloads = download_dir_entry(places.config_home, places.home);
     if (places.downloads.empty()) {
