@@ -3,12 +3,12 @@
 #include "core/path_text.hpp"
 #include "platform/linux/desktop_apps.hpp"
 
+#include <climits>
+#include <cstdlib>
 #include <dirent.h>
 #include <fstream>
-#include <limits.h>
 #include <map>
 #include <sstream>
-#include <stdlib.h>
 
 namespace cindral::platform {
 namespace {

@@ -4,6 +4,7 @@
 // a missing /sys or /dev/disk only costs the removable test or the label.
 #include "platform/linux/drive_table.hpp"
 
+#include "core/path_text.hpp"
 #include "platform/linux/powershell_json.hpp"
 
 #include <algorithm>
@@ -141,8 +142,9 @@ std::optional<std::string> label_from_udev(const std::string& source) {
   while (const dirent* entry = ::readdir(listing)) {
     struct stat st {};
     const std::string name = entry->d_name;
-    if (name != "." && name != ".." && ::stat((dir + "/" + name).c_str(), &st) == 0 &&
-        S_ISBLK(st.st_mode) && st.st_rdev == device.st_rdev) {
+    const std::string link = core::join_path(dir, name);
+    if (name != "." && name != ".." && ::stat(link.c_str(), &st) == 0 && S_ISBLK(st.st_mode) &&
+        st.st_rdev == device.st_rdev) {
       label = unescape_hex(name);
       break;
     }
