@@ -1,13 +1,16 @@
 // Runs the flows in order against one app session (restarted if the app goes away), prints a
 // line per flow and writes the same summary to build/e2e/summary.txt. Exit status 1 when any
-// flow failed. `node suite.mjs NAME...` runs only the named flows (and what they need).
+// flow failed. `node suite.mjs NAME...` (or E2E_FLOWS=a,b) runs only the named flows; later
+// flows expect the earlier ones to have run.
 
 import { appendFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { endApp, env, firstLine, FlowFailure, FlowSkipped, withTimeout } from "./lib/harness.mjs";
 import { flows } from "./flows/index.mjs";
 
-const wanted = process.argv.slice(2);
+const wanted = process.argv.length > 2
+  ? process.argv.slice(2)
+  : (process.env.E2E_FLOWS ?? "").split(",").filter(Boolean);
 const summaryFile = join(env.out, "summary.txt");
 writeFileSync(summaryFile, "");
 const results = [];

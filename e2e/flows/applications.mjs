@@ -33,15 +33,15 @@ async function rows(driver) {
 }
 
 async function rowButton(driver, name, testId) {
-  for (const row of await driver.findElements(byTestId("app-row"))) {
-    const rowName = (await (await row.findElement(byTestId("app-name"))).getText()).trim();
-    if (rowName === name) {
-      const button = await row.findElement(byTestId(testId));
-      await driver.executeScript("arguments[0].scrollIntoView({block: 'center'});", button);
-      return button;
-    }
-  }
-  return null;
+  const button = await driver.executeScript(
+    `const row = [...document.querySelectorAll('[data-testid="app-row"]')]
+       .find((r) => r.querySelector('[data-testid="app-name"]')?.textContent.trim() === arguments[0]);
+     return row?.querySelector('[data-testid="' + arguments[1] + '"]') ?? null;`,
+    name,
+    testId,
+  );
+  if (button) await driver.executeScript("arguments[0].scrollIntoView({block: 'center'});", button);
+  return button;
 }
 
 async function click(driver, testId) {
@@ -94,7 +94,9 @@ export const applications = {
     const cleanApp = apps.find((a) => a.name === cleanSpec.name);
     check(cleanApp.cache_size > 0, `the backend finds no cache for "${cleanApp.name}" (fixture caches: ${cleanSpec.cache_paths.join(", ")})`);
     checkEqual([...cleanApp.cache_paths].sort(), [...cleanSpec.cache_paths].sort(), `cache folders found for "${cleanApp.name}"`);
-    await (await rowButton(driver, cleanApp.name, "app-clean")).click();
+    const cleanButton = await rowButton(driver, cleanApp.name, "app-clean");
+    check(cleanButton, `no row for "${cleanApp.name}"`);
+    await cleanButton.click();
     const cleanQuestion = await answerConfirm(driver, true);
     checkEqual(cleanQuestion,
       `Clear ${(cleanApp.cache_size / 1e6).toFixed(1)} MB of cache for "${cleanApp.name}"?\n\n` +

@@ -24,18 +24,18 @@ import {
   FlowFailure,
 } from "../lib/harness.mjs";
 
-/** The row of the file named `name`, or null. */
-async function rowOf(driver, name) {
-  for (const row of await driver.findElements(byTestId("large-file-row"))) {
-    const text = await row.getText();
-    if (text.split("\n").some((line) => line.trim() === name)) return row;
-  }
-  return null;
+/** The row of the file at `path` (its name carries the path as a tooltip), or null. */
+async function rowOf(driver, path) {
+  return driver.executeScript(
+    `return [...document.querySelectorAll('[data-testid="large-file-row"]')]
+       .find((r) => [...r.querySelectorAll("[title]")].some((e) => e.getAttribute("title") === arguments[0])) ?? null;`,
+    path,
+  );
 }
 
 async function sidebarFree(driver) {
   const panel = await textOf(driver, byTestId("drive-panel"), "the sidebar's drive panel");
-  const m = /([\d.]+ [KMGT]?B) free/.exec(panel);
+  const m = /([\d.]+ [KMGT]?B) free(?!d)/.exec(panel);
   return m ? m[1] : null;
 }
 
@@ -60,7 +60,7 @@ export const largeFiles = {
     checkEqual((await driver.findElements(byTestId("large-file-row"))).length, listed.length, "rows on Large Files");
 
     // Open: the file manager is asked to show this very file (name with a space and é).
-    let row = await rowOf(driver, name);
+    let row = await rowOf(driver, target);
     check(row, `no row for ${name}`);
     await driver.executeScript("arguments[0].scrollIntoView({block: 'center'});", row);
     const since = fileManagerCalls().length;
@@ -87,14 +87,14 @@ export const largeFiles = {
       checkEqual(question, "Move to Recycle Bin?", "the delete question");
       await sleep(500);
       check(existsSync(target), `${target} is gone after Cancel`);
-      check(await rowOf(driver, name), "the row left the list after Cancel");
+      check(await rowOf(driver, target), "the row left the list after Cancel");
       checkEqual(await freedPill(driver), pillBefore, "freed pill after Cancel");
 
       // Delete → OK: to the fixture trash.
-      row = await rowOf(driver, name);
+      row = await rowOf(driver, target);
       await (await row.findElement(byTestId("large-file-delete"))).click();
       await answerConfirm(driver, true);
-      await waitFor(`the row of ${name} to leave the list`, async () => !(await rowOf(driver, name)), 15_000);
+      await waitFor(`the row of ${name} to leave the list`, async () => !(await rowOf(driver, target)), 15_000);
       check(!existsSync(target), `${target} is still in place after OK`);
       check(existsSync(join(manifest.trash, "files", name)), `${name} is not in the fixture trash's files/`);
       const listing = await run("trash-list", []);

@@ -31,19 +31,26 @@ const STAGES = [
 const FAILED = "Scan completed with errors";
 const stageIndex = (status) => STAGES.findIndex(([s]) => s === status);
 
-/** Clicks "Categories" in the sidebar mid-stage and reads the status again in the next call. */
-async function probe(driver, before) {
-  const nav = await driver.findElement(byTestId("nav-categories"));
-  await nav.click();
-  const after = await driver.executeScript(`
-    return {
-      status: document.querySelector('[data-testid="scan-status"]')?.textContent ?? null,
-      scanning: !!document.querySelector('[data-testid="scan-screen"]'),
-      active: document.querySelector('[data-testid="nav-categories"]')?.dataset.active === "true",
-    };`);
-  // Back to the Overview, so that the scan ends on it.
-  await (await driver.findElement(byTestId("nav-overview"))).click();
-  return { stage: before, answeredMidStage: after.scanning && after.status === before, ...after };
+const readStatus = `return {
+  status: document.querySelector('[data-testid="scan-status"]')?.textContent ?? null,
+  scanning: !!document.querySelector('[data-testid="scan-screen"]'),
+  active: document.querySelector('[data-testid="nav-categories"]')?.dataset.active === "true",
+};`;
+
+/**
+ * Reads the stage, clicks "Categories" in the sidebar and reads the stage again, back to back.
+ * The same stage before and after means the click was handled while that stage's command ran.
+ */
+async function probe(driver, nav) {
+  const before = await driver.executeScript(readStatus);
+  const index = stageIndex(before.status);
+  if (!before.scanning || index <= 0 || index >= STAGES.length - 1) return null;
+  const started = Date.now();
+  await nav.categories.click();
+  const after = await driver.executeScript(readStatus);
+  after.ms = Date.now() - started;
+  await nav.overview.click(); // back to the Overview, so that the scan ends on it
+  return { stage: before.status, answeredMidStage: after.scanning && after.status === before.status, ...after };
 }
 
 /** Which scan commands fail when run by the command-line twin, to name the culprit. */
@@ -81,6 +88,7 @@ export const scan = {
     context.scan = { seen, probes, ran: true };
     let shot = false;
     let sawContent = false;
+    let nav = null;
     const end = Date.now() + 120_000;
     for (;;) {
       check(Date.now() < end, `the scan did not end within 120s; stages seen: ${seen.map((s) => s.status).join(" → ")}`);
@@ -104,13 +112,20 @@ export const scan = {
       } else {
         last.polls += 1;
       }
-      if (!shot && stageIndex(state.status) > 0) {
+      if (!nav) {
+        nav = {
+          categories: await driver.findElement(byTestId("nav-categories")),
+          overview: await driver.findElement(byTestId("nav-overview")),
+        };
+        await nav.overview.click(); // the first click of a session is slow: keep it out of a probe
+        continue;
+      }
+      if (!probes.some((p) => p.answeredMidStage) && probes.length < 40) {
+        const result = await probe(driver, nav);
+        if (result) probes.push(result);
+      } else if (!shot) {
         await screenshot(driver, "01-scan-screen");
         shot = true;
-      }
-      const index = stageIndex(state.status);
-      if (index > 0 && index < STAGES.length - 1 && !probes.some((p) => p.answeredMidStage)) {
-        probes.push(await probe(driver, state.status));
       }
       await sleep(40);
     }
@@ -148,7 +163,7 @@ export const responsive = {
     check(scanRun?.ran, "the scan flow did not run, so nothing was measured");
     const good = scanRun.probes.find((p) => p.answeredMidStage);
     if (!good) {
-      const tried = scanRun.probes.map((p) => `during "${p.stage}" the next call saw "${p.status}"`).join("; ");
+      const tried = scanRun.probes.map((p) => `during "${p.stage}" the next call (${p.ms} ms later) saw "${p.status}"`).join("; ");
       const long = scanRun.seen.filter((s) => s.polls >= 3).map((s) => s.status);
       throw new FlowFailure(
         scanRun.probes.length
@@ -157,6 +172,6 @@ export const responsive = {
       );
     }
     check(good.active, `the click during "${good.stage}" did not mark "Categories" active in the sidebar`);
-    note(`answered during "${good.stage}" and the scan screen stayed`);
+    note(`click answered in ${good.ms} ms during "${good.stage}", the scan screen stayed`);
   },
 };

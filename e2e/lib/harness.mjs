@@ -201,7 +201,7 @@ export async function findAll(driver, locator) {
 /** The element holding exactly `text` (trimmed), e.g. a button label. */
 export function byText(text, tag = "*") {
   const literal = text.includes('"') ? `'${text}'` : `"${text}"`;
-  return By.xpath(`//${tag}[normalize-space(.)=${literal}]`);
+  return By.xpath(`.//${tag}[normalize-space(.)=${literal}]`);
 }
 
 export async function textOf(driver, locator, what, timeoutMs) {
@@ -226,10 +226,17 @@ export async function texts(driver, testId) {
   );
 }
 
+/**
+ * Saves the window as the display shows it. Taken from the X screen rather than through
+ * WebDriver: the window's WebDriver screenshots stop answering once the page sits idle.
+ */
 export async function screenshot(driver, name) {
   try {
-    const png = await withTimeout(driver.takeScreenshot(), 15_000, "a screenshot");
-    writeFileSync(join(env.out, `${name}.png`), png, "base64");
+    const rect = await withTimeout(driver.manage().window().getRect(), 10_000, "the window's place");
+    const file = join(env.out, `${name}.png`);
+    const grabber = join(import.meta.dirname, "grab_window.py");
+    const result = await run("/usr/bin/python3", [grabber, rect.x, rect.y, rect.width, rect.height, file].map(String));
+    if (!result.ok) console.log(`  (screenshot ${name} failed: ${result.stderr.trim()})`);
   } catch (error) {
     console.log(`  (screenshot ${name} failed: ${firstLine(error)})`);
   }
