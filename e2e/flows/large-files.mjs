@@ -107,6 +107,7 @@ export const largeFiles = {
       checkEqual(await textOf(driver, byTestId("page-subtitle"), "the subtitle"), `${listed.length - 1} files over 50 MB`, "subtitle after the deletion");
       const badge = await driver.findElements(byTestId("nav-badge-large-files"));
       checkEqual(badge.length ? (await badge[0].getText()).trim() : "0", String(listed.length - 1), "sidebar Large Files counter");
+      await driver.executeScript('document.querySelector(\'[data-testid="content"]\').scrollTop = 0;');
       await screenshot(driver, "06-large-files-after-delete");
 
       // Drive figures re-read: the sidebar and the Overview show the free space of now.
