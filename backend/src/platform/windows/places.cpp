@@ -1,24 +1,77 @@
-// Windows: the profile, Downloads and temp folders. The known-folder lookups belong to the Windows
-// port; until it lands only the temp folder is resolved.
+// Windows: the profile and Downloads known folders, the temp folders, and PowerShell as the
+// script runner. Paths come back as UTF-16 and are turned into UTF-8 here, ill-formed UTF-16
+// becoming U+FFFD.
 #include "platform/environment.hpp"
+#include "platform/windows/powershell_runner.hpp"
 
+#include <string>
+
+// windows.h must come before the shell headers.
+// clang-format off
 #include <windows.h>
+#include <shlobj.h>
+// clang-format on
 
 namespace cindral::platform {
+namespace {
+
+std::string utf8_from_wide(const wchar_t* text, int length) {
+  if (length <= 0) {
+    return "";
+  }
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+  if (size > 0) {
+    WideCharToMultiByte(CP_UTF8, 0, text, length, out.data(), size, nullptr, nullptr);
+  }
+  return out;
+}
+
+std::string known_folder(REFKNOWNFOLDERID id) {
+  PWSTR path = nullptr;
+  std::string out;
+  if (SUCCEEDED(SHGetKnownFolderPath(id, 0, nullptr, &path))) {
+    out = utf8_from_wide(path, static_cast<int>(wcslen(path)));
+  }
+  CoTaskMemFree(path); // released on failure too
+  return out;
+}
+
+std::string temp_folder() {
+  wchar_t buffer[MAX_PATH + 2] = {};
+  using GetTempPath2 = DWORD(WINAPI*)(DWORD, LPWSTR);
+  auto* kernel = GetModuleHandleW(L"kernel32.dll");
+  auto get2 = reinterpret_cast<GetTempPath2>(
+      reinterpret_cast<void (*)()>(GetProcAddress(kernel, "GetTempPath2W")));
+  const DWORD length =
+      get2 != nullptr ? get2(MAX_PATH + 1, buffer) : GetTempPathW(MAX_PATH + 1, buffer);
+  return utf8_from_wide(buffer, static_cast<int>(length));
+}
+
+std::string system_temp_folder() {
+  wchar_t buffer[MAX_PATH + 1] = {};
+  const UINT length = GetWindowsDirectoryW(buffer, MAX_PATH);
+  if (length == 0 || length > MAX_PATH) {
+    return "";
+  }
+  return utf8_from_wide(buffer, static_cast<int>(length)) + "\\Temp";
+}
+
+} // namespace
 
 core::Places resolve_places() {
   core::Places places;
-  char temp[MAX_PATH + 1] = {};
-  if (GetTempPathA(sizeof temp, temp) != 0) {
-    places.temp = temp;
-  }
+  places.home = known_folder(FOLDERID_Profile);
+  places.downloads = known_folder(FOLDERID_Downloads);
+  places.temp = temp_folder();
+  places.system_temp = system_temp_folder();
+  places.data_home = known_folder(FOLDERID_RoamingAppData);
+  places.cache_home = known_folder(FOLDERID_LocalAppData);
   return places;
 }
 
 core::ScriptRunner script_runner(const core::Places& /*places*/) {
-  return [](std::string_view /*script*/) -> core::Result<std::string> {
-    return core::fail("program not found");
-  };
+  return run_powershell;
 }
 
 } // namespace cindral::platform
