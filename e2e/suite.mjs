@@ -5,7 +5,7 @@
 
 import { appendFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { endApp, env, firstLine, FlowFailure, FlowSkipped, withTimeout } from "./lib/harness.mjs";
+import { currentDriver, endApp, env, firstLine, FlowFailure, FlowSkipped, withTimeout } from "./lib/harness.mjs";
 import { flows } from "./flows/index.mjs";
 
 const wanted = process.argv.length > 2
@@ -34,13 +34,26 @@ for (const flow of flows) {
     const seconds = (Date.now() - started) / 1000;
     if (error instanceof FlowSkipped) {
       record(flow.name, "SKIP", error.message, seconds);
-    } else if (error instanceof FlowFailure) {
-      record(flow.name, "FAIL", error.message, seconds);
     } else {
-      record(flow.name, "FAIL", `unexpected error: ${firstLine(error)}`, seconds);
-      console.log(error?.stack ?? error);
+      if (error instanceof FlowFailure) {
+        record(flow.name, "FAIL", error.message, seconds);
+      } else {
+        record(flow.name, "FAIL", `unexpected error: ${firstLine(error)}`, seconds);
+        console.log(error?.stack ?? error);
+      }
+      // A failed flow may leave a dialog open or still be running: the next flow starts the app
+      // afresh (a new scan) rather than inherit that.
+      if (flow.name !== "scan") await restartAfterFailure();
     }
   }
+}
+
+async function restartAfterFailure() {
+  const driver = currentDriver();
+  if (driver) {
+    await withTimeout(driver.switchTo().alert().then((a) => a.dismiss()), 5_000, "a dialog").catch(() => undefined);
+  }
+  await endApp();
 }
 
 await endApp();

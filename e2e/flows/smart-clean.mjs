@@ -40,7 +40,7 @@ async function panels(driver) {
 export const smartClean = {
   name: "smart-clean",
   title: "Select All Safe → Clean: old temp gone, new kept, trash empty, list rebuilt, selection cleared",
-  async run({ context, note }) {
+  async run({ note }) {
     if (!env.isolated) {
       throw new FlowSkipped("no private mount namespace to keep temp cleaning away from the machine's /var/tmp");
     }
@@ -99,7 +99,6 @@ export const smartClean = {
     const pill = await textOf(driver, byTestId("freed-pill"), "the freed pill");
     const freedNow = parseSize(pill.replace(/^✓ | freed$/g, ""));
     check(freedNow > freedBefore, `the freed pill did not grow: ${freedBefore} → ${pill}`);
-    context.freedSoFar = freedNow;
     await screenshot(driver, "09-smart-clean-after");
     note(`temp ${shownTemp.find((t) => /B$/.test(t))} + bin ${shownBin.find((t) => /B$/.test(t))} cleaned; pill now "${pill}"`);
   },
