@@ -5,12 +5,21 @@
 
 import { appendFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { currentDriver, endApp, env, firstLine, FlowFailure, FlowSkipped, withTimeout } from "./lib/harness.mjs";
+import {
+  currentDriver,
+  endApp,
+  env,
+  firstLine,
+  FlowFailure,
+  FlowSkipped,
+  withTimeout,
+} from "./lib/harness.mjs";
 import { flows } from "./flows/index.mjs";
 
-const wanted = process.argv.length > 2
-  ? process.argv.slice(2)
-  : (process.env.E2E_FLOWS ?? "").split(",").filter(Boolean);
+const wanted =
+  process.argv.length > 2
+    ? process.argv.slice(2)
+    : (process.env.E2E_FLOWS ?? "").split(",").filter(Boolean);
 const summaryFile = join(env.out, "summary.txt");
 writeFileSync(summaryFile, "");
 const results = [];
@@ -28,7 +37,11 @@ for (const flow of flows) {
   const started = Date.now();
   const notes = [];
   try {
-    await withTimeout(flow.run({ context, note: (n) => notes.push(n) }), flow.timeoutMs ?? 90_000, `flow ${flow.name}`);
+    await withTimeout(
+      flow.run({ context, note: (n) => notes.push(n) }),
+      flow.timeoutMs ?? 90_000,
+      `flow ${flow.name}`,
+    );
     record(flow.name, "PASS", [flow.title, ...notes].join("; "), (Date.now() - started) / 1000);
   } catch (error) {
     const seconds = (Date.now() - started) / 1000;
@@ -51,7 +64,14 @@ for (const flow of flows) {
 async function restartAfterFailure() {
   const driver = currentDriver();
   if (driver) {
-    await withTimeout(driver.switchTo().alert().then((a) => a.dismiss()), 5_000, "a dialog").catch(() => undefined);
+    await withTimeout(
+      driver
+        .switchTo()
+        .alert()
+        .then((a) => a.dismiss()),
+      5_000,
+      "a dialog",
+    ).catch(() => undefined);
   }
   await endApp();
 }

@@ -20,7 +20,10 @@ import {
 } from "../lib/harness.mjs";
 
 const stableSort = (list, key) =>
-  list.map((item, i) => [item, i]).sort((a, b) => key(b[0]) - key(a[0]) || a[1] - b[1]).map(([item]) => item);
+  list
+    .map((item, i) => [item, i])
+    .sort((a, b) => key(b[0]) - key(a[0]) || a[1] - b[1])
+    .map(([item]) => item);
 
 async function rows(driver) {
   return driver.executeScript(`return [...document.querySelectorAll('[data-testid="app-row"]')].map((r) => ({
@@ -51,7 +54,8 @@ async function click(driver, testId) {
 
 export const applications = {
   name: "applications",
-  title: "filter and sort; Clean empties and keeps the cache folders; Uninstall runs the command and the row leaves",
+  title:
+    "filter and sort; Clean empties and keeps the cache folders; Uninstall runs the command and the row leaves",
   timeoutMs: 120_000,
   async run({ note }) {
     const driver = await app();
@@ -59,55 +63,103 @@ export const applications = {
     await screenshot(driver, "10-applications");
     const apps = await cli("get_installed_apps");
     for (const fixtureApp of manifest.apps) {
-      check(apps.some((a) => a.name === fixtureApp.name), `cindral-cli does not list the fixture app "${fixtureApp.name}"`);
+      check(
+        apps.some((a) => a.name === fixtureApp.name),
+        `cindral-cli does not list the fixture app "${fixtureApp.name}"`,
+      );
     }
     const unused = apps.filter(isUnused);
     const cached = apps.filter((a) => (a.cache_size ?? 0) > 0);
     const cacheSize = cached.reduce((t, a) => t + a.cache_size, 0);
-    checkEqual(await textOf(driver, byTestId("page-subtitle"), "the subtitle"),
-      `${apps.length} apps · ${unused.length} unused 90+ days · ${formatSize(cacheSize)} cache reclaimable`, "Applications subtitle");
+    checkEqual(
+      await textOf(driver, byTestId("page-subtitle"), "the subtitle"),
+      `${apps.length} apps · ${unused.length} unused 90+ days · ${formatSize(cacheSize)} cache reclaimable`,
+      "Applications subtitle",
+    );
 
     const names = (list) => list.slice(0, 100).map((a) => a.name);
-    checkEqual((await rows(driver)).map((r) => r.name), names(stableSort(apps, (a) => a.size)), "rows sorted by size");
+    checkEqual(
+      (await rows(driver)).map((r) => r.name),
+      names(stableSort(apps, (a) => a.size)),
+      "rows sorted by size",
+    );
 
     // Filters.
     await click(driver, "filter-unused");
     const unusedRows = await rows(driver);
-    checkEqual(unusedRows.map((r) => r.name), names(stableSort(unused, (a) => a.size)), "rows under Unused 90+");
-    check(unusedRows.every((r) => r.unusedBadge), "a row under Unused 90+ has no UNUSED badge");
+    checkEqual(
+      unusedRows.map((r) => r.name),
+      names(stableSort(unused, (a) => a.size)),
+      "rows under Unused 90+",
+    );
+    check(
+      unusedRows.every((r) => r.unusedBadge),
+      "a row under Unused 90+ has no UNUSED badge",
+    );
     await click(driver, "filter-cache");
     const cacheRows = await rows(driver);
-    checkEqual(cacheRows.map((r) => r.name), names(stableSort(cached, (a) => a.size)), "rows under Has cache");
-    check(cacheRows.every((r) => r.pill), "a row under Has cache has no cache pill");
+    checkEqual(
+      cacheRows.map((r) => r.name),
+      names(stableSort(cached, (a) => a.size)),
+      "rows under Has cache",
+    );
+    check(
+      cacheRows.every((r) => r.pill),
+      "a row under Has cache has no cache pill",
+    );
     await click(driver, "filter-all");
 
     // Sorts.
     await click(driver, "sort-cache");
-    checkEqual((await rows(driver)).map((r) => r.name), names(stableSort(apps, (a) => a.cache_size ?? 0)), "rows sorted by cache");
+    checkEqual(
+      (await rows(driver)).map((r) => r.name),
+      names(stableSort(apps, (a) => a.cache_size ?? 0)),
+      "rows sorted by cache",
+    );
     await click(driver, "sort-unused");
-    checkEqual((await rows(driver)).map((r) => r.name), names(stableSort(apps, (a) => a.days_since_used ?? -1)), "rows sorted by last use");
+    checkEqual(
+      (await rows(driver)).map((r) => r.name),
+      names(stableSort(apps, (a) => a.days_since_used ?? -1)),
+      "rows sorted by last use",
+    );
     await screenshot(driver, "11-applications-sorted-by-last-use");
     await click(driver, "sort-size");
 
     // 🧹 Clean on the fixture app with caches.
     const cleanSpec = manifest.apps.find((a) => a.role === "clean");
     const cleanApp = apps.find((a) => a.name === cleanSpec.name);
-    check(cleanApp.cache_size > 0, `the backend finds no cache for "${cleanApp.name}" (fixture caches: ${cleanSpec.cache_paths.join(", ")})`);
-    checkEqual([...cleanApp.cache_paths].sort(), [...cleanSpec.cache_paths].sort(), `cache folders found for "${cleanApp.name}"`);
+    check(
+      cleanApp.cache_size > 0,
+      `the backend finds no cache for "${cleanApp.name}" (fixture caches: ${cleanSpec.cache_paths.join(", ")})`,
+    );
+    checkEqual(
+      [...cleanApp.cache_paths].sort(),
+      [...cleanSpec.cache_paths].sort(),
+      `cache folders found for "${cleanApp.name}"`,
+    );
     const cleanButton = await rowButton(driver, cleanApp.name, "app-clean");
     check(cleanButton, `no row for "${cleanApp.name}"`);
     await cleanButton.click();
     const cleanQuestion = await answerConfirm(driver, true);
-    checkEqual(cleanQuestion,
+    checkEqual(
+      cleanQuestion,
       `Clear ${(cleanApp.cache_size / 1e6).toFixed(1)} MB of cache for "${cleanApp.name}"?\n\n` +
         `${cleanApp.cache_paths.length} folder(s) will be emptied. The app will rebuild its cache on next launch.`,
-      "the cache question");
-    await waitFor(`the cache pill of "${cleanApp.name}" to go`, async () => {
-      const row = (await rows(driver)).find((r) => r.name === cleanApp.name);
-      return row && !row.pill && !row.cleanEnabled;
-    }, 20_000);
+      "the cache question",
+    );
+    await waitFor(
+      `the cache pill of "${cleanApp.name}" to go`,
+      async () => {
+        const row = (await rows(driver)).find((r) => r.name === cleanApp.name);
+        return row && !row.pill && !row.cleanEnabled;
+      },
+      20_000,
+    );
     for (const path of cleanApp.cache_paths) {
-      check(existsSync(path) && statSync(path).isDirectory(), `the cache folder ${path} was removed instead of emptied`);
+      check(
+        existsSync(path) && statSync(path).isDirectory(),
+        `the cache folder ${path} was removed instead of emptied`,
+      );
       const left = readdirSync(path);
       check(left.length === 0, `the cache folder ${path} still holds ${left.join(", ")}`);
     }
@@ -123,18 +175,38 @@ export const applications = {
     check(button, `no row for "${goneSpec.name}"`);
     await button.click();
     const uninstallQuestion = await answerConfirm(driver, true);
-    checkEqual(uninstallQuestion,
+    checkEqual(
+      uninstallQuestion,
       `Launch the uninstaller for "${goneSpec.name}"?\n\nWindows may prompt for confirmation. Cindral will refresh once it finishes.`,
-      "the uninstall question");
-    await waitFor(`the row of "${goneSpec.name}" to leave`, async () =>
-      !(await rows(driver)).some((r) => r.name === goneSpec.name), 5_000);
-    await waitFor(`the uninstall command to run (marker ${marker})`, () => existsSync(marker), 15_000);
-    const command = readFileSync(join(manifest.marks, "uninstall.log"), "utf8").trim().split("\n").at(-1);
+      "the uninstall question",
+    );
+    await waitFor(
+      `the row of "${goneSpec.name}" to leave`,
+      async () => !(await rows(driver)).some((r) => r.name === goneSpec.name),
+      5_000,
+    );
+    await waitFor(
+      `the uninstall command to run (marker ${marker})`,
+      () => existsSync(marker),
+      15_000,
+    );
+    const command = readFileSync(join(manifest.marks, "uninstall.log"), "utf8")
+      .trim()
+      .split("\n")
+      .at(-1);
     // The page reads the list again 8 s later; the package is gone, so the row stays away.
     await sleep(9_500);
-    check(!(await rows(driver)).some((r) => r.name === goneSpec.name), `"${goneSpec.name}" came back after the refresh`);
-    check((await rows(driver)).some((r) => r.name === cleanApp.name), `"${cleanApp.name}" left the list after the refresh`);
+    check(
+      !(await rows(driver)).some((r) => r.name === goneSpec.name),
+      `"${goneSpec.name}" came back after the refresh`,
+    );
+    check(
+      (await rows(driver)).some((r) => r.name === cleanApp.name),
+      `"${cleanApp.name}" left the list after the refresh`,
+    );
     await screenshot(driver, "12-applications-after-actions");
-    note(`cleaned ${formatSize(cleanApp.cache_size)} in ${cleanApp.cache_paths.length} folders; uninstall ran "${command}"`);
+    note(
+      `cleaned ${formatSize(cleanApp.cache_size)} in ${cleanApp.cache_paths.length} folders; uninstall ran "${command}"`,
+    );
   },
 };

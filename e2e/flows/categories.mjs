@@ -26,10 +26,14 @@ export const categories = {
     await screenshot(driver, "04-categories");
     const drives = await cli("get_drives");
     const expected = await cli("scan_categories", { driveLetter: drives[0].letter });
-    checkEqual(await textOf(driver, byTestId("page-subtitle"), "the subtitle"),
-      `Detailed scan of ${drives[0].letter} drive`, "Categories subtitle");
+    checkEqual(
+      await textOf(driver, byTestId("page-subtitle"), "the subtitle"),
+      `Detailed scan of ${drives[0].letter} drive`,
+      "Categories subtitle",
+    );
 
-    const cards = await driver.executeScript(`return [...document.querySelectorAll('[data-testid="category-card"]')].map((c) => ({
+    const cards =
+      await driver.executeScript(`return [...document.querySelectorAll('[data-testid="category-card"]')].map((c) => ({
         texts: [...c.querySelectorAll("*")].filter((e) => e.children.length === 0).map((e) => e.textContent.trim()).filter(Boolean),
         paths: [...c.querySelectorAll('[data-testid="category-path"]')].map((e) => e.textContent.trim()),
       }));`);
@@ -37,13 +41,21 @@ export const categories = {
     const locale = (n) => driver.executeScript("return Number(arguments[0]).toLocaleString();", n);
     for (const [i, category] of expected.entries()) {
       const card = cards[i];
-      check(card.texts.includes(category.name), `card ${i + 1} is not "${category.name}": ${JSON.stringify(card.texts)}`);
+      check(
+        card.texts.includes(category.name),
+        `card ${i + 1} is not "${category.name}": ${JSON.stringify(card.texts)}`,
+      );
       checkEqual(card.paths, category.paths, `folders of "${category.name}"`);
       if (!["System Files", "Applications"].includes(category.name)) {
-        check(card.texts.includes(formatSize(category.size)),
-          `"${category.name}" should show ${formatSize(category.size)}: ${JSON.stringify(card.texts)}`);
+        check(
+          card.texts.includes(formatSize(category.size)),
+          `"${category.name}" should show ${formatSize(category.size)}: ${JSON.stringify(card.texts)}`,
+        );
         const items = `${await locale(category.items)} items`;
-        check(card.texts.includes(items), `"${category.name}" should show "${items}": ${JSON.stringify(card.texts)}`);
+        check(
+          card.texts.includes(items),
+          `"${category.name}" should show "${items}": ${JSON.stringify(card.texts)}`,
+        );
       }
     }
 
@@ -59,7 +71,10 @@ export const categories = {
     await driver.executeScript("arguments[0].scrollIntoView({block: 'center'});", line);
     await line.click();
     const call = await waitFor(`the file manager to be asked to show ${documents}`, () =>
-      fileManagerCalls().slice(before).find((c) => c.uris.some((u) => uriToPath(u) === documents)));
+      fileManagerCalls()
+        .slice(before)
+        .find((c) => c.uris.some((u) => uriToPath(u) === documents)),
+    );
     checkEqual(call.uris.length, 1, "items the file manager was asked to show");
     note(`${expected.length} cards; file manager got ${call.method} ${call.uris[0]}`);
   },

@@ -9,4 +9,13 @@ import { responsive, scan } from "./scan.mjs";
 import { smartClean } from "./smart-clean.mjs";
 import { titlebar } from "./titlebar.mjs";
 
-export const flows = [scan, responsive, overview, categories, largeFiles, smartClean, applications, titlebar];
+export const flows = [
+  scan,
+  responsive,
+  overview,
+  categories,
+  largeFiles,
+  smartClean,
+  applications,
+  titlebar,
+];

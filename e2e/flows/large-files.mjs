@@ -46,7 +46,8 @@ async function freedPill(driver) {
 
 export const largeFiles = {
   name: "large-files",
-  title: "Open reveals; Delete → Cancel keeps; Delete → OK bins the file, the row leaves, freed pill and drive figures follow",
+  title:
+    "Open reveals; Delete → Cancel keeps; Delete → OK bins the file, the row leaves, freed pill and drive figures follow",
   async run({ note }) {
     const driver = await app();
     await openScreen(driver, "large-files");
@@ -56,8 +57,16 @@ export const largeFiles = {
     const listed = await cli("find_large_files", { dirPath: manifest.home, minSizeMb: 50 });
     const entry = listed.find((f) => f.path === target);
     check(entry, `cindral-cli does not list the fixture's ${target}`);
-    checkEqual(await textOf(driver, byTestId("page-subtitle"), "the subtitle"), `${listed.length} files over 50 MB`, "Large Files subtitle");
-    checkEqual((await driver.findElements(byTestId("large-file-row"))).length, listed.length, "rows on Large Files");
+    checkEqual(
+      await textOf(driver, byTestId("page-subtitle"), "the subtitle"),
+      `${listed.length} files over 50 MB`,
+      "Large Files subtitle",
+    );
+    checkEqual(
+      (await driver.findElements(byTestId("large-file-row"))).length,
+      listed.length,
+      "rows on Large Files",
+    );
 
     // Open: the file manager is asked to show this very file (name with a space and é).
     let row = await rowOf(driver, target);
@@ -93,44 +102,88 @@ export const largeFiles = {
       row = await rowOf(driver, target);
       await (await row.findElement(byTestId("large-file-delete"))).click();
       await answerConfirm(driver, true);
-      await waitFor(`the row of ${name} to leave the list`, async () => !(await rowOf(driver, target)), 15_000);
+      await waitFor(
+        `the row of ${name} to leave the list`,
+        async () => !(await rowOf(driver, target)),
+        15_000,
+      );
       check(!existsSync(target), `${target} is still in place after OK`);
-      check(existsSync(join(manifest.trash, "files", name)), `${name} is not in the fixture trash's files/`);
+      check(
+        existsSync(join(manifest.trash, "files", name)),
+        `${name} is not in the fixture trash's files/`,
+      );
       const listing = await run("trash-list", []);
-      check(listing.stdout.split("\n").some((l) => l.endsWith(` ${target}`)), `trash-list does not show ${target}:\n${listing.stdout}${listing.stderr}`);
+      check(
+        listing.stdout.split("\n").some((l) => l.endsWith(` ${target}`)),
+        `trash-list does not show ${target}:\n${listing.stdout}${listing.stderr}`,
+      );
       check(existsSync(manifest.large.other), "another large file went too");
 
       // The pill adds exactly the listed size (checked exactly when this is the first amount freed).
-      const pill = await waitFor("the freed pill to change", async () => {
-        const now = await freedPill(driver);
-        return now !== pillBefore ? now : null;
-      }, 10_000);
+      const pill = await waitFor(
+        "the freed pill to change",
+        async () => {
+          const now = await freedPill(driver);
+          return now !== pillBefore ? now : null;
+        },
+        10_000,
+      );
       if (pillBefore === null) checkEqual(pill, `✓ ${formatSize(entry.size)} freed`, "freed pill");
-      else check(parseSize(pill.replace(/^✓ | freed$/g, "")) > parseSize(pillBefore.replace(/^✓ | freed$/g, "")), `the freed pill went from "${pillBefore}" to "${pill}"`);
-      checkEqual(await textOf(driver, byTestId("page-subtitle"), "the subtitle"), `${listed.length - 1} files over 50 MB`, "subtitle after the deletion");
+      else
+        check(
+          parseSize(pill.replace(/^✓ | freed$/g, "")) >
+            parseSize(pillBefore.replace(/^✓ | freed$/g, "")),
+          `the freed pill went from "${pillBefore}" to "${pill}"`,
+        );
+      checkEqual(
+        await textOf(driver, byTestId("page-subtitle"), "the subtitle"),
+        `${listed.length - 1} files over 50 MB`,
+        "subtitle after the deletion",
+      );
       const badge = await driver.findElements(byTestId("nav-badge-large-files"));
-      checkEqual(badge.length ? (await badge[0].getText()).trim() : "0", String(listed.length - 1), "sidebar Large Files counter");
-      await driver.executeScript('document.querySelector(\'[data-testid="content"]\').scrollTop = 0;');
+      checkEqual(
+        badge.length ? (await badge[0].getText()).trim() : "0",
+        String(listed.length - 1),
+        "sidebar Large Files counter",
+      );
+      await driver.executeScript(
+        "document.querySelector('[data-testid=\"content\"]').scrollTop = 0;",
+      );
       await screenshot(driver, "06-large-files-after-delete");
 
       // Drive figures re-read: the sidebar and the Overview show the free space of now.
       const drivesNow = await cli("get_drives");
       const freeNow = drivesNow[0].free;
       const near = (text) => Math.abs(parseSize(text) - freeNow) <= 0.35e9;
-      const shownFree = await waitFor("the sidebar's free space to show the re-read drive", async () => {
-        const t = await sidebarFree(driver);
-        return t && near(t) ? t : null;
-      }, 10_000).catch(async () => {
-        throw new FlowFailure(`the sidebar shows ${await sidebarFree(driver)} free, cindral-cli ${formatSize(freeNow)} (before the deletion ${freeBefore})`);
+      const shownFree = await waitFor(
+        "the sidebar's free space to show the re-read drive",
+        async () => {
+          const t = await sidebarFree(driver);
+          return t && near(t) ? t : null;
+        },
+        10_000,
+      ).catch(async () => {
+        throw new FlowFailure(
+          `the sidebar shows ${await sidebarFree(driver)} free, cindral-cli ${formatSize(freeNow)} (before the deletion ${freeBefore})`,
+        );
       });
       if (ballastBytes) {
-        check(parseSize(freeBefore) - parseSize(shownFree) >= ballastBytes * 0.5,
-          `the sidebar's free space did not follow the disk: ${freeBefore} before, ${shownFree} after ${formatSize(ballastBytes)} were taken`);
+        check(
+          parseSize(freeBefore) - parseSize(shownFree) >= ballastBytes * 0.5,
+          `the sidebar's free space did not follow the disk: ${freeBefore} before, ${shownFree} after ${formatSize(ballastBytes)} were taken`,
+        );
       }
       await openScreen(driver, "overview");
-      const overviewFree = (await textOf(driver, byTestId("overview-free"), "the Overview's free line")).replace(/ free$/, "");
-      check(near(overviewFree), `the Overview shows ${overviewFree} free, cindral-cli ${formatSize(freeNow)}`);
-      note(`revealed ${reveal.uris[0]}; binned ${formatSize(entry.size)}; free ${freeBefore} → ${shownFree}`);
+      const overviewFree = (
+        await textOf(driver, byTestId("overview-free"), "the Overview's free line")
+      ).replace(/ free$/, "");
+      check(
+        near(overviewFree),
+        `the Overview shows ${overviewFree} free, cindral-cli ${formatSize(freeNow)}`,
+      );
+      note(
+        `revealed ${reveal.uris[0]}; binned ${formatSize(entry.size)}; free ${freeBefore} → ${shownFree}`,
+      );
     } finally {
       rmSync(ballast, { force: true });
     }

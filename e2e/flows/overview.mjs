@@ -52,7 +52,10 @@ export function leafTexts(driver, selector, ancestorHolding) {
 function closeTo(text, bytes, total, what) {
   const shown = parseSize(text);
   const slack = Math.max(total * 0.01, 2e8);
-  check(Math.abs(shown - bytes) <= slack, `${what}: the window shows ${text}, cindral-cli ${formatSize(bytes)}`);
+  check(
+    Math.abs(shown - bytes) <= slack,
+    `${what}: the window shows ${text}, cindral-cli ${formatSize(bytes)}`,
+  );
 }
 
 export const overview = {
@@ -62,16 +65,26 @@ export const overview = {
     const driver = await app();
     await openScreen(driver, "overview");
     const f = await cliFindings();
-    check(f.systemInfo.home_dir === manifest.home, `the backend's home is ${f.systemInfo.home_dir}, not the fixture's ${manifest.home}`);
+    check(
+      f.systemInfo.home_dir === manifest.home,
+      `the backend's home is ${f.systemInfo.home_dir}, not the fixture's ${manifest.home}`,
+    );
     check(f.drives.length > 0, "cindral-cli lists no drive");
     const drive = f.drives[0];
     const want = overviewFigures(f);
 
-    checkEqual(await textOf(driver, byTestId("page-subtitle"), "the Overview's subtitle"),
-      `${f.systemInfo.hostname} — ${drive.letter} Drive`, "subtitle");
+    checkEqual(
+      await textOf(driver, byTestId("page-subtitle"), "the Overview's subtitle"),
+      `${f.systemInfo.hostname} — ${drive.letter} Drive`,
+      "subtitle",
+    );
 
     // Usage card: the gauge, "used of total" and "free".
-    const usage = await leafTexts(driver, '[data-testid="overview-free"]', '[data-testid="gauge-arc"]');
+    const usage = await leafTexts(
+      driver,
+      '[data-testid="overview-free"]',
+      '[data-testid="gauge-arc"]',
+    );
     check(usage, "the usage card is missing");
     const usedOf = usage.find((t) => t.includes(" of "));
     check(usedOf, `no "used of total" line in the usage card: ${JSON.stringify(usage)}`);
@@ -83,7 +96,10 @@ export const overview = {
     closeTo(freeText.replace(/ free$/, ""), drive.free, drive.total, "drive free");
     const percent = usage.find((t) => /^\d+(\.\d)?%$/.test(t));
     const expectedPercent = drive.total > 0 ? (drive.used / drive.total) * 100 : 0;
-    check(percent && Math.abs(parseFloat(percent) - expectedPercent) <= 1, `gauge reads ${percent}, expected about ${expectedPercent.toFixed(1)}%`);
+    check(
+      percent && Math.abs(parseFloat(percent) - expectedPercent) <= 1,
+      `gauge reads ${percent}, expected about ${expectedPercent.toFixed(1)}%`,
+    );
 
     // Breakdown: every category's name and size, in order.
     const legend = await driver.executeScript(`
@@ -95,55 +111,98 @@ export const overview = {
     const rows = legend;
     for (const category of f.categories) {
       const at = rows.indexOf(category.name);
-      check(at >= 0, `category "${category.name}" is missing from the breakdown: ${JSON.stringify(rows)}`);
+      check(
+        at >= 0,
+        `category "${category.name}" is missing from the breakdown: ${JSON.stringify(rows)}`,
+      );
       const shown = rows[at + 1];
       const outsideFixture = ["System Files", "Applications"].includes(category.name);
-      if (outsideFixture) closeTo(shown, category.size, Math.max(category.size * 5, 1e8), `breakdown "${category.name}"`);
+      if (outsideFixture)
+        closeTo(
+          shown,
+          category.size,
+          Math.max(category.size * 5, 1e8),
+          `breakdown "${category.name}"`,
+        );
       else checkEqual(shown, formatSize(category.size), `breakdown size of "${category.name}"`);
     }
 
     // Reclaimable card.
-    checkEqual(await textOf(driver, byTestId("overview-reclaimable"), "the reclaimable total"),
-      formatSize(want.reclaimable), "reclaimable total");
-    const reclaimCard = await leafTexts(driver, '[data-testid="overview-reclaimable"]', '[data-testid="quick-clean-temp"]');
-    check(reclaimCard?.includes(`${want.recommendations.length} recommendations`),
-      `expected "${want.recommendations.length} recommendations" in ${JSON.stringify(reclaimCard)}`);
+    checkEqual(
+      await textOf(driver, byTestId("overview-reclaimable"), "the reclaimable total"),
+      formatSize(want.reclaimable),
+      "reclaimable total",
+    );
+    const reclaimCard = await leafTexts(
+      driver,
+      '[data-testid="overview-reclaimable"]',
+      '[data-testid="quick-clean-temp"]',
+    );
+    check(
+      reclaimCard?.includes(`${want.recommendations.length} recommendations`),
+      `expected "${want.recommendations.length} recommendations" in ${JSON.stringify(reclaimCard)}`,
+    );
 
     // The five stat cards.
     const stat = async (caption) => {
       const texts = await leafTexts(driver, `[data-testid="stat-${caption}"]`);
       if (!texts) throw new FlowFailure(`the stat card "${caption}" is missing`);
-      const value = await driver.findElement(byTestId(`stat-${caption}`)).findElement(byTestId("stat-value")).getText();
+      const value = await driver
+        .findElement(byTestId(`stat-${caption}`))
+        .findElement(byTestId("stat-value"))
+        .getText();
       return [value.trim(), texts];
     };
-    const localeCount = (n) => driver.executeScript("return Number(arguments[0]).toLocaleString();", n);
+    const localeCount = (n) =>
+      driver.executeScript("return Number(arguments[0]).toLocaleString();", n);
     const [scanned] = await stat("Files Scanned");
     const scannedNumber = Number(scanned.replace(/[^\d]/g, ""));
-    check(Math.abs(scannedNumber - want.filesScanned) <= Math.max(want.filesScanned * 0.005, 50),
-      `Files Scanned: the window shows ${scanned}, cindral-cli ${await localeCount(want.filesScanned)}`);
+    check(
+      Math.abs(scannedNumber - want.filesScanned) <= Math.max(want.filesScanned * 0.005, 50),
+      `Files Scanned: the window shows ${scanned}, cindral-cli ${await localeCount(want.filesScanned)}`,
+    );
     checkEqual((await stat("Temp Files"))[0], formatSize(f.tempInfo.total_size), "Temp Files");
     checkEqual((await stat("Recycle Bin"))[0], formatSize(f.recycleBin.size), "Recycle Bin");
     checkEqual((await stat("Duplicate Sets"))[0], String(f.duplicates.length), "Duplicate Sets");
     const [unused, unusedTexts] = await stat("Unused 90d+");
     checkEqual(unused, String(want.unusedCount), "Unused 90d+");
-    check(unusedTexts.includes(`${formatSize(want.unusedSize)} reclaimable`),
-      `Unused 90d+ sub-value: expected "${formatSize(want.unusedSize)} reclaimable" in ${JSON.stringify(unusedTexts)}`);
+    check(
+      unusedTexts.includes(`${formatSize(want.unusedSize)} reclaimable`),
+      `Unused 90d+ sub-value: expected "${formatSize(want.unusedSize)} reclaimable" in ${JSON.stringify(unusedTexts)}`,
+    );
 
     // Largest files: the first five, and the sidebar's counters.
-    const rows5 = await driver.executeScript(`return [...document.querySelectorAll('[data-testid="overview-file-row"]')]
+    const rows5 =
+      await driver.executeScript(`return [...document.querySelectorAll('[data-testid="overview-file-row"]')]
       .map((r) => [...r.querySelectorAll("*")].filter((e) => e.children.length === 0).map((e) => e.textContent.trim()).filter(Boolean));`);
     checkEqual(rows5.length, Math.min(5, f.largeFiles.length), "rows in Largest Files");
     f.largeFiles.slice(0, 5).forEach((file, i) => {
-      check(rows5[i].includes(file.name) && rows5[i].includes(formatSize(file.size)),
-        `Largest Files row ${i + 1}: expected ${file.name} (${formatSize(file.size)}), shows ${JSON.stringify(rows5[i])}`);
+      check(
+        rows5[i].includes(file.name) && rows5[i].includes(formatSize(file.size)),
+        `Largest Files row ${i + 1}: expected ${file.name} (${formatSize(file.size)}), shows ${JSON.stringify(rows5[i])}`,
+      );
     });
     const badge = async (id) => {
       const found = await driver.findElements(byTestId(`nav-badge-${id}`));
       return found.length ? (await found[0].getText()).trim() : "0";
     };
-    checkEqual(await badge("large-files"), String(f.largeFiles.length), "sidebar Large Files counter");
-    checkEqual(await badge("recommendations"), String(want.recommendations.length), "sidebar Smart Clean counter");
-    await find(driver, byTestId(`drive-${drive.letter}`), `the drive ${drive.letter} in the sidebar`);
-    note(`${f.categories.length} categories, ${want.recommendations.length} recommendations, reclaimable ${formatSize(want.reclaimable)}`);
+    checkEqual(
+      await badge("large-files"),
+      String(f.largeFiles.length),
+      "sidebar Large Files counter",
+    );
+    checkEqual(
+      await badge("recommendations"),
+      String(want.recommendations.length),
+      "sidebar Smart Clean counter",
+    );
+    await find(
+      driver,
+      byTestId(`drive-${drive.letter}`),
+      `the drive ${drive.letter} in the sidebar`,
+    );
+    note(
+      `${f.categories.length} categories, ${want.recommendations.length} recommendations, reclaimable ${formatSize(want.reclaimable)}`,
+    );
   },
 };

@@ -50,7 +50,11 @@ async function probe(driver, nav) {
   const after = await driver.executeScript(readStatus);
   after.ms = Date.now() - started;
   await nav.overview.click(); // back to the Overview, so that the scan ends on it
-  return { stage: before.status, answeredMidStage: after.scanning && after.status === before.status, ...after };
+  return {
+    stage: before.status,
+    answeredMidStage: after.scanning && after.status === before.status,
+    ...after,
+  };
 }
 
 /** Which scan commands fail when run by the command-line twin, to name the culprit. */
@@ -79,7 +83,8 @@ async function failingCommands() {
 
 export const scan = {
   name: "scan",
-  title: "start shows the scan screen, its stages in order with their percentages, then the Overview",
+  title:
+    "start shows the scan screen, its stages in order with their percentages, then the Overview",
   timeoutMs: 160_000,
   async run({ context, note }) {
     const driver = await startApp();
@@ -91,7 +96,10 @@ export const scan = {
     let nav = null;
     const end = Date.now() + 120_000;
     for (;;) {
-      check(Date.now() < end, `the scan did not end within 120s; stages seen: ${seen.map((s) => s.status).join(" → ")}`);
+      check(
+        Date.now() < end,
+        `the scan did not end within 120s; stages seen: ${seen.map((s) => s.status).join(" → ")}`,
+      );
       let state;
       try {
         state = await pageState(driver);
@@ -99,7 +107,10 @@ export const scan = {
         await sleep(100); // the document is still loading
         continue;
       }
-      check(state.host, "the page runs without the window host (window.__cindral is missing): it would show mock data");
+      check(
+        state.host,
+        "the page runs without the window host (window.__cindral is missing): it would show mock data",
+      );
       if (state.content) sawContent = true;
       if (sawContent && !state.scanning) break;
       if (!state.scanning) {
@@ -135,20 +146,35 @@ export const scan = {
       const failing = await failingCommands().catch(() => []);
       throw new FlowFailure(
         `the scan ended with "${FAILED}" after ${statuses.filter((s) => s !== FAILED).at(-1)}; ` +
-          (failing.length ? `failing commands: ${failing.join(" | ")}` : "every command answers through cindral-cli"),
+          (failing.length
+            ? `failing commands: ${failing.join(" | ")}`
+            : "every command answers through cindral-cli"),
       );
     }
     for (const { status, percent } of seen) {
       const index = stageIndex(status);
       check(index >= 0, `unexpected scan status "${status}"`);
-      check(percent === `${STAGES[index][1]}%`, `during "${status}" the ring reads ${percent}, not ${STAGES[index][1]}%`);
+      check(
+        percent === `${STAGES[index][1]}%`,
+        `during "${status}" the ring reads ${percent}, not ${STAGES[index][1]}%`,
+      );
     }
     const order = statuses.map(stageIndex);
-    check(order.every((v, i) => i === 0 || v > order[i - 1]), `stages out of order: ${statuses.join(" → ")}`);
-    check(statuses.length >= 3, `only ${statuses.length} scan stages were seen: ${statuses.join(" → ")}`);
+    check(
+      order.every((v, i) => i === 0 || v > order[i - 1]),
+      `stages out of order: ${statuses.join(" → ")}`,
+    );
+    check(
+      statuses.length >= 3,
+      `only ${statuses.length} scan stages were seen: ${statuses.join(" → ")}`,
+    );
 
     await waitForScanEnd(driver);
-    await waitFor("the Overview after the scan", async () => (await pageState(driver)).screen === "screen-overview", 10_000);
+    await waitFor(
+      "the Overview after the scan",
+      async () => (await pageState(driver)).screen === "screen-overview",
+      10_000,
+    );
     await sleep(1500); // the Overview's gauge and entrance animations
     await screenshot(driver, "02-overview");
     note(`${statuses.length} stages seen: ${statuses.join(" → ")}`);
@@ -163,7 +189,9 @@ export const responsive = {
     check(scanRun?.ran, "the scan flow did not run, so nothing was measured");
     const good = scanRun.probes.find((p) => p.answeredMidStage);
     if (!good) {
-      const tried = scanRun.probes.map((p) => `during "${p.stage}" the next call (${p.ms} ms later) saw "${p.status}"`).join("; ");
+      const tried = scanRun.probes
+        .map((p) => `during "${p.stage}" the next call (${p.ms} ms later) saw "${p.status}"`)
+        .join("; ");
       const long = scanRun.seen.filter((s) => s.polls >= 3).map((s) => s.status);
       throw new FlowFailure(
         scanRun.probes.length
@@ -171,7 +199,10 @@ export const responsive = {
           : "no scan stage was seen running, so no click could be tried",
       );
     }
-    check(good.active, `the click during "${good.stage}" did not mark "Categories" active in the sidebar`);
+    check(
+      good.active,
+      `the click during "${good.stage}" did not mark "Categories" active in the sidebar`,
+    );
     note(`click answered in ${good.ms} ms during "${good.stage}", the scan screen stayed`);
   },
 };

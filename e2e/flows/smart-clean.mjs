@@ -39,46 +39,78 @@ async function panels(driver) {
 
 export const smartClean = {
   name: "smart-clean",
-  title: "Select All Safe → Clean: old temp gone, new kept, trash empty, list rebuilt, selection cleared",
+  title:
+    "Select All Safe → Clean: old temp gone, new kept, trash empty, list rebuilt, selection cleared",
   async run({ note }) {
     if (!env.isolated) {
-      throw new FlowSkipped("no private mount namespace to keep temp cleaning away from the machine's /var/tmp");
+      throw new FlowSkipped(
+        "no private mount namespace to keep temp cleaning away from the machine's /var/tmp",
+      );
     }
     const driver = await app();
     await openScreen(driver, "recommendations");
     await screenshot(driver, "07-smart-clean");
     const temp = await cli("get_temp_info");
     const bin = await cli("get_recycle_bin_size");
-    check(temp.total_size > 0 && bin.size > 0, `the fixture should give temp files and a full bin: temp ${temp.total_size}, bin ${bin.size}`);
+    check(
+      temp.total_size > 0 && bin.size > 0,
+      `the fixture should give temp files and a full bin: temp ${temp.total_size}, bin ${bin.size}`,
+    );
 
     await (await driver.findElement(byTestId("select-safe"))).click();
     const selected = await waitFor("the safe recommendations to be selected", async () => {
       const list = await panels(driver);
       return list.some((p) => p.selected) ? list : null;
     });
-    const selectedIds = selected.filter((p) => p.selected).map((p) => p.id).sort();
+    const selectedIds = selected
+      .filter((p) => p.selected)
+      .map((p) => p.id)
+      .sort();
     checkEqual(selectedIds, ["recycle", "temp"], "recommendations selected by Select All Safe");
     const cleanLabel = await textOf(driver, byTestId("clean-selected"), "the Clean button");
     const shownTemp = selected.find((p) => p.id === "temp").texts;
     const shownBin = selected.find((p) => p.id === "recycle").texts;
-    check(cleanLabel.startsWith("Clean ") && cleanLabel.endsWith(" →"), `the Clean button reads "${cleanLabel}"`);
+    check(
+      cleanLabel.startsWith("Clean ") && cleanLabel.endsWith(" →"),
+      `the Clean button reads "${cleanLabel}"`,
+    );
     const pillBefore = await driver.findElements(byTestId("freed-pill"));
-    const freedBefore = pillBefore.length ? parseSize((await pillBefore[0].getText()).replace(/^✓ | freed$/g, "")) : 0;
+    const freedBefore = pillBefore.length
+      ? parseSize((await pillBefore[0].getText()).replace(/^✓ | freed$/g, ""))
+      : 0;
     await screenshot(driver, "08-smart-clean-selected");
 
     await (await driver.findElement(byTestId("clean-selected"))).click();
-    await waitFor("the Clean button to go (selection cleared after the run)", async () =>
-      (await driver.findElements(byTestId("clean-selected"))).length === 0, 60_000);
+    await waitFor(
+      "the Clean button to go (selection cleared after the run)",
+      async () => (await driver.findElements(byTestId("clean-selected"))).length === 0,
+      60_000,
+    );
     await sleep(800);
 
     const stillThere = manifest.temp.gone.filter(present);
-    check(stillThere.length === 0, `old temporary entries survived the clean: ${stillThere.join(", ")}`);
+    check(
+      stillThere.length === 0,
+      `old temporary entries survived the clean: ${stillThere.join(", ")}`,
+    );
     const lost = manifest.temp.kept.filter((p) => !present(p));
     check(lost.length === 0, `entries that must stay were removed: ${lost.join(", ")}`);
+    const downloads = [...manifest.old_downloads, ...manifest.new_downloads].filter(
+      (p) => !existsSync(p),
+    );
+    check(
+      downloads.length === 0,
+      `downloads went although their recommendation was not selected: ${downloads.join(", ")}`,
+    );
     const outside = manifest.temp.outside.filter((p) => !existsSync(p));
-    check(outside.length === 0, `targets of links inside temp folders were removed: ${outside.join(", ")}`);
+    check(
+      outside.length === 0,
+      `targets of links inside temp folders were removed: ${outside.join(", ")}`,
+    );
     for (const sub of ["files", "info"]) {
-      const left = existsSync(join(manifest.trash, sub)) ? readdirSync(join(manifest.trash, sub)) : [];
+      const left = existsSync(join(manifest.trash, sub))
+        ? readdirSync(join(manifest.trash, sub))
+        : [];
       check(left.length === 0, `the trash's ${sub}/ still holds ${left.join(", ")}`);
     }
     const listing = await run("trash-list", []);
@@ -86,20 +118,30 @@ export const smartClean = {
 
     // The list is rebuilt from what the refresh re-read.
     const after = await panels(driver);
-    check(after.every((p) => !p.selected), "a recommendation is still selected after the run");
+    check(
+      after.every((p) => !p.selected),
+      "a recommendation is still selected after the run",
+    );
     const tempNow = await cli("get_temp_info");
     const binNow = await cli("get_recycle_bin_size");
-    check(!after.some((p) => p.id === "recycle"), "the Recycle Bin recommendation is still listed with an empty bin");
+    check(
+      !after.some((p) => p.id === "recycle"),
+      "the Recycle Bin recommendation is still listed with an empty bin",
+    );
     if (tempNow.total_size > 0) {
       const tempPanel = after.find((p) => p.id === "temp");
       check(tempPanel, "the temp recommendation vanished although temp files remain");
-      check(tempPanel.texts.includes(formatSize(tempNow.total_size)),
-        `the temp recommendation shows ${JSON.stringify(tempPanel.texts)}, cindral-cli ${formatSize(tempNow.total_size)}`);
+      check(
+        tempPanel.texts.includes(formatSize(tempNow.total_size)),
+        `the temp recommendation shows ${JSON.stringify(tempPanel.texts)}, cindral-cli ${formatSize(tempNow.total_size)}`,
+      );
     }
     const pill = await textOf(driver, byTestId("freed-pill"), "the freed pill");
     const freedNow = parseSize(pill.replace(/^✓ | freed$/g, ""));
     check(freedNow > freedBefore, `the freed pill did not grow: ${freedBefore} → ${pill}`);
     await screenshot(driver, "09-smart-clean-after");
-    note(`temp ${shownTemp.find((t) => /B$/.test(t))} + bin ${shownBin.find((t) => /B$/.test(t))} cleaned; pill now "${pill}"`);
+    note(
+      `temp ${shownTemp.find((t) => /B$/.test(t))} + bin ${shownBin.find((t) => /B$/.test(t))} cleaned; pill now "${pill}"`,
+    );
   },
 };

@@ -23,10 +23,14 @@ const sum = (list, value) => (list ?? []).reduce((total, item) => total + value(
 /** The recommendation ids, sizes and risks for a set of findings, in display order. */
 export function recommendations({ tempInfo, recycleBin, oldDownloads, duplicates, largeFiles }) {
   const list = [];
-  if (tempInfo && tempInfo.total_size > 0) list.push({ id: "temp", size: tempInfo.total_size, risk: 0 });
-  if (recycleBin && recycleBin.size > 0) list.push({ id: "recycle", size: recycleBin.size, risk: 0 });
-  if (oldDownloads?.length) list.push({ id: "downloads", size: sum(oldDownloads, (f) => f.size), risk: 1 });
-  if (duplicates?.length) list.push({ id: "dups", size: sum(duplicates, (g) => g.wasted_space), risk: 1 });
+  if (tempInfo && tempInfo.total_size > 0)
+    list.push({ id: "temp", size: tempInfo.total_size, risk: 0 });
+  if (recycleBin && recycleBin.size > 0)
+    list.push({ id: "recycle", size: recycleBin.size, risk: 0 });
+  if (oldDownloads?.length)
+    list.push({ id: "downloads", size: sum(oldDownloads, (f) => f.size), risk: 1 });
+  if (duplicates?.length)
+    list.push({ id: "dups", size: sum(duplicates, (g) => g.wasted_space), risk: 1 });
   if (largeFiles?.length) list.push({ id: "large", size: sum(largeFiles, (f) => f.size), risk: 2 });
   return list
     .map((r, order) => ({ ...r, order }))

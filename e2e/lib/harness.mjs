@@ -59,7 +59,8 @@ export function firstLine(error) {
 
 /** Runs `cindral-cli NAME ARGS_JSON` in the suite's (fixture) environment; answers the JSON. */
 export function cli(name, args) {
-  if (!existsSync(env.cli)) throw new FlowFailure(`${env.cli} is missing: the build did not make it`);
+  if (!existsSync(env.cli))
+    throw new FlowFailure(`${env.cli} is missing: the build did not make it`);
   const argv = args === undefined ? [name] : [name, JSON.stringify(args)];
   return new Promise((resolve, reject) => {
     execFile(env.cli, argv, { maxBuffer: 64 << 20, timeout: 60_000 }, (error, stdout, stderr) => {
@@ -97,7 +98,8 @@ export async function startApp() {
     throw new FlowFailure(`${env.bin} is missing: the window host was not built`);
   }
   // A session that could never be made will not be made by the next flow either.
-  if (startError && !everStarted) throw new FlowFailure(`the app could not be started earlier: ${startError}`);
+  if (startError && !everStarted)
+    throw new FlowFailure(`the app could not be started earlier: ${startError}`);
   const caps = {
     browserName: "cindral",
     "webkitgtk:browserOptions": { binary: env.bin, args: ["--automation"] },
@@ -178,7 +180,10 @@ export async function pageState(driver) {
 export function withTimeout(promise, ms, what) {
   let timer;
   const limit = new Promise((_, reject) => {
-    timer = setTimeout(() => reject(new FlowFailure(`timed out after ${ms / 1000}s waiting for ${what}`)), ms);
+    timer = setTimeout(
+      () => reject(new FlowFailure(`timed out after ${ms / 1000}s waiting for ${what}`)),
+      ms,
+    );
   });
   return Promise.race([promise, limit]).finally(() => clearTimeout(timer));
 }
@@ -188,10 +193,14 @@ export function withTimeout(promise, ms, what) {
 export const byTestId = (id) => By.css(`[data-testid="${id}"]`);
 
 export async function find(driver, locator, what, timeoutMs = 10_000) {
-  return waitFor(what, async () => {
-    const found = await driver.findElements(locator);
-    return found[0];
-  }, timeoutMs);
+  return waitFor(
+    what,
+    async () => {
+      const found = await driver.findElements(locator);
+      return found[0];
+    },
+    timeoutMs,
+  );
 }
 
 export async function findAll(driver, locator) {
@@ -211,11 +220,20 @@ export async function textOf(driver, locator, what, timeoutMs) {
 
 /** Clicks a sidebar entry and waits for its screen. */
 export async function openScreen(driver, view) {
-  const screen = { overview: "overview", recommendations: "recommendations", categories: "categories",
-    "large-files": "large-files", apps: "apps" }[view];
+  const screen = {
+    overview: "overview",
+    recommendations: "recommendations",
+    categories: "categories",
+    "large-files": "large-files",
+    apps: "apps",
+  }[view];
   const nav = await find(driver, byTestId(`nav-${view}`), `the sidebar entry "${view}"`);
   await nav.click();
-  await find(driver, byTestId(`screen-${screen}`), `the ${view} screen after clicking its sidebar entry`);
+  await find(
+    driver,
+    byTestId(`screen-${screen}`),
+    `the ${view} screen after clicking its sidebar entry`,
+  );
   await sleep(700); // the entrance animations, so that screenshots show the finished screen
 }
 
@@ -232,10 +250,17 @@ export async function texts(driver, testId) {
  */
 export async function screenshot(driver, name) {
   try {
-    const rect = await withTimeout(driver.manage().window().getRect(), 10_000, "the window's place");
+    const rect = await withTimeout(
+      driver.manage().window().getRect(),
+      10_000,
+      "the window's place",
+    );
     const file = join(env.out, `${name}.png`);
     const grabber = join(import.meta.dirname, "grab_window.py");
-    const result = await run("/usr/bin/python3", [grabber, rect.x, rect.y, rect.width, rect.height, file].map(String));
+    const result = await run(
+      "/usr/bin/python3",
+      [grabber, rect.x, rect.y, rect.width, rect.height, file].map(String),
+    );
     if (!result.ok) console.log(`  (screenshot ${name} failed: ${result.stderr.trim()})`);
   } catch (error) {
     console.log(`  (screenshot ${name} failed: ${firstLine(error)})`);
@@ -244,13 +269,17 @@ export async function screenshot(driver, name) {
 
 /** Reads the text of the open confirm box, then accepts or dismisses it. */
 export async function answerConfirm(driver, accept) {
-  const dialog = await waitFor("the confirmation box", async () => {
-    try {
-      return await driver.switchTo().alert();
-    } catch {
-      return null;
-    }
-  }, 10_000);
+  const dialog = await waitFor(
+    "the confirmation box",
+    async () => {
+      try {
+        return await driver.switchTo().alert();
+      } catch {
+        return null;
+      }
+    },
+    10_000,
+  );
   const text = await dialog.getText();
   if (accept) await dialog.accept();
   else await dialog.dismiss();
