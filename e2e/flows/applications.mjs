@@ -68,6 +68,30 @@ export const applications = {
         `cindral-cli does not list the fixture app "${fixtureApp.name}"`,
       );
     }
+    for (const fixtureApp of manifest.apps) {
+      const listed = apps.find((a) => a.name === fixtureApp.name);
+      const d = fixtureApp.install_date; // YYYYMMDD from the package's .list file time
+      checkEqual(
+        listed.install_date,
+        `${d.slice(0, 4)}-${d.slice(4, 6)}-${d.slice(6)}`,
+        `install date of "${fixtureApp.name}"`,
+      );
+      checkEqual(listed.size, fixtureApp.size, `size of "${fixtureApp.name}" (Installed-Size)`);
+    }
+    const detail = await driver.executeScript(
+      `return [...document.querySelectorAll('[data-testid="app-row"]')].map((r) => r.textContent);`,
+    );
+    for (const fixtureApp of manifest.apps) {
+      const listed = apps.find((a) => a.name === fixtureApp.name);
+      check(
+        detail.some(
+          (t) =>
+            t.includes(fixtureApp.name) &&
+            t.includes(`${listed.publisher} · installed ${listed.install_date} · last used `),
+        ),
+        `the row of "${fixtureApp.name}" does not read "${listed.publisher} · installed ${listed.install_date} · last used …"`,
+      );
+    }
     const unused = apps.filter(isUnused);
     const cached = apps.filter((a) => (a.cache_size ?? 0) > 0);
     const cacheSize = cached.reduce((t, a) => t + a.cache_size, 0);
