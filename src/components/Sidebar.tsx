@@ -140,7 +140,7 @@ function DriveFigures({ drive }: { drive: DriveInfo }) {
         {drive.letter} {drive.fs_type}
       </div>
       <ProgressBar percentage={usedPercentage(drive)} className="mb-1.5" />
-      <div className="flex justify-between font-mono text-[11px] text-text-muted">
+      <div className="flex justify-between gap-2 font-mono text-[11px] text-text-muted">
         <span>{formatSize(drive.used)} used</span>
         <span>{formatSize(drive.free)} free</span>
       </div>
