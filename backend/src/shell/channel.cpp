@@ -1,0 +1,63 @@
+// Decoding the page's messages; the injected script (bridge_script.hpp) is the other half.
+#include "shell/channel.hpp"
+
+#include <array>
+#include <utility>
+
+namespace cindral::shell {
+namespace {
+
+struct NamedAction {
+  std::string_view name;
+  WindowAction action;
+};
+
+constexpr std::array kActions{
+    NamedAction{"minimize", WindowAction::minimize},
+    NamedAction{"toggleMaximize", WindowAction::toggle_maximize},
+    NamedAction{"close", WindowAction::close},
+    NamedAction{"startDragging", WindowAction::start_dragging},
+};
+
+Message decode_window(const nlohmann::json& value) {
+  if (value.is_string()) {
+    const auto& name = value.get_ref<const std::string&>();
+    for (const auto& entry : kActions) {
+      if (entry.name == name) {
+        return entry.action;
+      }
+    }
+  }
+  return core::fail("unknown window operation " + value.dump());
+}
+
+Message decode_invocation(nlohmann::json& message) {
+  auto& name = message["invoke"];
+  if (!name.is_string()) {
+    return core::fail("a command name must be a string");
+  }
+  auto args = message.contains("args") ? std::move(message["args"]) : nlohmann::json::object();
+  return Invocation{name.get<std::string>(), std::move(args)};
+}
+
+} // namespace
+
+Message decode_message(std::string_view text) {
+  auto message = nlohmann::json::parse(text, nullptr, false);
+  if (message.is_discarded() || !message.is_object()) {
+    return core::fail("malformed message to the window host");
+  }
+  if (message.contains("invoke")) {
+    return decode_invocation(message);
+  }
+  if (message.contains("window")) {
+    return decode_window(message["window"]);
+  }
+  return core::fail("malformed message to the window host");
+}
+
+std::string foreign_origin_text(std::string_view uri) {
+  return "the window host answers only the app's own page, not " + std::string(uri);
+}
+
+} // namespace cindral::shell

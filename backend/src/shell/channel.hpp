@@ -1,0 +1,29 @@
+// The page's messages to the host, as the injected script writes them: a command invocation
+// {"invoke": name, "args": value} or a window operation {"window": action}. No GTK or WebKit here.
+#pragma once
+
+#include "core/result.hpp"
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace cindral::shell {
+
+struct Invocation {
+  std::string name;
+  nlohmann::json args; // passed to the dispatcher as it came, object or not
+};
+
+enum class WindowAction { minimize, toggle_maximize, close, start_dragging };
+
+using Message = std::variant<Invocation, WindowAction, core::Error>;
+
+// Reads one message; an Error names what was wrong with it. Never throws.
+Message decode_message(std::string_view text);
+
+// The error text of a page call that the host refuses because the view left the app origin.
+std::string foreign_origin_text(std::string_view uri);
+
+} // namespace cindral::shell

@@ -1,0 +1,84 @@
+// cindral: the desktop window. Starts GTK, the web view and the backend worker, runs until the
+// window closes, then stops the worker. Start-up failures go to stderr with a non-zero status.
+//   cindral [--automation] [--hardware-acceleration]
+#include "shell/host.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <string_view>
+
+namespace cindral::shell {
+namespace {
+
+constexpr const char* kUsage = "usage: cindral [--automation] [--hardware-acceleration]\n";
+
+void to_main_thread(std::function<void()> task) {
+  auto* heap = new std::function<void()>(std::move(task));
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+bool parse_options(int argc, char** argv, Options& options) {
+  // WebKitWebDriver starts the binary with its own arguments and sets WEBKIT_INSPECTOR_SERVER.
+  options.automation = std::getenv("WEBKIT_INSPECTOR_SERVER") != nullptr;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--automation") {
+      options.automation = true;
+    } else if (arg == "--hardware-acceleration") {
+      options.hardware_acceleration = true;
+    } else {
+      return false;
+    }
+  }
+  // Without compositing, WebKit's automation never finishes a screenshot of an idle page.
+  options.hardware_acceleration = options.hardware_acceleration || options.automation;
+  return true;
+}
+
+int run(int argc, char** argv) {
+  Options options;
+  if (!parse_options(argc, argv, options)) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  g_set_prgname("cindral");
+  g_set_application_name("Cindral");
+  if (gtk_init_check(&argc, &argv) == FALSE) {
+    report_failure("cannot open a display (DISPLAY or WAYLAND_DISPLAY is unset or unreachable)");
+    return 1;
+  }
+  Host host;
+  host.options = options;
+  host.queue = std::make_unique<CommandQueue>(run_backend_command, to_main_thread);
+  g_signal_connect(host.window.gtk(), "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  create_web_view(host);
+  gtk_widget_show_all(GTK_WIDGET(host.window.gtk()));
+  gtk_main();
+  host.queue->stop();
+  return host.exit_status;
+}
+
+} // namespace
+
+void report_failure(const char* reason) {
+  std::fprintf(stderr, "error while running Cindral: %s\n", reason);
+}
+
+} // namespace cindral::shell
+
+int main(int argc, char** argv) {
+  try {
+    return cindral::shell::run(argc, argv);
+  } catch (const std::exception& e) {
+    cindral::shell::report_failure(e.what());
+    return 1;
+  }
+}
