@@ -2,6 +2,7 @@
 #include "commands/commands.hpp"
 #include "commands/scripts.hpp"
 #include "core/json_out.hpp"
+#include "support/fake_runner.hpp"
 #include "support/temp_tree.hpp"
 
 #include <gtest/gtest.h>
@@ -9,16 +10,7 @@
 namespace cindral::cmd {
 namespace {
 
-core::Env env_answering(core::Result<std::string> answer, std::string* script_seen = nullptr) {
-  core::Env env = test::env_for_home("/nonexistent");
-  env.run_script = [answer, script_seen](std::string_view script) {
-    if (script_seen != nullptr) {
-      *script_seen = std::string(script);
-    }
-    return answer;
-  };
-  return env;
-}
+using test::env_answering;
 
 TEST(GetDrives, ReadsTheScriptOutput) {
   struct Case {

@@ -1,6 +1,7 @@
 // get_recycle_bin_size and empty_recycle_bin over a fake runner.
 #include "commands/commands.hpp"
 #include "commands/scripts.hpp"
+#include "support/fake_runner.hpp"
 #include "support/temp_tree.hpp"
 
 #include <gtest/gtest.h>
@@ -8,16 +9,7 @@
 namespace cindral::cmd {
 namespace {
 
-core::Env env_answering(core::Result<std::string> answer, std::string* script_seen = nullptr) {
-  core::Env env = test::env_for_home("/nonexistent");
-  env.run_script = [answer, script_seen](std::string_view script) {
-    if (script_seen != nullptr) {
-      *script_seen = std::string(script);
-    }
-    return answer;
-  };
-  return env;
-}
+using test::env_answering;
 
 TEST(RecycleBinSize, ReadsTheScriptOutput) {
   struct Case {

@@ -1,6 +1,7 @@
 // The removal engine on real trees: what goes, what must survive (link targets, siblings, other
 // file systems), races injected through the listing hook, depth, refusals and partial failures.
 #include "core/remove_tree.hpp"
+#include "support/file_flags.hpp"
 #include "support/temp_tree.hpp"
 
 #include <algorithm>
@@ -34,20 +35,6 @@ std::size_t open_descriptors() {
     ++count;
   }
   return count;
-}
-
-// chattr +i / -i: refused to everyone, root included, where the file system supports it.
-bool set_immutable(const std::string& path, bool on) {
-  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) {
-    return false;
-  }
-  int flags = 0;
-  bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-  flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-  ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-  close(fd);
-  return ok;
 }
 
 // Unmounts on scope exit, so the fixture's own cleanup never reaches into the mount.

@@ -2,6 +2,7 @@
 // emptying removes and keeps.
 #include "platform/linux/drive_table.hpp"
 #include "platform/linux/trash_report.hpp"
+#include "support/file_flags.hpp"
 #include "support/run_process.hpp"
 #include "support/temp_tree.hpp"
 
@@ -15,6 +16,8 @@
 
 namespace cindral::platform {
 namespace {
+
+using test::set_immutable;
 
 const std::string kInfo = "[Trash Info]\nPath=/home/u/x\nDeletionDate=2024-01-15T12:00:00\n";
 
@@ -113,19 +116,6 @@ TEST_F(Trash, ADeepTreeGoes) {
   EXPECT_TRUE(empty_trash({dir}).empty());
   EXPECT_FALSE(t.exists("Trash/files/deep"));
   EXPECT_FALSE(t.exists("Trash/info/deep.trashinfo"));
-}
-
-// Sets or clears the immutable flag; false where the file system does not have it.
-bool set_immutable(const std::string& path, bool on) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
-  int flags = 0;
-  bool ok = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-  flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-  ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-  if (fd >= 0) {
-    ::close(fd);
-  }
-  return ok;
 }
 
 TEST_F(Trash, AnUndeletableItemKeepsItsInfoAndTheRestGoes) {

@@ -3,6 +3,7 @@
 // in place with no trash information behind.
 #include "platform/linux/trash_dirs.hpp"
 #include "platform/trash.hpp"
+#include "support/file_flags.hpp"
 #include "support/run_process.hpp"
 #include "support/temp_tree.hpp"
 
@@ -35,19 +36,6 @@ std::vector<std::string> names_in(const std::string& folder) {
   }
   std::sort(names.begin(), names.end());
   return names;
-}
-
-bool set_immutable(const std::string& path, bool on) {
-  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) {
-    return false;
-  }
-  int flags = 0;
-  bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-  flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-  ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-  close(fd);
-  return ok;
 }
 
 unsigned mode_of(const std::string& path) {

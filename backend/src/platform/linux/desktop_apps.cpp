@@ -5,11 +5,11 @@
 
 #include "core/path_text.hpp"
 #include "core/walk.hpp"
+#include "platform/linux/text_file.hpp"
 
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -75,13 +75,6 @@ std::map<std::string, std::string, std::less<>> main_group(std::string_view text
   return keys;
 }
 
-std::string text_of(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
 void add_entries_of(const std::string& dir, std::map<std::string, ParsedEntry>& by_id) {
   const std::size_t prefix = dir.size() + 1;
   core::walk(
@@ -98,7 +91,7 @@ void add_entries_of(const std::string& dir, std::map<std::string, ParsedEntry>& 
           return core::WalkControl::Continue;
         }
         std::string path(e.path);
-        if (auto parsed = parse_desktop_entry(text_of(path))) {
+        if (auto parsed = parse_desktop_entry(read_text_file(path))) {
           parsed->entry.id = id;
           parsed->entry.path = std::move(path);
           by_id.emplace(std::move(id), std::move(*parsed));

@@ -2,23 +2,15 @@
 // lists (info/<package>.list) for which package owns which desktop entry and since when.
 #include "core/path_text.hpp"
 #include "platform/linux/desktop_apps.hpp"
+#include "platform/linux/text_file.hpp"
 
 #include <climits>
 #include <cstdlib>
 #include <dirent.h>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 namespace cindral::platform {
 namespace {
-
-std::string text_of(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
 
 std::string_view field_value(std::string_view line, std::string_view name) {
   if (line.size() <= name.size() || line.compare(0, name.size(), name) != 0 ||
@@ -103,7 +95,7 @@ owners_of(const std::unordered_map<std::string, std::size_t>& wanted, const std:
     if (name.size() <= 5 || name.substr(name.size() - 5) != ".list") {
       continue;
     }
-    const std::string list = text_of(core::join_path(info_dir, name));
+    const std::string list = read_text_file(core::join_path(info_dir, name));
     std::size_t start = 0;
     while (start < list.size()) {
       const auto end = std::min(list.find('\n', start), list.size());
@@ -154,7 +146,7 @@ std::vector<ProgramEntry> dpkg_programs(const std::vector<DesktopEntry>& entries
   if (wanted.empty()) {
     return {};
   }
-  const auto packages = parse_dpkg_status(text_of(core::join_path(admin_dir, "status")));
+  const auto packages = parse_dpkg_status(read_text_file(core::join_path(admin_dir, "status")));
   const std::string info_dir = core::join_path(admin_dir, "info");
   std::map<std::string, const DesktopEntry*> chosen; // package stem → the entry naming it
   for (const auto& [stem, path] : owners_of(wanted, info_dir)) {

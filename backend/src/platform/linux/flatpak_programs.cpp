@@ -3,21 +3,13 @@
 #include "core/folder_size.hpp"
 #include "core/path_text.hpp"
 #include "platform/linux/desktop_apps.hpp"
+#include "platform/linux/text_file.hpp"
 
 #include <algorithm>
 #include <dirent.h>
-#include <fstream>
-#include <sstream>
 
 namespace cindral::platform {
 namespace {
-
-std::string text_of(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
 
 // Application IDs are reverse-DNS names; anything else never reaches a command line.
 bool safe_app_id(std::string_view id) {
@@ -62,11 +54,11 @@ std::optional<ProgramEntry> program_of(const FlatpakInstallation& inst, const st
   const std::string active = core::join_path(app_dir, "current/active");
   const std::string exported =
       core::join_path(inst.path, "exports/share/applications/" + id + ".desktop");
-  const auto parsed = parse_desktop_entry(text_of(exported));
+  const auto parsed = parse_desktop_entry(read_text_file(exported));
   if (!safe_app_id(id) || !parsed || !parsed->shown) {
     return std::nullopt;
   }
-  auto deploy = parse_flatpak_deploy(text_of(core::join_path(active, "deploy")));
+  auto deploy = parse_flatpak_deploy(read_text_file(core::join_path(active, "deploy")));
   if (!deploy) {
     deploy = DeployData{"", core::folder_size(core::join_path(active, "files"), UINT64_MAX).bytes};
   }

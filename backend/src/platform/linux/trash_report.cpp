@@ -5,11 +5,10 @@
 
 #include "core/remove_tree.hpp"
 #include "core/walk.hpp"
+#include "platform/linux/text_file.hpp"
 
 #include <cerrno>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <unistd.h>
 
 namespace cindral::platform {
@@ -17,13 +16,6 @@ namespace {
 
 constexpr std::string_view kInfoSuffix = ".trashinfo";
 using FileId = std::pair<std::uint64_t, std::uint64_t>;
-
-std::string text_of(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
 
 // The item names of a trash folder's info/ that have an info file, with whether it parses.
 std::vector<std::pair<std::string, bool>> info_files(const TrashDir& dir) {
@@ -35,7 +27,7 @@ std::vector<std::pair<std::string, bool>> info_files(const TrashDir& dir) {
         e.kind == core::EntryKind::File) {
       const std::string path(e.path);
       names.emplace_back(std::string(name.substr(0, name.size() - kInfoSuffix.size())),
-                         valid_trash_info(text_of(path)));
+                         valid_trash_info(read_text_file(path)));
     }
   });
   return names;
