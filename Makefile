@@ -37,12 +37,14 @@ test-backend: build
 test-page: deps
 	@if [ -f package.json ]; then npm run --silent check; fi
 
-test: format-check test-backend test-page
+test: format-check test-backend tidy test-page
 	@if [ -x e2e/run ]; then e2e/run; fi
 
-tidy: configure
+tidy: build
 	@git ls-files -- 'backend/src/*.cpp' | grep -v '/windows/' | \
-	  xargs -r -P $(JOBS) -n 4 clang-tidy -p $(BUILD) --quiet --warnings-as-errors='*'
+	  xargs -r -P $(JOBS) -n 4 clang-tidy -p $(BUILD) --quiet --warnings-as-errors='*' \
+	  2>$(BUILD)/tidy-stderr.log || { grep -v 'warnings generated' $(BUILD)/tidy-stderr.log; exit 1; }
+	@echo "clang-tidy: no findings"
 
 run: build
 	@scripts/run-app $(BUILD)

@@ -48,7 +48,7 @@ public:
   }
 
 private:
-  static constexpr std::size_t kBlock = 64 * 1024; // names are at most 255 bytes
+  static constexpr std::size_t kBlock = std::size_t{64} * 1024; // names are at most 255 bytes
   static constexpr std::size_t kMaxBlocks = (std::size_t{1} << 32) / kBlock;
   std::vector<std::unique_ptr<char[]>> blocks_;
   std::size_t used_ = kBlock;
@@ -131,7 +131,8 @@ private:
       names.push_back(names_.at(folders_[f].name));
     }
     std::string path = start_;
-    for (auto it = names.rbegin(); it != names.rend(); ++it) {
+    // clang 14 cannot parse libstdc++ 12's reverse_view, so the reverse loop stays explicit.
+    for (auto it = names.rbegin(); it != names.rend(); ++it) { // NOLINT(modernize-loop-convert)
       path = core::join_path(path, *it);
     }
     return path;

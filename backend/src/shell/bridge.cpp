@@ -35,7 +35,7 @@ void queue_invocation(Host& host, Invocation call, JSCContext* context,
   // with the call still waiting.
   ReplyRef held(webkit_script_message_reply_ref(reply), webkit_script_message_reply_unref);
   ContextRef in(JSC_CONTEXT(g_object_ref(context)), g_object_unref);
-  host.queue->submit(std::move(call), [held, in](Answer answer) {
+  host.queue->submit(std::move(call), [held, in](const Answer& answer) {
     if (answer.ok) {
       resolve(in.get(), held.get(), answer.text);
     } else {

@@ -17,7 +17,7 @@
 namespace cindral::core {
 namespace {
 
-constexpr std::size_t kBufferSize = 32 * 1024;
+constexpr std::size_t kBufferSize = std::size_t{32} * 1024;
 // Folders whose descriptors stay open below the start; deeper ones park the oldest.
 constexpr std::size_t kMaxOpen = 32;
 constexpr std::size_t kSpareBuffers = 8;
@@ -42,8 +42,8 @@ bool is_dot_or_dotdot(const char* name) {
 
 class Walker {
 public:
-  Walker(const std::string& start, const WalkOptions& options, const WalkCallback& on_entry)
-      : options_(options), on_entry_(on_entry), path_(start) {}
+  Walker(std::string start, const WalkOptions& options, const WalkCallback& on_entry)
+      : options_(options), on_entry_(on_entry), path_(std::move(start)) {}
   Walker(const Walker&) = delete;
   Walker& operator=(const Walker&) = delete;
   ~Walker() {

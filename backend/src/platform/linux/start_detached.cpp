@@ -32,6 +32,7 @@ core::Status start_detached(const std::vector<std::string>& argv) {
   // Everything the children need is built before fork: only async-signal-safe calls follow.
   std::vector<std::string> args = argv;
   std::vector<char*> pointers;
+  pointers.reserve(args.size() + 1);
   for (auto& arg : args) {
     pointers.push_back(arg.data());
   }

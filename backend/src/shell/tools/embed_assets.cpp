@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t kIconBytes = 32 * 32 * 4;
+constexpr std::size_t kIconBytes = std::size_t{32} * 32 * 4;
 
 struct File {
   std::string path; // "/assets/x.js"
