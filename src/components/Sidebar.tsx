@@ -140,9 +140,9 @@ function DriveFigures({ drive }: { drive: DriveInfo }) {
         {drive.letter} {drive.fs_type}
       </div>
       <ProgressBar percentage={usedPercentage(drive)} className="mb-1.5" />
-      <div className="flex justify-between gap-2 font-mono text-[11px] text-text-muted">
+      <div className="flex flex-wrap justify-between gap-x-1.5 font-mono text-[11px] whitespace-nowrap text-text-muted">
         <span>{formatSize(drive.used)} used</span>
-        <span>{formatSize(drive.free)} free</span>
+        <span className="ml-auto">{formatSize(drive.free)} free</span>
       </div>
     </>
   );
