@@ -1,7 +1,7 @@
 // get_drives over a fake runner: the drive script's output, however it comes, read into DriveInfo.
 #include "commands/commands.hpp"
-#include "commands/scripts.hpp"
 #include "core/json_out.hpp"
+#include "platform/scripts.hpp"
 #include "support/fake_runner.hpp"
 #include "support/temp_tree.hpp"
 
@@ -56,7 +56,7 @@ TEST(GetDrives, ReadsTheScriptOutput) {
     auto drives = get_drives(env_answering(std::string(c.output), &seen));
     ASSERT_TRUE(drives.ok()) << c.name << ": " << drives.error().text;
     EXPECT_EQ(core::to_json_text(drives.value()), c.drives) << c.name;
-    EXPECT_EQ(seen, scripts::kDrives);
+    EXPECT_EQ(seen, platform::scripts::kDrives);
   }
 }
 

@@ -1,7 +1,7 @@
 // get_installed_apps over a fake runner: the inventory script's output read into AppInfo records.
 #include "commands/commands.hpp"
-#include "commands/scripts.hpp"
 #include "core/json_out.hpp"
+#include "platform/scripts.hpp"
 #include "support/temp_tree.hpp"
 
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@ namespace {
 core::Env env_answering(core::Result<std::string> answer) {
   core::Env env = test::env_for_home("/nonexistent");
   env.run_script = [answer](std::string_view script) -> core::Result<std::string> {
-    if (script != scripts::kInstalledApps) {
+    if (script != platform::scripts::kInstalledApps) {
       return core::fail("unexpected script");
     }
     return answer;

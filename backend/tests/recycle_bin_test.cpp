@@ -1,6 +1,6 @@
 // get_recycle_bin_size and empty_recycle_bin over a fake runner.
 #include "commands/commands.hpp"
-#include "commands/scripts.hpp"
+#include "platform/scripts.hpp"
 #include "support/fake_runner.hpp"
 #include "support/temp_tree.hpp"
 
@@ -35,7 +35,7 @@ TEST(RecycleBinSize, ReadsTheScriptOutput) {
     ASSERT_TRUE(info.ok());
     EXPECT_EQ(info.value().size, c.size) << c.output;
     EXPECT_EQ(info.value().count, c.count) << c.output;
-    EXPECT_EQ(seen, scripts::kRecycleBinSize);
+    EXPECT_EQ(seen, platform::scripts::kRecycleBinSize);
   }
   auto failed = get_recycle_bin_size(env_answering(core::fail("program not found")));
   ASSERT_TRUE(failed.ok());
@@ -48,7 +48,7 @@ TEST(EmptyRecycleBin, TrueOnlyWhenTheRunnerSucceeds) {
   auto emptied = empty_recycle_bin(env_answering(std::string("whatever it printed"), &seen));
   ASSERT_TRUE(emptied.ok());
   EXPECT_TRUE(emptied.value());
-  EXPECT_EQ(seen, scripts::kEmptyRecycleBin);
+  EXPECT_EQ(seen, platform::scripts::kEmptyRecycleBin);
   auto failed = empty_recycle_bin(env_answering(core::fail("program not found")));
   ASSERT_TRUE(failed.ok());
   EXPECT_FALSE(failed.value());

@@ -1,6 +1,6 @@
 // The fixed script texts and the shared reader of their output.
 #include "commands/script_output.hpp"
-#include "commands/scripts.hpp"
+#include "platform/scripts.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,14 +8,15 @@ namespace cindral::cmd {
 namespace {
 
 TEST(Scripts, TextsArePinned) {
-  EXPECT_EQ(scripts::kDrives.size(), 213U);
-  EXPECT_EQ(scripts::kDrives, "\n        Get-CimInstance -ClassName Win32_LogicalDisk |\n"
-                              "        Where-Object { $_.DriveType -eq 3 } |\n"
-                              "        Select-Object DeviceID, VolumeName, Size, FreeSpace, "
-                              "FileSystem |\n"
-                              "        ConvertTo-Json -Compress\n    ");
-  EXPECT_EQ(scripts::kRecycleBinSize.size(), 367U);
-  EXPECT_EQ(scripts::kRecycleBinSize,
+  EXPECT_EQ(platform::scripts::kDrives.size(), 213U);
+  EXPECT_EQ(platform::scripts::kDrives,
+            "\n        Get-CimInstance -ClassName Win32_LogicalDisk |\n"
+            "        Where-Object { $_.DriveType -eq 3 } |\n"
+            "        Select-Object DeviceID, VolumeName, Size, FreeSpace, "
+            "FileSystem |\n"
+            "        ConvertTo-Json -Compress\n    ");
+  EXPECT_EQ(platform::scripts::kRecycleBinSize.size(), 367U);
+  EXPECT_EQ(platform::scripts::kRecycleBinSize,
             "\n        $shell = New-Object -ComObject Shell.Application\n"
             "        $bin = $shell.NameSpace(0xA)\n"
             "        $items = $bin.Items()\n"
@@ -25,10 +26,11 @@ TEST(Scripts, TextsArePinned) {
             "            $totalSize += $bin.GetDetailsOf($item, 2) -replace '[^\\d]', ''\n"
             "        }\n"
             "        @{ Count = $count; Size = $totalSize } | ConvertTo-Json\n    ");
-  EXPECT_EQ(scripts::kEmptyRecycleBin.size(), 53U);
-  EXPECT_EQ(scripts::kEmptyRecycleBin, "Clear-RecycleBin -Force -ErrorAction SilentlyContinue");
-  EXPECT_EQ(scripts::kInstalledApps.size(), 638U);
-  EXPECT_EQ(scripts::kInstalledApps,
+  EXPECT_EQ(platform::scripts::kEmptyRecycleBin.size(), 53U);
+  EXPECT_EQ(platform::scripts::kEmptyRecycleBin,
+            "Clear-RecycleBin -Force -ErrorAction SilentlyContinue");
+  EXPECT_EQ(platform::scripts::kInstalledApps.size(), 638U);
+  EXPECT_EQ(platform::scripts::kInstalledApps,
             "\n        Get-ItemProperty "
             "HKLM:\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\*,\n"
             "                         "

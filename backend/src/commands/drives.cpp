@@ -2,7 +2,7 @@
 // output. Elements without a positive whole size are left out; the script's order is kept.
 #include "commands.hpp"
 #include "commands/script_output.hpp"
-#include "commands/scripts.hpp"
+#include "platform/scripts.hpp"
 
 namespace cindral::cmd {
 namespace {
@@ -25,7 +25,7 @@ std::optional<core::DriveInfo> drive_from(const Json& element) {
 } // namespace
 
 Result<std::vector<core::DriveInfo>> get_drives(const Env& env) {
-  auto output = env.run_script(scripts::kDrives);
+  auto output = env.run_script(platform::scripts::kDrives);
   if (!output) {
     return output.error();
   }

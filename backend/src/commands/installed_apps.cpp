@@ -4,7 +4,7 @@
 #include "commands.hpp"
 #include "commands/app_usage.hpp"
 #include "commands/script_output.hpp"
-#include "commands/scripts.hpp"
+#include "platform/scripts.hpp"
 
 #include <algorithm>
 
@@ -55,7 +55,7 @@ std::optional<core::AppInfo> app_from(const Json& element, const Env& env) {
 } // namespace
 
 Result<std::vector<core::AppInfo>> get_installed_apps(const Env& env) {
-  auto output = env.run_script(scripts::kInstalledApps);
+  auto output = env.run_script(platform::scripts::kInstalledApps);
   if (!output) {
     return output.error();
   }

@@ -3,13 +3,13 @@
 // gives zeros or false.
 #include "commands.hpp"
 #include "commands/script_output.hpp"
-#include "commands/scripts.hpp"
+#include "platform/scripts.hpp"
 
 namespace cindral::cmd {
 
 Result<core::RecycleBinInfo> get_recycle_bin_size(const Env& env) {
   core::RecycleBinInfo info;
-  auto output = env.run_script(scripts::kRecycleBinSize);
+  auto output = env.run_script(platform::scripts::kRecycleBinSize);
   if (!output) {
     return info;
   }
@@ -22,7 +22,7 @@ Result<core::RecycleBinInfo> get_recycle_bin_size(const Env& env) {
 }
 
 Result<bool> empty_recycle_bin(const Env& env) {
-  return env.run_script(scripts::kEmptyRecycleBin).ok();
+  return env.run_script(platform::scripts::kEmptyRecycleBin).ok();
 }
 
 } // namespace cindral::cmd

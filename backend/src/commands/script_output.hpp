@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/result.hpp"
+#include "core/utf8_text.hpp"
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -15,9 +16,9 @@ namespace cindral::cmd {
 
 using Json = nlohmann::json;
 
-// The bytes a script printed as text: every ill-formed UTF-8 sequence (each maximal invalid
-// subpart) becomes U+FFFD, as the runner reports output whatever code page it was written in.
-std::string utf8_lossy(std::string_view bytes);
+// The bytes a script printed become text by core::utf8_lossy (core/utf8_text.hpp), as the runner
+// reports output whatever code page it was written in.
+using core::utf8_lossy;
 
 // White space cut from both ends.
 std::string_view trim_blanks(std::string_view text);

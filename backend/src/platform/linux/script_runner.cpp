@@ -1,11 +1,11 @@
 // Linux: there is no script host. The runner recognises each fixed script by its exact text and
 // answers what that script would print, computed by its stand-in, or a runner failure; any other
 // text fails as it would on a machine without the script host.
-#include "commands/scripts.hpp"
 #include "platform/environment.hpp"
 #include "platform/linux/desktop_apps.hpp"
 #include "platform/linux/drive_table.hpp"
 #include "platform/linux/trash_report.hpp"
+#include "platform/scripts.hpp"
 
 #include <string>
 
@@ -60,7 +60,6 @@ core::Result<std::string> empty_all_trash(const core::Places& places) {
 
 core::ScriptRunner script_runner(const core::Places& places) {
   return [places](std::string_view script) -> core::Result<std::string> {
-    namespace scripts = cmd::scripts;
     if (script == scripts::kDrives) {
       return print_drives();
     }

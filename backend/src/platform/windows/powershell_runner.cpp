@@ -2,7 +2,7 @@
 // (error on a second thread, so neither pipe can fill up and stall the child), then its exit code.
 #include "platform/windows/powershell_runner.hpp"
 
-#include "commands/script_output.hpp"
+#include "core/utf8_text.hpp"
 
 #include <string>
 #include <thread>
@@ -173,9 +173,9 @@ core::Result<std::string> run_powershell(std::string_view script) {
     return os_error(GetLastError());
   }
   if (exit_code != 0) {
-    return core::fail(cmd::utf8_lossy(err));
+    return core::fail(core::utf8_lossy(err));
   }
-  return cmd::utf8_lossy(out);
+  return core::utf8_lossy(out);
 }
 
 } // namespace cindral::platform

@@ -1,10 +1,11 @@
-// The fixed scripts whose output the system-facts commands read. Byte for byte what the Windows
-// runner sends; the Linux runner recognises each one and prints what it would print.
+// The fixed scripts whose output the system-facts commands read, known to both runners. Byte for
+// byte what the Windows runner sends; the Linux runner recognises each one and prints what it would
+// print.
 #pragma once
 
 #include <string_view>
 
-namespace cindral::cmd::scripts {
+namespace cindral::platform::scripts {
 
 // The local fixed disks (DriveType 3) with five properties, as compact JSON.
 inline constexpr std::string_view kDrives = R"ps(
@@ -42,4 +43,4 @@ inline constexpr std::string_view kInstalledApps = R"ps(
         ConvertTo-Json -Compress
     )ps";
 
-} // namespace cindral::cmd::scripts
+} // namespace cindral::platform::scripts
