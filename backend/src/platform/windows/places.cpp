@@ -3,6 +3,7 @@
 // becoming U+FFFD.
 #include "platform/environment.hpp"
 #include "platform/windows/powershell_runner.hpp"
+#include "platform/windows/wide_text.hpp"
 
 #include <string>
 
@@ -15,23 +16,11 @@
 namespace cindral::platform {
 namespace {
 
-std::string utf8_from_wide(const wchar_t* text, int length) {
-  if (length <= 0) {
-    return "";
-  }
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-  if (size > 0) {
-    WideCharToMultiByte(CP_UTF8, 0, text, length, out.data(), size, nullptr, nullptr);
-  }
-  return out;
-}
-
 std::string known_folder(REFKNOWNFOLDERID id) {
   PWSTR path = nullptr;
   std::string out;
   if (SUCCEEDED(SHGetKnownFolderPath(id, 0, nullptr, &path))) {
-    out = utf8_from_wide(path, static_cast<int>(wcslen(path)));
+    out = narrow(path);
   }
   CoTaskMemFree(path); // released on failure too
   return out;
@@ -45,7 +34,7 @@ std::string temp_folder() {
       reinterpret_cast<void (*)()>(GetProcAddress(kernel, "GetTempPath2W")));
   const DWORD length =
       get2 != nullptr ? get2(MAX_PATH + 1, buffer) : GetTempPathW(MAX_PATH + 1, buffer);
-  return utf8_from_wide(buffer, static_cast<int>(length));
+  return narrow(std::wstring_view(buffer, length));
 }
 
 std::string system_temp_folder() {
@@ -54,7 +43,7 @@ std::string system_temp_folder() {
   if (length == 0 || length > MAX_PATH) {
     return "";
   }
-  return utf8_from_wide(buffer, static_cast<int>(length)) + "\\Temp";
+  return narrow(std::wstring_view(buffer, length)) + "\\Temp";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "platform/windows/powershell_runner.hpp"
 
 #include "core/utf8_text.hpp"
+#include "platform/windows/wide_text.hpp"
 
 #include <string>
 #include <thread>
@@ -12,29 +13,6 @@
 
 namespace cindral::platform {
 namespace {
-
-std::wstring widen(std::string_view text) {
-  if (text.empty()) {
-    return {};
-  }
-  const int size =
-      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-  return wide;
-}
-
-std::string narrow(std::wstring_view text) {
-  if (text.empty()) {
-    return {};
-  }
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
-                      nullptr, nullptr);
-  return out;
-}
 
 // The convention CommandLineToArgvW and the C runtime parse back: quote an argument that is
 // empty or holds a blank or a tab; escape inner quotation marks and the backslashes before them

@@ -1,23 +1,13 @@
 // Windows: a program started with CreateProcessW from the quoted command line; its handles are
 // released at once and it is never waited for.
 #include "platform/process.hpp"
+#include "platform/windows/wide_text.hpp"
 
 #include <string>
 #include <windows.h>
 
 namespace cindral::platform {
 namespace {
-
-std::wstring widen(const std::string& text) {
-  if (text.empty()) {
-    return {};
-  }
-  const int size =
-      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-  return wide;
-}
 
 std::string system_message(DWORD code) {
   char* buffer = nullptr;
