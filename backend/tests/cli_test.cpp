@@ -53,5 +53,37 @@ TEST(Cli, UsageErrors) {
   EXPECT_NE(help.out.find("empty_recycle_bin"), std::string::npos);
 }
 
+// The whole program, as a user or a script would run it, refuses to remove or empty the home.
+TEST(Cli, TheHomeIsNeverRemovedOrEmptied) {
+  TempTree tree;
+  const std::string home = tree.path("home");
+  tree.text_file("home/.ssh/id_ed25519", "key");
+  tree.text_file("home/Documents/thesis.txt", "chapter one");
+  const std::vector<std::pair<std::string, std::string>> env = {
+      {"HOME", home},
+      {"XDG_CONFIG_HOME", home + "/.config"},
+      {"XDG_DATA_HOME", home + "/.local/share"},
+      {"XDG_CACHE_HOME", home + "/.cache"},
+      {"XDG_STATE_HOME", home + "/.local/state"}};
+  const std::string spellings[] = {home, home + "/", home + "/."};
+  for (const auto& target : spellings) {
+    const nlohmann::json item = {{"path", target}, {"size", 1}, {"move_to_trash", false}};
+    const nlohmann::json calls[] = {
+        {{"command", "delete_items"}, {"args", {{"items", {item}}}}},
+        {{"command", "clean_app_cache"}, {"args", {{"paths", {target}}}}}};
+    for (const auto& c : calls) {
+      auto r = run_process({cli_path(), c["command"], c["args"].dump()}, env);
+      EXPECT_EQ(r.exit_code, 0) << r.err;
+      const auto answer = nlohmann::json::parse(r.out);
+      EXPECT_EQ(answer["deleted_count"], 0);
+      ASSERT_EQ(answer["errors"].size(), 1U) << r.out;
+      EXPECT_EQ(answer["errors"][0].get<std::string>().rfind(target + ": refused: ", 0), 0U)
+          << r.out;
+    }
+  }
+  EXPECT_EQ(tree.read("home/.ssh/id_ed25519"), "key");
+  EXPECT_EQ(tree.read("home/Documents/thesis.txt"), "chapter one");
+}
+
 } // namespace
 } // namespace cindral::test

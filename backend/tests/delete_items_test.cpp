@@ -67,16 +67,38 @@ TEST(DeleteItems, PermanentDeletionRemovesLinksAsLinks) {
   EXPECT_FALSE(std::filesystem::exists(f.tree.path("home/.local/share/Trash")));
 }
 
-TEST(DeleteItems, MissingPathStopsPermanentDeletionAfterTheItemsBefore) {
+TEST(DeleteItems, MissingPathStopsPermanentDeletionBeforeAnythingIsRemoved) {
   Fixture f;
-  auto r = cmd::delete_items({{{f.tree.path("home/a.txt"), 1, false},
+  auto r = cmd::delete_items({{{f.tree.path("home/a.txt"), 1, true},
+                               {f.tree.path("home/folder"), 1, false},
                                {f.tree.path("home/missing"), 1, false},
                                {f.tree.path("home/b.txt"), 1, false}}},
                              f.env);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().text, "No such file or directory (os error 2)");
-  EXPECT_FALSE(f.tree.exists("home/a.txt"));
+  EXPECT_EQ(f.tree.read("home/a.txt"), "12345");
+  EXPECT_EQ(f.tree.read("home/folder/x/y.txt"), "deep");
   EXPECT_EQ(f.tree.read("home/b.txt"), "b");
+}
+
+// A dangling link exists as a link: it is removed as one, and only a path that names nothing at
+// all fails the command. A path that went away after the command started is that item's error.
+TEST(DeleteItems, DanglingLinkIsRemovedForGoodAsALink) {
+  Fixture f;
+  f.tree.symlink(f.tree.path("nowhere"), "home/dangling");
+  f.tree.symlink(f.tree.path("home/dangling-loop"), "home/dangling-loop");
+  auto r = f.run({{f.tree.path("home/dangling"), 3, false},
+                  {f.tree.path("home/dangling-loop"), 4, false},
+                  {f.tree.path("home/folder"), 5, false},
+                  {f.tree.path("home/folder/x"), 6, false}});
+  EXPECT_EQ(r.deleted_count, 3U);
+  EXPECT_EQ(r.freed_space, 12U);
+  const std::vector<std::string> errors = {f.tree.path("home/folder/x") +
+                                           ": No such file or directory (os error 2)"};
+  EXPECT_EQ(r.errors, errors);
+  EXPECT_FALSE(f.tree.exists("home/dangling"));
+  EXPECT_FALSE(f.tree.exists("home/dangling-loop"));
+  EXPECT_EQ(f.tree.read("outside/keep.txt"), "outside bytes");
 }
 
 } // namespace

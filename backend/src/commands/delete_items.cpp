@@ -2,37 +2,84 @@
 #include "commands.hpp"
 #include "core/remove_tree.hpp"
 #include "platform/platform.hpp"
+#include "protected_targets.hpp"
 
+#include <cerrno>
 #include <filesystem>
+#include <optional>
 
 namespace cindral::cmd {
+namespace {
+
+// The errno of looking at `path` itself, never following a link; 0 when it can be looked at.
+int look_error(const std::string& path) {
+  std::error_code error;
+  [[maybe_unused]] const auto status = std::filesystem::symlink_status(path, error);
+  return error ? error.value() : 0;
+}
+
+std::optional<std::string> refusal(const core::DeleteItem& item, const ProtectedTargets& guarded,
+                                   const Env& env) {
+  if (auto why = guarded.refusal(item.path)) {
+    return why;
+  }
+  return core::refusal_unreported(env, core::Reported::removable_item, item.path);
+}
+
+// A permanent item that does not exist fails the whole command. That is decided before anything
+// is removed, so a failing command has touched nothing.
+std::optional<core::Error> missing_item(const DeleteItemsArgs& args,
+                                        const ProtectedTargets& guarded, const Env& env) {
+  for (const auto& item : args.items) {
+    if (!item.move_to_trash && !refusal(item, guarded, env) && look_error(item.path) == ENOENT) {
+      return core::fail(core::os_error_reason(ENOENT));
+    }
+  }
+  return std::nullopt;
+}
+
+// Why the item could not be removed for good, or nothing when it went. A link goes as a link.
+std::optional<std::string> remove_for_good(const std::string& path) {
+  if (const int error = look_error(path); error != 0) {
+    return core::os_error_reason(error); // gone since the check, or cannot be looked at
+  }
+  const auto report = core::remove_tree(path);
+  if (report.start_removed && report.errors.empty()) {
+    return std::nullopt;
+  }
+  return core::os_error_reason(report.first_error);
+}
+
+std::optional<std::string> remove_item(const core::DeleteItem& item, const Env& env) {
+  if (!item.move_to_trash) {
+    return remove_for_good(item.path);
+  }
+  auto moved = platform::move_to_trash(item.path, env.places);
+  if (!moved) {
+    return moved.error().text;
+  }
+  return std::nullopt;
+}
+
+} // namespace
 
 Result<core::DeleteResult> delete_items(const DeleteItemsArgs& args, const Env& env) {
+  const ProtectedTargets guarded(env.places);
+  if (auto missing = missing_item(args, guarded, env)) {
+    return *missing;
+  }
   core::DeleteResult result;
   for (const auto& item : args.items) {
-    if (item.move_to_trash) {
-      auto moved = platform::move_to_trash(item.path, env.places);
-      if (moved) {
-        ++result.deleted_count;
-        result.freed_space += item.size;
-      } else {
-        result.errors.push_back(item.path + ": " + moved.error().text);
-      }
+    auto failure = refusal(item, guarded, env);
+    if (!failure) {
+      failure = remove_item(item, env);
+    }
+    if (failure) {
+      result.errors.push_back(item.path + ": " + *failure);
       continue;
     }
-    std::error_code error;
-    [[maybe_unused]] const auto status = std::filesystem::status(item.path, error);
-    if (error) {
-      return core::fail(core::os_error_reason(error.value()));
-    }
-    // A link is removed as a link, whatever it points at.
-    const auto report = core::remove_tree(item.path);
-    if (report.start_removed && report.errors.empty()) {
-      ++result.deleted_count;
-      result.freed_space += item.size;
-    } else {
-      result.errors.push_back(core::os_error_text(item.path, report.first_error));
-    }
+    ++result.deleted_count;
+    result.freed_space += item.size;
   }
   return result;
 }

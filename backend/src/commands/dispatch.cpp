@@ -14,92 +14,105 @@ namespace {
 using core::ArgSource;
 using Answer = core::Result<std::string>;
 
-template <class T> Answer serialise(const Result<T>& result) {
+// One invocation: its arguments, its environment and, in the window, the run's record of what
+// the backend reported, which every successful reporting command adds to.
+struct Call {
+  ArgSource src;
+  const Env& env;
+  ReportedItems* reported;
+};
+
+template <class T> Answer serialise(const Call& call, const Result<T>& result) {
   if (!result) {
     return result.error();
+  }
+  if constexpr (requires(ReportedItems & items, const T& value) { items.record(value); }) {
+    if (call.reported != nullptr) {
+      call.reported->record(result.value());
+    }
   }
   return core::to_json_text(result.value());
 }
 
-template <auto Body> Answer no_args(const ArgSource& /*unused*/, const Env& env) {
-  return serialise(Body(env));
+template <auto Body> Answer no_args(const Call& call) {
+  return serialise(call, Body(call.env));
 }
 
-Answer run_scan_categories(const ArgSource& src, const Env& env) {
-  auto letter = core::arg_string(src, "driveLetter");
+Answer run_scan_categories(const Call& call) {
+  auto letter = core::arg_string(call.src, "driveLetter");
   if (!letter) {
     return letter.error();
   }
-  return serialise(scan_categories({std::move(letter).value()}, env));
+  return serialise(call, scan_categories({std::move(letter).value()}, call.env));
 }
 
-Answer run_find_large_files(const ArgSource& src, const Env& env) {
-  auto dir = core::arg_string(src, "dirPath");
+Answer run_find_large_files(const Call& call) {
+  auto dir = core::arg_string(call.src, "dirPath");
   if (!dir) {
     return dir.error();
   }
-  auto min_mb = core::arg_u64(src, "minSizeMb");
+  auto min_mb = core::arg_u64(call.src, "minSizeMb");
   if (!min_mb) {
     return min_mb.error();
   }
-  return serialise(find_large_files({std::move(dir).value(), min_mb.value()}, env));
+  return serialise(call, find_large_files({std::move(dir).value(), min_mb.value()}, call.env));
 }
 
-Answer run_find_old_downloads(const ArgSource& src, const Env& env) {
-  auto days = core::arg_u64(src, "daysOld");
+Answer run_find_old_downloads(const Call& call) {
+  auto days = core::arg_u64(call.src, "daysOld");
   if (!days) {
     return days.error();
   }
-  return serialise(find_old_downloads({days.value()}, env));
+  return serialise(call, find_old_downloads({days.value()}, call.env));
 }
 
-Answer run_find_duplicates(const ArgSource& src, const Env& env) {
-  auto dir = core::arg_string(src, "dirPath");
+Answer run_find_duplicates(const Call& call) {
+  auto dir = core::arg_string(call.src, "dirPath");
   if (!dir) {
     return dir.error();
   }
-  return serialise(find_duplicates({std::move(dir).value()}, env));
+  return serialise(call, find_duplicates({std::move(dir).value()}, call.env));
 }
 
-Answer run_uninstall_app(const ArgSource& src, const Env& env) {
-  auto text = core::arg_string(src, "uninstallString");
+Answer run_uninstall_app(const Call& call) {
+  auto text = core::arg_string(call.src, "uninstallString");
   if (!text) {
     return text.error();
   }
-  auto quiet = core::arg_bool(src, "quiet");
+  auto quiet = core::arg_bool(call.src, "quiet");
   if (!quiet) {
     return quiet.error();
   }
-  return serialise(uninstall_app({std::move(text).value(), quiet.value()}, env));
+  return serialise(call, uninstall_app({std::move(text).value(), quiet.value()}, call.env));
 }
 
-Answer run_clean_app_cache(const ArgSource& src, const Env& env) {
-  auto paths = core::arg_strings(src, "paths");
+Answer run_clean_app_cache(const Call& call) {
+  auto paths = core::arg_strings(call.src, "paths");
   if (!paths) {
     return paths.error();
   }
-  return serialise(clean_app_cache({std::move(paths).value()}, env));
+  return serialise(call, clean_app_cache({std::move(paths).value()}, call.env));
 }
 
-Answer run_delete_items(const ArgSource& src, const Env& env) {
-  auto items = core::arg_delete_items(src, "items");
+Answer run_delete_items(const Call& call) {
+  auto items = core::arg_delete_items(call.src, "items");
   if (!items) {
     return items.error();
   }
-  return serialise(delete_items({std::move(items).value()}, env));
+  return serialise(call, delete_items({std::move(items).value()}, call.env));
 }
 
-Answer run_open_in_explorer(const ArgSource& src, const Env& env) {
-  auto path = core::arg_string(src, "path");
+Answer run_open_in_explorer(const Call& call) {
+  auto path = core::arg_string(call.src, "path");
   if (!path) {
     return path.error();
   }
-  return serialise(open_in_explorer({std::move(path).value()}, env));
+  return serialise(call, open_in_explorer({std::move(path).value()}, call.env));
 }
 
 struct Command {
   std::string_view name;
-  Answer (*run)(const ArgSource&, const Env&);
+  Answer (*run)(const Call&);
 };
 
 constexpr std::array kCommands = {
@@ -126,9 +139,15 @@ core::Error internal_error(std::string_view command, std::string_view what) {
   return core::fail(std::move(text));
 }
 
-Answer run_guarded(const Command& command, const nlohmann::json& payload, const Env& env) {
+Answer run_guarded(const Command& command, const nlohmann::json& payload, const Env& env,
+                   ReportedItems* reported) {
   try {
-    return command.run(ArgSource{command.name, payload}, env);
+    if (reported == nullptr) {
+      return command.run(Call{ArgSource{command.name, payload}, env, nullptr});
+    }
+    Env checked = env;
+    checked.check_reported = reported->check();
+    return command.run(Call{ArgSource{command.name, payload}, checked, reported});
   } catch (const std::exception& e) {
     return internal_error(command.name, e.what());
   } catch (...) {
@@ -139,10 +158,11 @@ Answer run_guarded(const Command& command, const nlohmann::json& payload, const 
 } // namespace
 
 std::optional<core::Result<std::string>> dispatch(std::string_view name,
-                                                  const nlohmann::json& payload, const Env& env) {
+                                                  const nlohmann::json& payload, const Env& env,
+                                                  ReportedItems* reported) {
   for (const auto& command : kCommands) {
     if (command.name == name) {
-      return run_guarded(command, payload, env);
+      return run_guarded(command, payload, env, reported);
     }
   }
   return std::nullopt;

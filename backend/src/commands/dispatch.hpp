@@ -4,6 +4,7 @@
 
 #include "core/env.hpp"
 #include "core/result.hpp"
+#include "reported_items.hpp"
 
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -16,8 +17,12 @@ namespace cindral::cmd {
 // Answers the command's compact JSON text or its error text; an empty optional when the name is
 // not one of the fifteen (the caller then answers "Command {name} not found"). A payload of
 // binary JSON stands for a call that sent bytes instead of JSON.
-std::optional<core::Result<std::string>>
-dispatch(std::string_view name, const nlohmann::json& payload, const core::Env& env);
+// `reported` is the window's record for this run: successful answers of the reporting commands
+// are added to it, and destructive commands act only on what it holds. The CLI passes none.
+std::optional<core::Result<std::string>> dispatch(std::string_view name,
+                                                  const nlohmann::json& payload,
+                                                  const core::Env& env,
+                                                  ReportedItems* reported = nullptr);
 
 // The text the host and the CLI give for a name that is not in the table.
 std::string not_found_text(std::string_view name);

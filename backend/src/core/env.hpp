@@ -1,5 +1,6 @@
-// What a command receives besides its arguments: the resolved folders and the two outside
-// facilities a test replaces with fakes, the script runner and the clock.
+// What a command receives besides its arguments: the resolved folders, the two outside facilities
+// a test replaces with fakes (the script runner and the clock) and, in the window, the check that
+// a destructive command acts only on what the backend itself reported.
 #pragma once
 
 #include "places.hpp"
@@ -7,6 +8,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,10 +19,32 @@ namespace cindral::core {
 using ScriptRunner = std::function<Result<std::string>(std::string_view script)>;
 using Clock = std::function<std::chrono::system_clock::time_point()>;
 
+// What a destructive command may be asked to act on, by what the backend reported it as.
+enum class Reported {
+  removable_item,    // a found file or folder (large files, old downloads, duplicates)
+  revealable_item,   // a found item or a category folder, to be shown in the file manager
+  cache_folder,      // a cache folder of a listed application
+  uninstall_command, // an uninstall or quiet-uninstall command line of a listed application
+};
+
+// Why `target` may not be acted on as `use`, or nothing when the backend reported it as such
+// earlier in this run.
+using ReportedCheck =
+    std::function<std::optional<std::string>(Reported use, std::string_view target)>;
+
 struct Env {
   Places places;
   ScriptRunner run_script;
   Clock now;
+  // Set in the window, where the page may only choose among reported items; unset in the CLI,
+  // whose user names the targets.
+  ReportedCheck check_reported;
 };
+
+// The refusal of `target` by the window's check, or nothing (always nothing without a check).
+inline std::optional<std::string> refusal_unreported(const Env& env, Reported use,
+                                                     std::string_view target) {
+  return env.check_reported ? env.check_reported(use, target) : std::nullopt;
+}
 
 } // namespace cindral::core

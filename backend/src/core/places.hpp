@@ -17,6 +17,10 @@ struct Places {
   std::string cache_home;             // the per-user cache folder
   std::vector<std::string> data_dirs; // XDG_DATA_DIRS, most important first (Linux)
   std::string trash_home;             // the home trash folder (data_home + "/Trash" on Linux)
+  std::string state_home;             // XDG_STATE_HOME (Linux); "" where there is none
+  // The user's own folders (Linux: the XDG user directories Desktop, Documents, Downloads, Music,
+  // Pictures, Videos, Templates and Public; Windows: their known folders). Never removed whole.
+  std::vector<std::string> user_dirs;
 };
 
 } // namespace cindral::core

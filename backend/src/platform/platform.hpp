@@ -4,8 +4,10 @@
 #pragma once
 
 #include "platform/environment.hpp"
+#include "platform/mounts.hpp"
 #include "platform/process.hpp"
 #include "platform/reveal.hpp"
 #include "platform/system_facts.hpp"
+#include "platform/temp_exclusions.hpp"
 #include "platform/trash.hpp"
 #include "platform/user.hpp"

@@ -5,12 +5,13 @@
 #include "platform/environment.hpp"
 
 #include <exception>
+#include <memory>
 #include <utility>
 
 namespace cindral::shell {
 
-Answer run_backend_command(const Invocation& call) {
-  auto answer = cmd::dispatch(call.name, call.args, platform::make_env());
+Answer run_backend_command(const Invocation& call, cmd::ReportedItems& reported) {
+  auto answer = cmd::dispatch(call.name, call.args, platform::make_env(), &reported);
   if (!answer) {
     return {false, cmd::not_found_text(call.name)};
   }
@@ -18,6 +19,11 @@ Answer run_backend_command(const Invocation& call) {
     return {false, answer->error().text};
   }
   return {true, std::move(*answer).value()};
+}
+
+CommandQueue::Runner CommandQueue::backend_runner() {
+  auto reported = std::make_shared<cmd::ReportedItems>();
+  return [reported](const Invocation& call) { return run_backend_command(call, *reported); };
 }
 
 CommandQueue::CommandQueue(Runner run, ToMainThread to_main)

@@ -2,6 +2,7 @@
 // each answer back to the main thread. No GTK or WebKit here; the hand-back is injected.
 #pragma once
 
+#include "commands/reported_items.hpp"
 #include "shell/channel.hpp"
 
 #include <condition_variable>
@@ -18,9 +19,10 @@ struct Answer {
   std::string text; // compact JSON of the result when ok, else the error text
 };
 
-// What the window uses as the runner: the dispatcher with a fresh environment;
-// "Command {name} not found" for a name that is not in its table.
-Answer run_backend_command(const Invocation& call);
+// One command as the window runs it: the dispatcher with a fresh environment and the run's record
+// of reported items (so the page can act only on what it was shown); "Command {name} not found"
+// for a name that is not in its table.
+Answer run_backend_command(const Invocation& call, cmd::ReportedItems& reported);
 
 class CommandQueue {
 public:
@@ -30,6 +32,9 @@ public:
   using ToMainThread = std::function<void(std::function<void()>)>;
 
   CommandQueue(Runner run, ToMainThread to_main);
+  // The window's runner: run_backend_command over a record of reported items that lives as long
+  // as the returned runner, that is for the whole run of the window.
+  static Runner backend_runner();
   ~CommandQueue();
   CommandQueue(const CommandQueue&) = delete;
   CommandQueue& operator=(const CommandQueue&) = delete;

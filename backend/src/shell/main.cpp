@@ -57,7 +57,7 @@ int run(int argc, char** argv) {
   }
   Host host;
   host.options = options;
-  host.queue = std::make_unique<CommandQueue>(run_backend_command, to_main_thread);
+  host.queue = std::make_unique<CommandQueue>(CommandQueue::backend_runner(), to_main_thread);
   g_signal_connect(host.window.gtk(), "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   create_web_view(host);
   gtk_widget_show_all(GTK_WIDGET(host.window.gtk()));

@@ -41,8 +41,8 @@ class Places : public ::testing::Test {
 protected:
   void SetUp() override {
     env.set("HOME", tree.root());
-    for (const char* name :
-         {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DATA_DIRS", "TMPDIR"}) {
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
+                             "XDG_DATA_DIRS", "TMPDIR"}) {
       env.set(name, std::nullopt);
     }
   }
@@ -77,6 +77,27 @@ TEST_F(Places, DownloadDirFromUserDirs) {
                    std::string("XDG_DESKTOP_DIR=\"$HOME/Desk\"\n") + c.line + "\n");
     EXPECT_EQ(platform::resolve_places().downloads, c.expected) << c.line;
   }
+}
+
+// The user's own folders, each from user-dirs.dirs or its default name under the home.
+TEST_F(Places, UserFoldersFromUserDirsWithTheirDefaults) {
+  const std::string h = tree.root();
+  EXPECT_EQ(
+      platform::resolve_places().user_dirs,
+      (std::vector<std::string>{h + "/Desktop", h + "/Documents", h + "/Downloads", h + "/Music",
+                                h + "/Pictures", h + "/Videos", h + "/Templates", h + "/Public"}));
+  tree.text_file(".config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n"
+                                           "XDG_DOCUMENTS_DIR=\"/srv/docs\"\n"
+                                           "XDG_MUSIC_DIR=\"relative\"\n"
+                                           "XDG_PUBLICSHARE_DIR=\"$HOME/\"\n"
+                                           "XDG_VIDEOS_DIRX=\"/srv/not-this-key\"\n");
+  const auto p = platform::resolve_places();
+  EXPECT_EQ(p.user_dirs,
+            (std::vector<std::string>{h + "/Bureau", "/srv/docs", h + "/Downloads", h + "/Music",
+                                      h + "/Pictures", h + "/Videos", h + "/Templates", h + "/"}));
+  EXPECT_EQ(p.state_home, h + "/.local/state");
+  env.set("XDG_STATE_HOME", h + "/state");
+  EXPECT_EQ(platform::resolve_places().state_home, h + "/state");
 }
 
 TEST_F(Places, EnvironmentOverrides) {

@@ -4,7 +4,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -116,7 +119,7 @@ TEST(CommandQueue, BackendAnswersErrorsAndUnknownNames) {
       {"get_system_info", "{}", true, "{\"hostname\":"},
   };
   MainLoop loop;
-  CommandQueue queue(run_backend_command, loop.poster());
+  CommandQueue queue(CommandQueue::backend_runner(), loop.poster());
   std::vector<Answer> answers;
   for (const auto& c : cases) {
     queue.submit({c.name, nlohmann::json::parse(c.args)},
@@ -184,6 +187,60 @@ TEST(CommandQueue, StopFinishesTheRunningCommandAndDropsTheWaitingOnes) {
   EXPECT_EQ(delivered.load(), 1);
   EXPECT_EQ(ran, (std::vector<std::string>{"long"}));
   queue.stop(); // idempotent
+}
+
+// The window's runner keeps one record of what it reported for the whole run: a found file can
+// be deleted through a later call, a file never reported cannot, nor a name that is not UTF-8.
+TEST(CommandQueue, TheWindowActsOnlyOnItemsItReportedEarlier) {
+  namespace fs = std::filesystem;
+  std::string root = (fs::temp_directory_path() / "cindral-queue-XXXXXX").string();
+  ASSERT_NE(mkdtemp(root.data()), nullptr);
+  const char* old_home = std::getenv("HOME");
+  const std::string saved_home = old_home != nullptr ? old_home : "";
+  setenv("HOME", root.c_str(), 1);
+  const std::string big = root + "/big.iso";
+  const std::string odd = root + "/odd\xff.iso";
+  const std::string small = root + "/small.txt";
+  for (const auto& path : {big, odd}) {
+    std::ofstream(path).put('x');
+    fs::resize_file(path, 2 << 20);
+  }
+  std::ofstream(small) << "small";
+
+  MainLoop loop;
+  CommandQueue queue(CommandQueue::backend_runner(), loop.poster());
+  const auto remove = [](const std::string& path) {
+    return nlohmann::json{{"items", {{{"path", path}, {"size", 1}, {"move_to_trash", false}}}}};
+  };
+  const Invocation calls[] = {
+      {"delete_items", remove(big)}, // not reported yet
+      {"find_large_files", {{"dirPath", root}, {"minSizeMb", 1}}},
+      {"delete_items", remove(big)},
+      {"delete_items", remove(small)},
+      {"delete_items", remove(root + "/odd\xef\xbf\xbd.iso")},
+  };
+  std::vector<Answer> answers;
+  for (const auto& c : calls) {
+    queue.submit(c, [&](Answer a) { answers.push_back(std::move(a)); });
+  }
+  loop.run(std::size(calls));
+  queue.stop();
+  const bool big_left = fs::exists(big);
+  const bool small_left = fs::exists(small);
+  const bool odd_left = fs::exists(odd);
+  fs::remove_all(root);
+  if (old_home != nullptr) {
+    setenv("HOME", saved_home.c_str(), 1);
+  }
+
+  ASSERT_EQ(answers.size(), std::size(calls));
+  EXPECT_NE(answers[0].text.find("refused: not among"), std::string::npos) << answers[0].text;
+  EXPECT_EQ(answers[2].text, R"({"freed_space":1,"deleted_count":1,"errors":[]})");
+  EXPECT_NE(answers[3].text.find("refused: not among"), std::string::npos) << answers[3].text;
+  EXPECT_NE(answers[4].text.find("not valid UTF-8"), std::string::npos) << answers[4].text;
+  EXPECT_FALSE(big_left);
+  EXPECT_TRUE(small_left);
+  EXPECT_TRUE(odd_left);
 }
 
 } // namespace

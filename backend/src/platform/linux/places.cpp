@@ -41,16 +41,43 @@ std::string xdg_dir(const char* variable, const std::string& home, const char* f
   return core::join_path(home, fallback);
 }
 
-// The XDG_DOWNLOAD_DIR line of user-dirs.dirs: "$HOME/sub" or an absolute path, in double quotes.
-std::string download_dir_entry(const std::string& config_home, const std::string& home) {
+struct UserDir {
+  const char* key;      // the variable name in user-dirs.dirs
+  const char* fallback; // under the home when the file does not name it
+};
+
+constexpr UserDir kDownloadDir = {"XDG_DOWNLOAD_DIR", "Downloads"};
+constexpr UserDir kUserDirs[] = {
+    {"XDG_DESKTOP_DIR", "Desktop"},
+    {"XDG_DOCUMENTS_DIR", "Documents"},
+    kDownloadDir,
+    {"XDG_MUSIC_DIR", "Music"},
+    {"XDG_PICTURES_DIR", "Pictures"},
+    {"XDG_VIDEOS_DIR", "Videos"},
+    {"XDG_TEMPLATES_DIR", "Templates"},
+    {"XDG_PUBLICSHARE_DIR", "Public"},
+};
+
+// The lines of user-dirs.dirs, read once; none when there is no such file.
+std::vector<std::string> user_dirs_lines(const std::string& config_home) {
   std::ifstream in(core::join_path(config_home, "user-dirs.dirs"));
-  const std::string key = "XDG_DOWNLOAD_DIR=";
+  std::vector<std::string> lines;
   std::string line;
   while (std::getline(in, line)) {
-    if (line.rfind(key, 0) != 0) {
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// The value of `key` in user-dirs.dirs: "$HOME/sub" or an absolute path, in double quotes; "" when
+// the key is absent or its value is malformed or relative.
+std::string user_dir_entry(const std::vector<std::string>& lines, const std::string& key,
+                           const std::string& home) {
+  for (const auto& line : lines) {
+    if (line.rfind(key, 0) != 0 || line.size() == key.size() || line[key.size()] != '=') {
       continue;
     }
-    std::string value = line.substr(key.size());
+    std::string value = line.substr(key.size() + 1);
     if (value.size() < 2 || value.front() != '"' || value.back() != '"') {
       return "";
     }
@@ -61,6 +88,12 @@ std::string download_dir_entry(const std::string& config_home, const std::string
     return value.empty() || value.front() != '/' ? "" : value;
   }
   return "";
+}
+
+std::string user_dir(const std::vector<std::string>& lines, const UserDir& dir,
+                     const std::string& home) {
+  std::string path = user_dir_entry(lines, dir.key, home);
+  return path.empty() ? core::join_path(home, dir.fallback) : path;
 }
 
 std::vector<std::string> data_dirs() {
@@ -103,11 +136,13 @@ core::Places resolve_places() {
   places.cache_home = xdg_dir("XDG_CACHE_HOME", places.home, ".cache");
   places.data_dirs = data_dirs();
   places.temp = temp_folder();
+  places.state_home = xdg_dir("XDG_STATE_HOME", places.home, ".local/state");
   places.system_temp = "/var/tmp";
   if (!places.home.empty()) {
-    places.downloads = download_dir_entry(places.config_home, places.home);
-    if (places.downloads.empty()) {
-      places.downloads = core::join_path(places.home, "Downloads");
+    const auto lines = user_dirs_lines(places.config_home);
+    places.downloads = user_dir(lines, kDownloadDir, places.home);
+    for (const auto& dir : kUserDirs) {
+      places.user_dirs.push_back(user_dir(lines, dir, places.home));
     }
   }
   if (!places.data_home.empty()) {

@@ -1,0 +1,36 @@
+// The folders that permanent removal, trashing and cache cleaning never take as a whole: the root,
+// the home and every folder that holds it, the user's own folders, the XDG base folders, the trash
+// folders and mount points. Items inside them stay removable. One table, shared by every command
+// that removes.
+#pragma once
+
+#include "core/places.hpp"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cindral::cmd {
+
+class ProtectedTargets {
+public:
+  // Resolves the protected folders of `places` once; a command checks all its items against it.
+  explicit ProtectedTargets(const core::Places& places);
+
+  // Why `path` must not be removed or emptied as a whole, or nothing when it may be. The path is
+  // judged as removal reaches it: its parent resolved (links, ".", "..", repeated separators), its
+  // own name kept, so a link is judged as the link and never as what it points at. A path that ends
+  // with a separator, or whose name is "." or "..", is judged as the folder it resolves to as well.
+  std::optional<std::string> refusal(const std::string& path) const;
+
+private:
+  struct Entry {
+    std::string folder; // one resolved form of a protected folder
+    std::string what;   // "your home folder", ...
+  };
+  std::optional<std::string> refusal_of_form(const std::string& form) const;
+
+  std::vector<Entry> entries_;
+};
+
+} // namespace cindral::cmd

@@ -1,0 +1,89 @@
+// Commands run one at a time on the backend worker, but the record is locked anyway: it is read
+// and written from whichever thread runs the dispatcher.
+#include "reported_items.hpp"
+
+#include "core/utf8_text.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace cindral::cmd {
+namespace {
+
+using core::Reported;
+
+bool valid_utf8(std::string_view text) {
+  return core::utf8_lossy(text) == text;
+}
+
+// The text the page receives for `bytes` as the JSON writer substitutes them, whichever way the
+// writer replaces ill-formed sequences (per byte or per maximal subpart).
+std::vector<std::string> page_texts(const std::string& bytes) {
+  const auto written =
+      nlohmann::json(bytes).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return {nlohmann::json::parse(written).get<std::string>(), core::utf8_lossy(bytes)};
+}
+
+} // namespace
+
+void ReportedItems::add(Reported use, const std::string& target) {
+  if (target.empty()) {
+    return;
+  }
+  const std::lock_guard lock(mutex_);
+  if (valid_utf8(target)) {
+    reported_.at(static_cast<std::size_t>(use)).insert(target);
+    return;
+  }
+  for (auto& text : page_texts(target)) {
+    ambiguous_.insert(std::move(text));
+  }
+}
+
+void ReportedItems::record(const std::vector<core::FileInfo>& files) {
+  for (const auto& file : files) {
+    add(Reported::removable_item, file.path);
+    add(Reported::revealable_item, file.path);
+  }
+}
+
+void ReportedItems::record(const std::vector<core::DuplicateGroup>& groups) {
+  for (const auto& group : groups) {
+    record(group.files);
+  }
+}
+
+void ReportedItems::record(const std::vector<core::CategoryInfo>& categories) {
+  for (const auto& category : categories) {
+    for (const auto& folder : category.paths) {
+      add(Reported::revealable_item, folder);
+    }
+  }
+}
+
+void ReportedItems::record(const std::vector<core::AppInfo>& apps) {
+  for (const auto& app : apps) {
+    for (const auto& folder : app.cache_paths) {
+      add(Reported::cache_folder, folder);
+    }
+    add(Reported::uninstall_command, app.uninstall_string);
+    add(Reported::uninstall_command, app.quiet_uninstall_string);
+  }
+}
+
+std::optional<std::string> ReportedItems::refusal(Reported use, std::string_view target) const {
+  const std::lock_guard lock(mutex_);
+  if (ambiguous_.find(target) != ambiguous_.end()) {
+    return "refused: this name is not valid UTF-8; it cannot be acted on safely";
+  }
+  const auto& reported = reported_.at(static_cast<std::size_t>(use));
+  if (reported.find(target) != reported.end()) {
+    return std::nullopt;
+  }
+  return "refused: not among the items found in this session; only those can be acted on";
+}
+
+core::ReportedCheck ReportedItems::check() const {
+  return [this](Reported use, std::string_view target) { return refusal(use, target); };
+}
+
+} // namespace cindral::cmd

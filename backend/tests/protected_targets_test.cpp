@@ -1,0 +1,226 @@
+// Folders that are never removed or emptied as a whole, through every command that removes:
+// delete_items in both modes and clean_app_cache. Each refused target leaves the whole fixture as
+// it was; an item inside each protected folder still goes.
+#include "commands/commands.hpp"
+#include "commands/protected_targets.hpp"
+#include "support/temp_tree.hpp"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <sys/mount.h>
+
+namespace cindral::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Unmounts on scope exit, before the fixture's own cleanup could reach into the mount.
+struct ScopedTmpfs {
+  std::string target;
+  bool mounted = false;
+  explicit ScopedTmpfs(const std::string& where) : target(where) {
+    mounted = mount("cindral-test", where.c_str(), "tmpfs", 0, nullptr) == 0;
+  }
+  ~ScopedTmpfs() {
+    if (mounted) {
+      umount2(target.c_str(), MNT_DETACH);
+    }
+  }
+  ScopedTmpfs(const ScopedTmpfs&) = delete;
+  ScopedTmpfs& operator=(const ScopedTmpfs&) = delete;
+};
+
+// Every entry below `root` (links not followed) with its content or link target.
+std::map<std::string, std::string> snapshot(const std::string& root) {
+  std::map<std::string, std::string> out;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+       ++it) {
+    const auto relative = fs::relative(it->path(), root).string();
+    if (it->is_symlink()) {
+      out[relative] = "link to " + fs::read_symlink(it->path()).string();
+    } else if (it->is_directory()) {
+      out[relative] = "folder";
+    } else {
+      out[relative] = "file of " + std::to_string(it->file_size());
+    }
+  }
+  return out;
+}
+
+// A home at root/home/ann with every protected folder in it, each holding inside.txt and a
+// cache-like folder "app" with a file, plus a tmpfs at root/mnt with its volume trash folders.
+struct Fixture {
+  TempTree tree;
+  std::string home = tree.path("home/ann");
+  core::Env env = env_for_home(home);
+  std::unique_ptr<ScopedTmpfs> mnt;
+  std::vector<std::string> folders = {
+      "home/ann",
+      "home/ann/Desktop",
+      "home/ann/Documents",
+      "home/ann/Downloads",
+      "home/ann/Music",
+      "home/ann/Pictures",
+      "home/ann/Videos",
+      "home/ann/Templates",
+      "home/ann/Public",
+      "home/ann/Mes documents",
+      "home/ann/.config",
+      "home/ann/.cache",
+      "home/ann/.local/share",
+      "home/ann/.local/state",
+      "home/ann/.local/share/Trash/files",
+      "home/ann/.local/share/Trash/info",
+  };
+
+  Fixture() {
+    env.places.state_home = home + "/.local/state";
+    env.places.user_dirs = {home + "/Desktop",   home + "/Mes documents", home + "/Downloads",
+                            home + "/Music",     home + "/Pictures",      home + "/Videos",
+                            home + "/Templates", home + "/Public"};
+    for (const auto& folder : folders) {
+      tree.text_file(folder + "/inside.txt", "inside");
+      tree.text_file(folder + "/app/data", "cache bytes");
+    }
+    tree.symlink(tree.path("home"), "alias");        // the home's parent reached through a link
+    tree.symlink(home, "home-link");                 // a link to the home
+    tree.symlink(home, "home/ann/Desktop/shortcut"); // an ordinary name, pointing at the home
+    tree.dir("mnt");
+    mnt = std::make_unique<ScopedTmpfs>(tree.path("mnt"));
+    if (mnt->mounted) {
+      for (const char* folder :
+           {"mnt", "mnt/.Trash/1000/files", "mnt/.Trash-1000/files", "mnt/.Trash-1000/info"}) {
+        tree.text_file(std::string(folder) + "/inside.txt", "inside");
+        tree.text_file(std::string(folder) + "/app/data", "cache bytes");
+      }
+    }
+  }
+
+  std::vector<std::string> refused_targets() const {
+    std::vector<std::string> targets = {
+        home,
+        home + "/",
+        home + "/.",
+        home + "//",
+        tree.path("home//ann/../ann"),
+        tree.path("alias/ann"),
+        tree.path("home-link/"),
+        tree.path("home-link/."),
+        tree.path("home"), // holds the home
+        tree.root(),       // holds it too
+        home + "/Desktop",
+        home + "/Mes documents", // a user folder moved by user-dirs.dirs
+        home + "/Downloads/",
+        home + "/Desktop/../Music",
+        home + "/Pictures",
+        home + "/Videos",
+        home + "/Templates",
+        home + "/Public",
+        home + "/.config",
+        home + "/.cache",
+        home + "/.local/share",
+        home + "/.local/state",
+        home + "/.local", // holds the data and state folders
+        home + "/.local/share/Trash",
+        home + "/.local/share/Trash/files",
+        home + "/.local/share/Trash/info",
+        tree.path("alias/ann/.cache"),
+    };
+    if (mnt->mounted) {
+      for (const char* folder :
+           {"mnt", "mnt/", "mnt/.Trash", "mnt/.Trash/1000", "mnt/.Trash/1000/files",
+            "mnt/.Trash-1000", "mnt/.Trash-1000/files", "mnt/.Trash-1000/info"}) {
+        targets.push_back(tree.path(folder));
+      }
+    }
+    return targets;
+  }
+
+  std::vector<std::string> folders_inside() const {
+    std::vector<std::string> inside = folders;
+    if (mnt->mounted) {
+      for (const char* folder : {"mnt", "mnt/.Trash/1000/files", "mnt/.Trash-1000/files"}) {
+        inside.emplace_back(folder);
+      }
+    }
+    return inside;
+  }
+};
+
+core::DeleteResult must_answer(const core::Result<core::DeleteResult>& r) {
+  EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error().text);
+  return r.ok() ? r.value() : core::DeleteResult{};
+}
+
+void expect_one_refusal(const core::DeleteResult& r, const std::string& target, const char* how) {
+  EXPECT_EQ(r.deleted_count, 0U) << how << " " << target;
+  EXPECT_EQ(r.freed_space, 0U) << how << " " << target;
+  ASSERT_EQ(r.errors.size(), 1U) << how << " " << target;
+  EXPECT_EQ(r.errors[0].rfind(target + ": refused: ", 0), 0U) << how << ": " << r.errors[0];
+}
+
+TEST(ProtectedTargets, EachIsRefusedByEveryRemovingCommandAndNothingIsTouched) {
+  Fixture f;
+  if (!f.mnt->mounted) {
+    std::cerr << "this machine refuses mount: mount points and volume trash folders not tried\n";
+  }
+  const auto before = snapshot(f.tree.root());
+  for (const auto& target : f.refused_targets()) {
+    for (bool to_trash : {false, true}) {
+      const auto r = must_answer(cmd::delete_items({{{target, 7, to_trash}}}, f.env));
+      expect_one_refusal(r, target, to_trash ? "trash" : "delete");
+    }
+    expect_one_refusal(must_answer(cmd::clean_app_cache({{target}}, f.env)), target, "clean");
+    ASSERT_EQ(snapshot(f.tree.root()), before) << "touched by " << target;
+  }
+}
+
+TEST(ProtectedTargets, ItemsInsideStayRemovable) {
+  Fixture f;
+  for (const auto& folder : f.folders_inside()) {
+    const std::string cache = f.tree.path(folder + "/app");
+    const auto cleaned = must_answer(cmd::clean_app_cache({{cache}}, f.env));
+    EXPECT_EQ(cleaned.deleted_count, 1U) << folder;
+    EXPECT_TRUE(cleaned.errors.empty()) << folder << ": " << cleaned.errors[0];
+    EXPECT_TRUE(fs::is_empty(cache)) << folder;
+    const auto deleted = must_answer(cmd::delete_items({{{cache, 1, false}}}, f.env));
+    EXPECT_EQ(deleted.deleted_count, 1U) << folder;
+    EXPECT_FALSE(f.tree.exists(folder + "/app")) << folder;
+    EXPECT_TRUE(f.tree.exists(folder + "/inside.txt")) << folder;
+  }
+  const std::string song = f.tree.text_file("home/ann/Music/song.txt", "la");
+  const auto trashed = must_answer(cmd::delete_items({{{song, 1, true}}}, f.env));
+  EXPECT_EQ(trashed.deleted_count, 1U);
+  EXPECT_EQ(f.tree.read("home/ann/.local/share/Trash/files/song.txt"), "la");
+}
+
+TEST(ProtectedTargets, ALinkWithAnOrdinaryNameGoesAsTheLink) {
+  for (bool to_trash : {false, true}) {
+    Fixture f;
+    const std::string link = f.home + "/Desktop/shortcut";
+    const auto r = must_answer(cmd::delete_items({{{link, 1, to_trash}}}, f.env));
+    EXPECT_EQ(r.deleted_count, 1U) << to_trash;
+    EXPECT_FALSE(f.tree.exists("home/ann/Desktop/shortcut"));
+    EXPECT_EQ(f.tree.read("home/ann/Desktop/inside.txt"), "inside");
+    EXPECT_EQ(f.tree.read("home/ann/.config/inside.txt"), "inside");
+    // Cache cleaning never takes a link as the folder to empty.
+    const auto cleaned = must_answer(cmd::clean_app_cache({{f.tree.path("home-link")}}, f.env));
+    EXPECT_EQ(cleaned.deleted_count, 0U);
+    EXPECT_EQ(f.tree.read("home/ann/inside.txt"), "inside");
+  }
+}
+
+TEST(ProtectedTargets, TheRootAndItsSpellingsAreRefusedWithoutAHome) {
+  core::Places nowhere; // no home, no folders resolved
+  const cmd::ProtectedTargets guarded(nowhere);
+  for (const char* root : {"/", "//", "/.", "/..", "/tmp/..", "///"}) {
+    const auto why = guarded.refusal(root);
+    ASSERT_TRUE(why.has_value()) << root;
+    EXPECT_EQ(why->rfind("refused: ", 0), 0U) << *why;
+  }
+  EXPECT_FALSE(guarded.refusal("/tmp/surely-not-protected").has_value());
+}
+
+} // namespace
+} // namespace cindral::test
