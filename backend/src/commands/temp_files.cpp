@@ -1,20 +1,25 @@
-// get_temp_info and clean_temp_files: the user cache and the system temp folder, measured and
-// cleaned of what the user owns and has not written for a day.
+// get_temp_info and clean_temp_files: the user's, the system's and the process's temp folders,
+// measured, and cleaned of what the user owns and nothing has touched for a day.
+//
+// An entry's age is the newest of its modification and status-change times, which a program
+// cannot set back by accident; a file's last read counts too. A folder is judged by everything
+// in it: the removal engine asks about each entry as it meets it, before touching it, and a
+// folder goes only once all it held went, so a file written inside an old folder keeps the
+// folder, and nothing is judged in one pass and removed in another.
 #include "commands/temp_files.hpp"
 
 #include "commands.hpp"
 #include "core/folder_size.hpp"
 #include "core/path_text.hpp"
 #include "core/remove_tree.hpp"
-#include "core/timestamp.hpp"
 #include "core/walk.hpp"
 #include "platform/platform.hpp"
 
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <filesystem>
 #include <string_view>
+#include <utility>
 
 namespace cindral::cmd {
 namespace {
@@ -25,86 +30,215 @@ constexpr std::uint64_t kMeasureDepth = 2;
 constexpr std::array<std::string_view, 7> kKeptInUserCache = {
     "doc", "obexd", "ibus", "wallpaper", "gnome-control-center", "evolution", "JetBrains"};
 
-bool is_kept(const TempFolderToClean& folder, std::string_view name) {
+bool is_kept_name(const TempFolderToClean& folder, std::string_view name) {
   return folder.user_cache && std::find(kKeptInUserCache.begin(), kKeptInUserCache.end(), name) !=
                                   kKeptInUserCache.end();
 }
 
-bool may_remove(const TempFolderToClean& folder, const core::WalkEntry& entry,
-                std::int64_t cutoff) {
-  return !is_kept(folder, entry.name) && platform::owned_by_current_user(entry.uid) &&
-         !entry.other_file_system && core::unix_seconds_clamped(entry.modified) < cutoff;
+std::string_view without_trailing_separators(std::string_view path) {
+  while (path.size() > 1 && core::ends_with_separator(path)) {
+    path.remove_suffix(1);
+  }
+  return path;
 }
 
-void clean_folder(const TempFolderToClean& folder, std::int64_t cutoff, core::DeleteResult& out) {
-  // A folder replaced by a link is not emptied: it could point anywhere, the home included.
-  std::error_code error;
-  if (!std::filesystem::is_directory(std::filesystem::symlink_status(folder.path, error))) {
+bool is_below(std::string_view path, std::string_view folder) {
+  return path.size() > folder.size() && path.substr(0, folder.size()) == folder &&
+         core::kSeparators.find(path[folder.size()]) != std::string_view::npos;
+}
+
+// One cleaning run: the cutoff, the exclusions and the folders found to stay whole so far.
+class Cleaner {
+public:
+  Cleaner(const std::vector<platform::TempExclusion>& exclusions, std::int64_t cutoff)
+      : exclusions_(exclusions), cutoff_(cutoff) {}
+
+  void clean_folder(const TempFolderToClean& folder);
+  core::DeleteResult take_result() { return std::move(result_); }
+
+private:
+  bool old(std::int64_t modified, std::int64_t changed) const {
+    return std::max(modified, changed) < cutoff_;
+  }
+  bool kept_whole(std::string_view path) const;
+  bool may_remove(const core::RemovalCandidate& entry);
+  bool still_unused(const core::RemovalCandidate& entry);
+  void clean_entry(const std::string& path, std::uint64_t device);
+  void remove(const std::string& path, bool remove_start);
+
+  const std::vector<platform::TempExclusion>& exclusions_;
+  std::int64_t cutoff_;
+  std::vector<std::string> kept_whole_; // folders that stay with everything below them
+  core::DeleteResult result_;
+};
+
+bool Cleaner::kept_whole(std::string_view path) const {
+  return std::any_of(kept_whole_.begin(), kept_whole_.end(),
+                     [path](const std::string& folder) { return is_below(path, folder); });
+}
+
+// Asked by the removal engine about each entry below a top-level one, before it is touched; a
+// folder is asked before anything inside it.
+bool Cleaner::may_remove(const core::RemovalCandidate& entry) {
+  if (kept_whole(entry.path)) {
+    return false;
+  }
+  const auto excluded = platform::temp_exclusion_for(exclusions_, entry.path);
+  const bool own = platform::owned_by_current_user(entry.uid);
+  // Another user's folder holds their files; we do not judge them for them.
+  if (excluded == platform::TempKeep::WithContents || (entry.is_folder && !own)) {
+    if (entry.is_folder) {
+      kept_whole_.emplace_back(entry.path);
+    }
+    return false;
+  }
+  if (entry.is_folder) {
+    // A locked folder stays with its contents whatever its age, so the lock is asked first.
+    return still_unused(entry) && own && excluded == platform::TempKeep::No &&
+           old(entry.modified.seconds, entry.changed.seconds);
+  }
+  return own && excluded == platform::TempKeep::No &&
+         old(entry.modified.seconds, entry.changed.seconds) && still_unused(entry);
+}
+
+// What the engine's look does not tell: the entry's kind beyond file or folder, its last read
+// and, for a folder, a lock on it. A look that fails keeps the entry.
+bool Cleaner::still_unused(const core::RemovalCandidate& entry) {
+  const std::string path(entry.path);
+  const auto look = platform::look_at_temp_entry(path, entry.is_folder);
+  if (look.locked) {
+    kept_whole_.push_back(path);
+    return false;
+  }
+  using Kind = platform::TempEntry::Kind;
+  if (look.kind == Kind::Missing || look.kind == Kind::InUse ||
+      (look.kind == Kind::Folder) != entry.is_folder) {
+    return false;
+  }
+  // Listing a folder marks it read, and our own measuring lists every folder.
+  return entry.is_folder || look.accessed < cutoff_;
+}
+
+void Cleaner::remove(const std::string& path, bool remove_start) {
+  core::RemoveOptions options;
+  options.remove_start = remove_start;
+  options.may_remove = [this](const core::RemovalCandidate& entry) { return may_remove(entry); };
+  auto report = core::remove_tree(path, options);
+  result_.deleted_count += report.removed;
+  result_.freed_space += report.freed_bytes;
+  for (auto& error : report.errors) {
+    result_.errors.push_back(std::move(error));
+  }
+}
+
+// A top-level entry: the engine never asks about where it starts, so its own look decides here,
+// right before the engine takes its own.
+void Cleaner::clean_entry(const std::string& path, std::uint64_t device) {
+  const auto excluded = platform::temp_exclusion_for(exclusions_, path);
+  if (excluded == platform::TempKeep::WithContents) {
     return;
   }
-  std::vector<std::string> doomed;
-  core::walk(folder.path, core::WalkOptions{.max_depth = 1}, [&](const core::WalkEntry& entry) {
-    if (may_remove(folder, entry, cutoff)) {
-      doomed.emplace_back(entry.path);
+  const auto look = platform::look_at_temp_entry(path, true);
+  using Kind = platform::TempEntry::Kind;
+  if (look.kind == Kind::Missing || look.kind == Kind::InUse ||
+      !platform::owned_by_current_user(look.uid)) {
+    return;
+  }
+  const bool unchanged = excluded == platform::TempKeep::No && old(look.modified, look.changed);
+  if (look.kind != Kind::Folder) {
+    if (unchanged && look.accessed < cutoff_) {
+      remove(path, true);
     }
-    return core::WalkControl::SkipChildren;
-  });
-  for (const auto& path : doomed) {
-    const auto report = core::remove_tree(path);
-    if (report.start_removed && report.errors.empty()) {
-      ++out.deleted_count;
-      out.freed_space += report.freed_bytes;
-    } else {
-      out.errors.push_back(core::os_error_text(path, report.first_error));
+    return;
+  }
+  if (look.mount_root || look.device != device || look.locked) {
+    return; // another file system, or in use: never entered
+  }
+  remove(path, unchanged);
+}
+
+void Cleaner::clean_folder(const TempFolderToClean& folder) {
+  const std::string path(without_trailing_separators(folder.path));
+  // A folder replaced by a link is not cleaned: it could point anywhere, the home included.
+  const auto look = platform::look_at_temp_entry(path, false);
+  if (look.kind != platform::TempEntry::Kind::Folder ||
+      platform::temp_folder_excluded(exclusions_, path)) {
+    return;
+  }
+  std::vector<std::string> names;
+  core::walk(path, core::WalkOptions{.max_depth = 1, .metadata_for_all = false},
+             [&](const core::WalkEntry& entry) {
+               if (!is_kept_name(folder, entry.name)) {
+                 names.emplace_back(entry.name);
+               }
+               return core::WalkControl::SkipChildren;
+             });
+  for (const auto& name : names) {
+    clean_entry(core::join_path(path, name), look.device);
+  }
+}
+
+// The folder's identity, to tell when two names lead to one folder.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> identity(const std::string& path) {
+  const auto meta = core::path_metadata(path, true);
+  if (!meta || meta->kind != core::EntryKind::Directory) {
+    return std::nullopt;
+  }
+  return std::make_pair(meta->device, meta->inode);
+}
+
+// The folders of `places` that exist, each folder once.
+std::vector<TempFolderToClean> existing_temp_folders(const core::Places& places) {
+  std::vector<TempFolderToClean> out;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> seen;
+  for (auto& folder : temp_folders(places)) {
+    const auto id = identity(folder.path);
+    if (id && std::find(seen.begin(), seen.end(), *id) == seen.end()) {
+      seen.push_back(*id);
+      out.push_back(std::move(folder));
     }
   }
+  return out;
 }
 
 } // namespace
 
-std::vector<std::string> temp_folders_to_measure(const core::Places& places) {
-  std::vector<std::string> folders;
-  if (!places.home.empty()) {
-    folders.push_back(core::join_path(places.home, ".cache"));
-  }
-  if (!places.system_temp.empty()) {
-    folders.push_back(places.system_temp);
-  }
-  folders.push_back(places.temp);
-  return folders;
-}
-
-std::vector<TempFolderToClean> temp_folders_to_clean(const core::Places& places) {
+std::vector<TempFolderToClean> temp_folders(const core::Places& places) {
+  const std::string candidates[] = {platform::user_temp_folder(places), places.system_temp,
+                                    places.temp};
   std::vector<TempFolderToClean> folders;
-  if (!places.home.empty()) {
-    folders.push_back({core::join_path(places.home, ".cache"), true});
-  }
-  if (!places.system_temp.empty()) {
-    folders.push_back({places.system_temp, false});
+  for (const auto& path : candidates) {
+    // Never a folder relative to wherever the program was started.
+    if (path.empty() || core::kSeparators.find(path.front()) == std::string_view::npos) {
+      continue;
+    }
+    const auto same_text = [&](const TempFolderToClean& f) {
+      return without_trailing_separators(f.path) == without_trailing_separators(path);
+    };
+    if (std::none_of(folders.begin(), folders.end(), same_text)) {
+      folders.push_back({path, folders.empty() && path == candidates[0]});
+    }
   }
   return folders;
 }
 
 core::DeleteResult clean_temp_folders(const std::vector<TempFolderToClean>& folders,
+                                      const std::vector<platform::TempExclusion>& exclusions,
                                       const core::Env& env) {
   const auto now =
       std::chrono::duration_cast<std::chrono::seconds>(env.now().time_since_epoch()).count();
-  core::DeleteResult result;
+  Cleaner cleaner(exclusions, now - kTempMaxAgeSeconds);
   for (const auto& folder : folders) {
-    clean_folder(folder, now - kTempMaxAgeSeconds, result);
+    cleaner.clean_folder(folder);
   }
-  return result;
+  return cleaner.take_result();
 }
 
 Result<core::TempInfo> get_temp_info(const Env& env) {
   core::TempInfo info;
-  for (const auto& path : temp_folders_to_measure(env.places)) {
-    std::error_code error;
-    if (path.empty() || !std::filesystem::exists(path, error)) {
-      continue;
-    }
-    const auto size = core::folder_size(path, kMeasureDepth);
-    info.details.push_back({path, size.bytes, size.files});
+  for (const auto& folder : existing_temp_folders(env.places)) {
+    const auto size = core::folder_size(folder.path, kMeasureDepth);
+    info.details.push_back({folder.path, size.bytes, size.files});
     info.total_size += size.bytes;
     info.total_files += size.files;
   }
@@ -112,7 +246,8 @@ Result<core::TempInfo> get_temp_info(const Env& env) {
 }
 
 Result<core::DeleteResult> clean_temp_files(const Env& env) {
-  return clean_temp_folders(temp_folders_to_clean(env.places), env);
+  const auto exclusions = platform::read_temp_exclusions(platform::system_temp_exclusion_source());
+  return clean_temp_folders(existing_temp_folders(env.places), exclusions, env);
 }
 
 } // namespace cindral::cmd
