@@ -5,6 +5,7 @@ import { createAppState, useAppData, type AppData, type AppState } from "./appSt
 import { Applications } from "./components/Applications";
 import { Categories } from "./components/Categories";
 import { LargeFiles } from "./components/LargeFiles";
+import { Notices } from "./components/Notices";
 import { Overview } from "./components/Overview";
 import { Recommendations } from "./components/Recommendations";
 import { ScanScreen } from "./components/ScanScreen";
@@ -114,6 +115,7 @@ export function App({ store: given }: { store?: AppState }) {
           )}
         </main>
       </div>
+      <Notices notices={data.notices} dismiss={store.dismissNotice} />
     </div>
   );
 }

@@ -1,56 +1,9 @@
 // The cleaning actions: Smart Clean run, quick actions, single delete, application actions.
 
 import { describe, expect, test, vi } from "vitest";
-import { createAppState, type AppData, type AppDeps } from "./appState";
-import type { AppInfo, CommandName } from "./records";
-import { deferred, drive, fakeBackend, file, type Answer } from "./test/fakeBackend";
-
-const refreshAnswers = {
-  get_temp_info: { total_size: 0, total_files: 0 },
-  get_recycle_bin_size: { size: 0, count: 0 },
-  get_drives: [drive("/")],
-};
-const REFRESH: CommandName[] = ["get_temp_info", "get_recycle_bin_size", "get_drives"];
-const done = (freed_space: number) => ({ freed_space, deleted_count: 1, errors: [] });
-
-/** A store whose state starts from `data`, answering from `table` plus the refresh commands. */
-async function storeWith(
-  data: Partial<AppData>,
-  table: Partial<Record<CommandName, Answer>> = {},
-  extra: Partial<AppDeps> = {},
-) {
-  const backend = fakeBackend({ ...refreshAnswers, ...table });
-  const logError = vi.fn();
-  const confirm = vi.fn(() => true);
-  const alert = vi.fn();
-  const schedule = vi.fn();
-  // Seed the findings through a scan answered with `data`, so the store is as after start-up.
-  const seed = fakeBackend({
-    get_system_info: { hostname: "h", home_dir: "/home/ann" },
-    get_drives: data.drives ?? [drive("/")],
-    scan_categories: [],
-    find_large_files: data.largeFiles ?? [],
-    find_old_downloads: data.oldDownloads ?? [],
-    get_temp_info: data.tempInfo ?? null,
-    get_recycle_bin_size: data.recycleBin ?? null,
-    find_duplicates: data.duplicates ?? [],
-    get_installed_apps: data.installedApps ?? [],
-  });
-  let call = seed.call;
-  const store = createAppState({
-    call: ((name: CommandName, args?: unknown) =>
-      (call as (n: CommandName, a?: unknown) => Promise<unknown>)(name, args)) as AppDeps["call"],
-    delay: () => Promise.resolve(),
-    logError,
-    confirm,
-    alert,
-    schedule,
-    ...extra,
-  });
-  await store.runScan();
-  call = backend.call;
-  return { store, backend, logError, confirm, alert, schedule };
-}
+import type { AppInfo } from "./records";
+import { deferred, file } from "./test/fakeBackend";
+import { done, REFRESH, storeWith } from "./test/store";
 
 describe("selection", () => {
   test("toggleSelect adds and removes, keeping the order of adding", async () => {
@@ -111,7 +64,7 @@ describe("executeClean", () => {
         oldDownloads: [file("old.zip", 10)],
       },
       {
-        empty_recycle_bin: false,
+        empty_recycle_bin: true,
         clean_temp_files: new Error("busy"),
         delete_items: done(10),
       },
@@ -157,7 +110,7 @@ describe("quick actions", () => {
   test("Empty Bin adds the size measured before", async () => {
     const { store } = await storeWith(
       { recycleBin: { size: 300, count: 1 } },
-      { empty_recycle_bin: false },
+      { empty_recycle_bin: true },
     );
     await store.quickEmptyBin();
     expect(store.getState().totalFreed).toBe(300);
@@ -200,10 +153,10 @@ describe("deleteOne", () => {
     expect(store.getState().largeFiles).toEqual([twin]);
   });
 
-  test("adds the listed size and removes every entry of that path, keeping the rest", async () => {
+  test("adds the freed size and removes every entry of that path, keeping the rest", async () => {
     const { store, backend, confirm } = await storeWith(
       { largeFiles: [twin, other, twin] },
-      { delete_items: done(1) },
+      { delete_items: done(500) },
     );
     await store.deleteOne(twin.path, twin.size);
     expect(confirm).toHaveBeenCalledWith("Move to Recycle Bin?");
@@ -236,9 +189,9 @@ describe("deleteOne", () => {
     );
     const a = store.deleteOne(twin.path, twin.size);
     const b = store.deleteOne(other.path, other.size);
-    second.resolve(done(0));
+    second.resolve(done(300));
     await Promise.resolve();
-    first.resolve(done(0));
+    first.resolve(done(500));
     await Promise.all([a, b]);
     expect(store.getState().totalFreed).toBe(800);
     expect(store.getState().largeFiles).toEqual([]);

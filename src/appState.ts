@@ -3,6 +3,7 @@
 
 import { useSyncExternalStore } from "react";
 import { callCommand } from "./bridge";
+import { baseName, isLossy, LOSSY_NAME_REASON, settle } from "./outcome";
 import { buildRecommendations, type RecommendationId } from "./recommendations";
 import type {
   AppInfo,
@@ -17,6 +18,21 @@ import type {
 } from "./records";
 
 export type View = "overview" | "recommendations" | "categories" | "large-files" | "apps";
+
+/**
+ * A short, non-blocking word to the user about an action that did not do all it was asked:
+ * `failed` when nothing went, `partial` when some did.
+ */
+export interface Notice {
+  id: number;
+  tone: "failed" | "partial";
+  title: string;
+  /** The backend's own error texts (or a plain reason), most telling first. */
+  details: string[];
+}
+
+/** Only the latest few notices are kept; older ones have been superseded. */
+export const MAX_NOTICES = 4;
 
 export interface AppData {
   drives: DriveInfo[];
@@ -37,6 +53,7 @@ export interface AppData {
   isScanning: boolean;
   scanProgress: number;
   scanStatus: string;
+  notices: Notice[];
 }
 
 /** What the state holder needs from the outside world; tests replace any of it. */
@@ -67,6 +84,7 @@ export const initialAppData = (): AppData => ({
   isScanning: true,
   scanProgress: 0,
   scanStatus: "Initializing...",
+  notices: [],
 });
 
 const defaultDeps: AppDeps = {
@@ -85,11 +103,9 @@ const defaultDeps: AppDeps = {
 };
 
 export const SCAN_HANDOVER_MS = 400;
+const BIN_NOT_EMPTIED = "The Recycle Bin could not be emptied; nothing was counted as freed.";
+const NO_RESULT = "No result came back, so nothing was counted and nothing was unlisted.";
 export const APPS_REREAD_MS = 8000;
-
-/** A byte amount from a backend answer; anything that is not a positive number counts as 0. */
-const bytes = (value: unknown): number =>
-  typeof value === "number" && Number.isFinite(value) && value > 0 ? value : 0;
 
 const nonEmpty = (text: string | undefined): text is string =>
   typeof text === "string" && text !== "";
@@ -131,7 +147,15 @@ export function createAppState(overrides: Partial<AppDeps> = {}) {
     update(scanStatus === undefined ? { scanProgress } : { scanProgress, scanStatus });
   };
   const addFreed = (amount: number) => {
-    update((s) => ({ totalFreed: s.totalFreed + amount }));
+    if (amount > 0) update((s) => ({ totalFreed: s.totalFreed + amount }));
+  };
+  let lastNoticeId = 0;
+  const notify = (tone: Notice["tone"], title: string, details: string[]) => {
+    const notice: Notice = { id: ++lastNoticeId, tone, title, details };
+    update((s) => ({ notices: [...s.notices, notice].slice(-MAX_NOTICES) }));
+  };
+  const dismissNotice = (id: number) => {
+    update((s) => ({ notices: s.notices.filter((n) => n.id !== id) }));
   };
 
   async function scanStages(): Promise<void> {
@@ -217,39 +241,102 @@ export function createAppState(overrides: Partial<AppDeps> = {}) {
     update((s) => ({ selected: new Set([...s.selected, ...safe.map((r) => r.id)]) }));
   };
 
+  /** What one step of a Smart Clean run freed, and what it has to tell the user. */
+  interface StepOutcome {
+    freed: number;
+    problems: string[];
+    went: boolean;
+  }
+
+  async function cleanTempStep(): Promise<StepOutcome> {
+    const result = settle([], await call("clean_temp_files"));
+    if (!result.answered) {
+      return { freed: 0, problems: ["Temporary files: no result came back"], went: false };
+    }
+    return { freed: result.freed, problems: result.errors, went: result.freed > 0 };
+  }
+
+  async function emptyBinStep(measured: number): Promise<StepOutcome> {
+    // The command answers only whether it emptied the bin; a "no" frees nothing we can count.
+    // Anything but a plain true (a mock's null included) is not a yes.
+    const answer: unknown = await call("empty_recycle_bin");
+    if (answer === true) {
+      return { freed: measured, problems: [], went: true };
+    }
+    return { freed: 0, problems: [BIN_NOT_EMPTIED], went: false };
+  }
+
+  async function deleteDownloadsStep(files: FileInfo[]): Promise<StepOutcome> {
+    const sendable = files.filter((f) => !isLossy(f.path));
+    const skipped = files.length - sendable.length;
+    const problems =
+      skipped > 0
+        ? [
+            `${skipped} old download(s) skipped: their names are not valid UTF-8, so Cindral cannot act on them safely`,
+          ]
+        : [];
+    if (sendable.length === 0) return { freed: 0, problems, went: false };
+    const items = sendable.map((f) => ({ path: f.path, size: f.size, move_to_trash: true }));
+    const paths = items.map((i) => i.path);
+    const result = settle(paths, await call("delete_items", { items }));
+    if (!result.answered) problems.push("Old downloads: no result came back");
+    problems.push(...result.errors);
+    // What went leaves the list, so a later run does not ask for it again.
+    if (result.gone.size > 0) {
+      update((s) => ({ oldDownloads: s.oldDownloads.filter((f) => !result.gone.has(f.path)) }));
+    }
+    return { freed: result.freed, problems, went: result.gone.size > 0 };
+  }
+
   async function executeClean(): Promise<void> {
     const driveAtStart = state.selectedDrive;
     const recommendations = buildRecommendations(state);
     let freed = 0;
+    let anyWent = false;
+    const problems: string[] = [];
     for (const id of [...state.selected]) {
       const rec = recommendations.find((r) => r.id === id);
       if (!rec) continue;
+      let step: StepOutcome | null = null;
       try {
-        if (rec.action === "cleanTemp") {
-          freed += bytes((await call("clean_temp_files")).freed_space);
-        } else if (rec.action === "emptyBin") {
-          await call("empty_recycle_bin");
-          freed += rec.size; // what the bin held before; the command reports no amount
-        } else if (rec.action === "delDownloads" && rec.items) {
-          const items = rec.items.map((f) => ({ path: f.path, size: f.size, move_to_trash: true }));
-          freed += bytes((await call("delete_items", { items })).freed_space);
-        }
+        if (rec.action === "cleanTemp") step = await cleanTempStep();
+        else if (rec.action === "emptyBin") step = await emptyBinStep(rec.size);
+        else if (rec.action === "delDownloads" && rec.items)
+          step = await deleteDownloadsStep(rec.items);
       } catch (error) {
         logError(`Cleaning "${id}" failed:`, error);
+        problems.push(`${rec.title}: ${errorText(error)}`);
+      }
+      if (step) {
+        freed += step.freed;
+        anyWent = anyWent || step.went;
+        problems.push(...step.problems);
       }
     }
     addFreed(freed);
     update({ selected: new Set() });
+    if (problems.length > 0) {
+      notify(anyWent ? "partial" : "failed", "Smart Clean did not clean everything", problems);
+    }
     await refreshAfterAction(driveAtStart);
   }
 
   async function quickCleanTemp(): Promise<void> {
     const driveAtStart = state.selectedDrive;
+    let step: StepOutcome;
     try {
-      addFreed(bytes((await call("clean_temp_files")).freed_space));
+      step = await cleanTempStep();
     } catch (error) {
       logError("Cleaning temporary files failed:", error);
+      notify("failed", "Cleaning temporary files failed", [errorText(error)]);
       return;
+    }
+    addFreed(step.freed);
+    if (step.problems.length > 0) {
+      const title = step.went
+        ? "Some temporary files could not be removed"
+        : "No temporary files could be removed";
+      notify(step.went ? "partial" : "failed", title, step.problems);
     }
     await refreshAfterAction(driveAtStart);
   }
@@ -257,27 +344,42 @@ export function createAppState(overrides: Partial<AppDeps> = {}) {
   async function quickEmptyBin(): Promise<void> {
     const driveAtStart = state.selectedDrive;
     const measured = state.recycleBin?.size ?? 0;
+    let step: StepOutcome;
     try {
-      await call("empty_recycle_bin");
+      step = await emptyBinStep(measured);
     } catch (error) {
       logError("Emptying the recycle bin failed:", error);
+      notify("failed", "Emptying the Recycle Bin failed", [errorText(error)]);
       return;
     }
-    addFreed(measured);
+    addFreed(step.freed);
+    if (!step.went) notify("failed", "The Recycle Bin was not emptied", step.problems);
     await refreshAfterAction(driveAtStart);
   }
 
   async function deleteOne(path: string, size: number): Promise<void> {
     const driveAtStart = state.selectedDrive;
-    if (!(await deps.confirm("Move to Recycle Bin?"))) return;
-    try {
-      await call("delete_items", { items: [{ path, size, move_to_trash: true }] });
-    } catch (error) {
-      logError(`Deleting ${path} failed:`, error);
+    const title = `Could not move ${baseName(path)} to the Recycle Bin`;
+    if (isLossy(path)) {
+      notify("failed", title, [LOSSY_NAME_REASON]);
       return;
     }
-    addFreed(size);
-    update((s) => ({ largeFiles: s.largeFiles.filter((f) => f.path !== path) }));
+    if (!(await deps.confirm("Move to Recycle Bin?"))) return;
+    let answer: unknown;
+    try {
+      answer = await call("delete_items", { items: [{ path, size, move_to_trash: true }] });
+    } catch (error) {
+      logError(`Deleting ${path} failed:`, error);
+      notify("failed", title, [errorText(error)]);
+      return;
+    }
+    const result = settle([path], answer);
+    addFreed(result.freed);
+    if (result.gone.has(path)) {
+      update((s) => ({ largeFiles: s.largeFiles.filter((f) => f.path !== path) }));
+    } else {
+      notify("failed", title, result.answered ? result.errors : [NO_RESULT]);
+    }
     await refreshAfterAction(driveAtStart);
   }
 
@@ -293,6 +395,10 @@ export function createAppState(overrides: Partial<AppDeps> = {}) {
     const quiet = nonEmpty(app.quiet_uninstall_string);
     const command = quiet ? app.quiet_uninstall_string : app.uninstall_string;
     if (!nonEmpty(command)) return;
+    if (isLossy(command)) {
+      notify("failed", `Could not launch the uninstaller for "${app.name}"`, [LOSSY_NAME_REASON]);
+      return;
+    }
     const question =
       `Launch the uninstaller for "${app.name}"?\n\n` +
       "Windows may prompt for confirmation. Cindral will refresh once it finishes.";
@@ -309,27 +415,47 @@ export function createAppState(overrides: Partial<AppDeps> = {}) {
   }
 
   async function cleanAppCache(app: AppInfo): Promise<void> {
-    const paths = app.cache_paths ?? [];
+    const listed = app.cache_paths ?? [];
+    // A folder whose name was decoded lossily is never sent: it may not be the folder shown.
+    const paths = listed.filter((p) => !isLossy(p));
     const size = app.cache_size ?? 0;
     if (paths.length === 0 || size <= 0) return;
     const question =
       `Clear ${(size / 1e6).toFixed(1)} MB of cache for "${app.name}"?\n\n` +
       `${paths.length} folder(s) will be emptied. The app will rebuild its cache on next launch.`;
     if (!(await deps.confirm(question))) return;
+    let answer: unknown;
     try {
-      addFreed(bytes((await call("clean_app_cache", { paths })).freed_space));
+      answer = await call("clean_app_cache", { paths });
     } catch (error) {
       logError(`Clearing the cache of ${app.name} failed:`, error);
+      notify("failed", `Clearing the cache of "${app.name}" failed`, [errorText(error)]);
       return;
     }
+    const result = settle(paths, answer, true);
+    addFreed(result.freed);
+    const kept = [...result.stayed, ...listed.filter((p) => isLossy(p))];
+    const left = kept.length === 0 ? 0 : Math.max(0, size - result.freed);
     update((s) => ({
       installedApps: s.installedApps.map((a) =>
-        a.name === app.name ? { ...a, cache_size: 0, cache_paths: [] } : a,
+        a.name === app.name ? { ...a, cache_size: left, cache_paths: kept } : a,
       ),
     }));
+    if (result.stayed.length > 0) {
+      const title = `Part of the cache of "${app.name}" could not be cleared`;
+      notify(
+        result.gone.size > 0 ? "partial" : "failed",
+        title,
+        result.answered ? result.errors : [NO_RESULT],
+      );
+    }
   }
 
   async function openFile(path: string): Promise<void> {
+    if (isLossy(path)) {
+      notify("failed", `Could not show ${baseName(path)}`, [LOSSY_NAME_REASON]);
+      return;
+    }
     try {
       await call("open_in_explorer", { path });
     } catch (error) {
@@ -356,6 +482,7 @@ export function createAppState(overrides: Partial<AppDeps> = {}) {
     cleanAppCache,
     refreshApps,
     openFile,
+    dismissNotice,
   };
 }
 

@@ -1,12 +1,13 @@
 // The installed applications with size, last use and cache; filtering, sorting, clearing a
 // cache and launching an uninstaller.
 
-import { useMemo, useState } from "react";
+import { useId, useMemo, useState } from "react";
 import { hasCache, hasUninstaller, isUnused } from "../appState";
 import { formatSize, timeAgo } from "../format";
 import { mergeClasses } from "../mergeClasses";
+import { isLossy, LOSSY_NAME_REASON } from "../outcome";
 import type { AppInfo } from "../records";
-import { EmptyState, enterAfter, IconTile, PageTitle } from "./common";
+import { EmptyState, enterAfter, IconTile, LossyMark, PageTitle } from "./common";
 import { Badge } from "./ui/Badge";
 import { Button } from "./ui/Button";
 
@@ -218,6 +219,12 @@ function AppRow(props: {
   const cache = app.cache_size ?? 0;
   const cached = hasCache(app);
   const uninstallable = hasUninstaller(app);
+  // Only names the backend decoded exactly can be handed back to it.
+  const paths = app.cache_paths ?? [];
+  const cacheBlocked = cached && paths.length > 0 && paths.every(isLossy);
+  const command = app.quiet_uninstall_string || app.uninstall_string;
+  const uninstallBlocked = uninstallable && isLossy(command);
+  const reasonId = useId();
   const installed = app.install_date ? ` · installed ${app.install_date}` : "";
   const lastUsed = app.last_used ? timeAgo(app.last_used) : "Unknown";
 
@@ -250,13 +257,21 @@ function AppRow(props: {
       <div className="min-w-16 shrink-0 text-right font-mono text-[13px] font-bold">
         {formatSize(app.size)}
       </div>
-      <div className="flex shrink-0 gap-1.5">
+      <div className="flex shrink-0 items-center gap-1.5">
+        {(cacheBlocked || uninstallBlocked) && <LossyMark id={reasonId} />}
         <Button
           variant="action"
           className={disabledLook}
           data-testid="app-clean"
-          disabled={!cached || busy}
-          title={cached ? `Clear ${formatSize(cache)} of cache` : "No cache detected"}
+          disabled={!cached || cacheBlocked || busy}
+          aria-describedby={cacheBlocked ? reasonId : undefined}
+          title={
+            cacheBlocked
+              ? LOSSY_NAME_REASON
+              : cached
+                ? `Clear ${formatSize(cache)} of cache`
+                : "No cache detected"
+          }
           onClick={props.onClean}
         >
           🧹 Clean
@@ -265,8 +280,15 @@ function AppRow(props: {
           variant="action"
           className={disabledLook}
           data-testid="app-uninstall"
-          disabled={!uninstallable || busy}
-          title={uninstallable ? "Run the registered uninstaller" : "No uninstaller registered"}
+          disabled={!uninstallable || uninstallBlocked || busy}
+          aria-describedby={uninstallBlocked ? reasonId : undefined}
+          title={
+            uninstallBlocked
+              ? LOSSY_NAME_REASON
+              : uninstallable
+                ? "Run the registered uninstaller"
+                : "No uninstaller registered"
+          }
           onClick={props.onUninstall}
         >
           🗑 Uninstall

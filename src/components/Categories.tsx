@@ -1,8 +1,10 @@
 // The usage categories of the scan, one card each, with their share of the drive's used space.
 
+import { useId } from "react";
 import { categoryColor, formatCount, formatSize } from "../format";
+import { isLossy, LOSSY_NAME_REASON } from "../outcome";
 import type { CategoryInfo, DriveInfo } from "../records";
-import { Card, enterAfter, PageHeader } from "./common";
+import { Card, enterAfter, LossyMark, PageHeader } from "./common";
 
 export interface CategoriesProps {
   categories: CategoryInfo[];
@@ -11,6 +13,7 @@ export interface CategoriesProps {
 }
 
 export function Categories({ categories, drive, openFile }: CategoriesProps) {
+  const idBase = useId();
   if (!drive) return null;
   const largest = Math.max(1, ...categories.map((c) => c.size));
   const share = (size: number) => (drive.used > 0 ? ((size / drive.used) * 100).toFixed(1) : "0");
@@ -49,16 +52,30 @@ export function Categories({ categories, drive, openFile }: CategoriesProps) {
               />
             </div>
             <div className="font-mono text-[11px] text-text-dim">
-              {category.paths.map((path, pathIndex) => (
-                <div
-                  key={`${path}-${pathIndex}`}
-                  data-testid="category-path"
-                  className="cursor-pointer py-[2px] break-all transition-colors hover:text-text-main"
-                  onClick={() => void openFile(path)}
-                >
-                  {path}
-                </div>
-              ))}
+              {category.paths.map((path, pathIndex) =>
+                isLossy(path) ? (
+                  <div
+                    key={`${path}-${pathIndex}`}
+                    data-testid="category-path"
+                    aria-disabled="true"
+                    aria-describedby={`${idBase}-${index}-${pathIndex}`}
+                    title={LOSSY_NAME_REASON}
+                    className="flex cursor-not-allowed items-center gap-2 py-[2px] break-all"
+                  >
+                    {path}
+                    <LossyMark id={`${idBase}-${index}-${pathIndex}`} />
+                  </div>
+                ) : (
+                  <div
+                    key={`${path}-${pathIndex}`}
+                    data-testid="category-path"
+                    className="cursor-pointer py-[2px] break-all transition-colors hover:text-text-main"
+                    onClick={() => void openFile(path)}
+                  >
+                    {path}
+                  </div>
+                ),
+              )}
             </div>
           </Card>
         ))}

@@ -36,3 +36,29 @@ test("Open and Delete pass the file's path, and its size to delete", () => {
   expect(openFile).toHaveBeenCalledWith("/home/ann/b.iso");
   expect(deleteOne).toHaveBeenCalledWith("/home/ann/b.iso", 200);
 });
+
+test("a name that is not valid UTF-8 is shown with both buttons disabled and the reason", () => {
+  const lossy = file("r\uFFFDsum\uFFFD.pdf", 70e6);
+  const openFile = vi.fn();
+  const deleteOne = vi.fn();
+  render(
+    <LargeFiles files={[lossy, file("ok.iso", 60e6)]} openFile={openFile} deleteOne={deleteOne} />,
+  );
+  const [odd, fine] = screen.getAllByTestId("large-file-row");
+  for (const name of ["Open", "Delete"]) {
+    const button = within(odd as HTMLElement).getByRole<HTMLButtonElement>("button", {
+      name,
+      description: "This name is not valid UTF-8, so Cindral cannot act on it safely",
+    });
+    expect(button.disabled).toBe(true);
+    expect(button.title).toMatch(/not valid UTF-8/);
+    fireEvent.click(button);
+  }
+  expect(within(odd as HTMLElement).getByTestId("lossy-mark")).toBeTruthy();
+  expect(openFile).not.toHaveBeenCalled();
+  expect(deleteOne).not.toHaveBeenCalled();
+  expect(within(fine as HTMLElement).queryByTestId("lossy-mark")).toBeNull();
+  expect(
+    within(fine as HTMLElement).getByRole<HTMLButtonElement>("button", { name: "Delete" }).disabled,
+  ).toBe(false);
+});

@@ -1,9 +1,10 @@
 // The first screen after the scan: the selected drive's usage, where the space went, what can
 // be reclaimed, idle applications and the largest files.
 
-import type { CSSProperties, ReactNode } from "react";
+import { useId, type CSSProperties, type ReactNode } from "react";
 import { isUnused, type View } from "../appState";
 import { categoryColor, fileIcon, formatCount, formatSize, usedPercentage } from "../format";
+import { isLossy } from "../outcome";
 import { buildRecommendations } from "../recommendations";
 import type {
   AppInfo,
@@ -15,7 +16,16 @@ import type {
   SystemInfo,
   TempInfo,
 } from "../records";
-import { Card, enterAfter, FileRow, EmptyState, PageHeader, SectionLabel } from "./common";
+import {
+  blockedBy,
+  Card,
+  enterAfter,
+  FileRow,
+  EmptyState,
+  LossyMark,
+  PageHeader,
+  SectionLabel,
+} from "./common";
 import { Button } from "./ui/Button";
 import { Gauge } from "./ui/Gauge";
 import { StorageBar } from "./ui/StorageBar";
@@ -42,6 +52,7 @@ const sum = <T,>(list: T[], value: (item: T) => number) =>
 const smallGhost = "px-3 py-[5px] text-[11px]";
 
 export function Overview(props: OverviewProps) {
+  const idBase = useId();
   const { drive, installedApps, setView } = props;
   if (!drive) return null;
 
@@ -237,7 +248,12 @@ export function Overview(props: OverviewProps) {
               detail={`.${file.ext || "?"}`}
               size={formatSize(file.size)}
             >
-              <Button variant="action" onClick={() => void props.openFile(file.path)}>
+              {isLossy(file.path) && <LossyMark id={`${idBase}-${index}`} />}
+              <Button
+                variant="action"
+                {...blockedBy(isLossy(file.path), `${idBase}-${index}`)}
+                onClick={() => void props.openFile(file.path)}
+              >
                 Open
               </Button>
             </FileRow>

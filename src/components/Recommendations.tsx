@@ -1,8 +1,10 @@
 // The Smart Clean screen: recommendations grouped by risk, their selection, their file
 // previews, and the button that cleans the selection.
 
+import { useId } from "react";
 import { fileIcon, formatCount, formatSize, timeAgo } from "../format";
 import { mergeClasses } from "../mergeClasses";
+import { isLossy } from "../outcome";
 import {
   buildRecommendations,
   type Recommendation,
@@ -10,7 +12,7 @@ import {
   type Risk,
 } from "../recommendations";
 import type { DuplicateGroup, FileInfo, RecycleBinInfo, TempInfo } from "../records";
-import { Card, enterAfter, FileRow, PageHeader } from "./common";
+import { blockedBy, Card, enterAfter, FileRow, LossyMark, PageHeader } from "./common";
 import { Badge } from "./ui/Badge";
 import { Button } from "./ui/Button";
 
@@ -120,6 +122,7 @@ function RecommendationPanel(props: {
 }) {
   const { rec, isSelected, isOpen } = props;
   const badge = riskBadges[rec.risk];
+  const idBase = useId();
   return (
     <div
       data-testid={`rec-${rec.id}`}
@@ -191,7 +194,12 @@ function RecommendationPanel(props: {
                 detail={timeAgo(file.modified)}
                 size={formatSize(file.size)}
               >
-                <Button variant="action" onClick={() => void props.openFile(file.path)}>
+                {isLossy(file.path) && <LossyMark id={`${idBase}-${index}`} />}
+                <Button
+                  variant="action"
+                  {...blockedBy(isLossy(file.path), `${idBase}-${index}`)}
+                  onClick={() => void props.openFile(file.path)}
+                >
                   📂
                 </Button>
               </FileRow>

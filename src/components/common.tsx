@@ -3,6 +3,7 @@
 
 import type { CSSProperties, ReactNode } from "react";
 import { mergeClasses } from "../mergeClasses";
+import { LOSSY_NAME_REASON } from "../outcome";
 
 /** Inline style that delays the entrance animation, for staggering blocks. */
 export const enterAfter = (ms: number): CSSProperties | undefined =>
@@ -90,6 +91,32 @@ export function FileRow(props: {
     </div>
   );
 }
+
+/**
+ * Marks a row whose name was not valid UTF-8: a visible tag, and the reason under `id` for the
+ * row's disabled buttons to point at.
+ */
+export function LossyMark({ id }: { id: string }) {
+  return (
+    <>
+      <span
+        aria-hidden="true"
+        title={LOSSY_NAME_REASON}
+        data-testid="lossy-mark"
+        className="shrink-0 rounded-[10px] bg-warning-soft px-[7px] py-[2px] font-mono text-[10px] font-semibold text-warning"
+      >
+        ⚠ not UTF-8
+      </span>
+      <span id={id} className="sr-only">
+        {LOSSY_NAME_REASON}
+      </span>
+    </>
+  );
+}
+
+/** A button's props when its item cannot be acted on safely (see `LossyMark`). */
+export const blockedBy = (blocked: boolean, reasonId: string) =>
+  blocked ? { disabled: true, title: LOSSY_NAME_REASON, "aria-describedby": reasonId } : {};
 
 export function EmptyState({ glyph, text }: { glyph: string; text: string }) {
   return (

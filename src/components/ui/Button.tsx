@@ -21,7 +21,7 @@ export const buttonVariants = cva("", {
         "border border-border bg-transparent text-text-muted hover:bg-surface-hover hover:text-text-main",
       ],
       action:
-        "cursor-pointer rounded-md border border-border bg-transparent px-2.5 py-[5px] font-sans text-[11px] text-text-muted transition-all duration-150 hover:bg-surface-hover hover:text-text-main",
+        "cursor-pointer rounded-md border border-border bg-transparent px-2.5 py-[5px] font-sans text-[11px] text-text-muted transition-all duration-150 hover:bg-surface-hover hover:text-text-main disabled:cursor-not-allowed disabled:opacity-40",
     },
   },
   defaultVariants: { variant: "primary" },

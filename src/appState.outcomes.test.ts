@@ -1,0 +1,239 @@
+// What each cleaning action counts, keeps listed and tells the user, when the backend says that
+// everything, part or nothing went; and that names decoded lossily are never acted on.
+
+import { describe, expect, test } from "vitest";
+import type { AppData } from "./appState";
+import type { AppInfo, FileInfo } from "./records";
+import { file } from "./test/fakeBackend";
+import { REFRESH, storeWith } from "./test/store";
+
+const result = (freed_space: number, deleted_count: number, errors: string[] = []) => ({
+  freed_space,
+  deleted_count,
+  errors,
+});
+const shown = (data: AppData) => data.notices.map((n) => ({ tone: n.tone, details: n.details }));
+
+describe("Delete on Large Files", () => {
+  const movie = file("movie.mp4", 500);
+  const other = file("other.iso", 300);
+  const denied = `${movie.path}: Permission denied (os error 13)`;
+  const refused = `${movie.path}: was not reported by a scan in this run`;
+
+  test.each([
+    ["moved", result(500, 1), [other], 500, []],
+    ["named in errors", result(0, 0, [denied]), [movie, other], 0, [denied]],
+    ["refused by the backend", result(0, 0, [refused]), [movie, other], 0, [refused]],
+    [
+      "rejected",
+      new Error("Trash folder is not usable"),
+      [movie, other],
+      0,
+      ["Trash folder is not usable"],
+    ],
+    ["no result", null, [movie, other], 0, [expect.stringContaining("No result came back")]],
+  ])("%s", async (_case, answer, listed, freed, errors) => {
+    const { store } = await storeWith({ largeFiles: [movie, other] }, { delete_items: answer });
+    await store.deleteOne(movie.path, movie.size);
+    const state = store.getState();
+    expect(state.largeFiles).toEqual(listed);
+    expect(state.totalFreed).toBe(freed);
+    expect(shown(state)).toEqual(errors.length ? [{ tone: "failed", details: errors }] : []);
+    if (errors.length)
+      expect(state.notices[0]?.title).toBe("Could not move movie.mp4 to the Recycle Bin");
+  });
+});
+
+describe("Empty Bin", () => {
+  test.each([
+    ["emptied", true, 300, null],
+    ["answered false", false, 0, expect.stringContaining("could not be emptied")],
+    ["rejected", new Error("trash is locked"), 0, "trash is locked"],
+  ])("%s", async (_case, answer, freed, detail) => {
+    const { store } = await storeWith(
+      { recycleBin: { size: 300, count: 2 } },
+      { empty_recycle_bin: answer },
+    );
+    await store.quickEmptyBin();
+    expect(store.getState().totalFreed).toBe(freed);
+    expect(shown(store.getState())).toEqual(
+      detail === null ? [] : [{ tone: "failed", details: [detail] }],
+    );
+  });
+});
+
+describe("Clean Temp", () => {
+  const busy = "/var/tmp/old.lock: Device or resource busy (os error 16)";
+  test.each([
+    ["all of it", result(4096, 3), 4096, []],
+    ["part of it", result(100, 1, [busy]), 100, [{ tone: "partial", details: [busy] }]],
+    ["none of it", result(0, 0, [busy]), 0, [{ tone: "failed", details: [busy] }]],
+    ["rejected", new Error("denied"), 0, [{ tone: "failed", details: ["denied"] }]],
+  ])("%s", async (_case, answer, freed, notices) => {
+    const { store } = await storeWith({}, { clean_temp_files: answer });
+    await store.quickCleanTemp();
+    expect(store.getState().totalFreed).toBe(freed);
+    expect(shown(store.getState())).toEqual(notices);
+  });
+});
+
+describe("Clean on Applications", () => {
+  const cache = "/home/ann/.cache/gimp";
+  const config = "/home/ann/.config/GIMP/cache";
+  const gimp: AppInfo = {
+    name: "Gimp",
+    publisher: "",
+    size: 1,
+    cache_size: 1000,
+    cache_paths: [cache, config],
+  };
+  const inside = `${config}/locked.bin: Permission denied (os error 13)`;
+  const itself = `${cache}: Not a directory (os error 20)`;
+
+  test.each([
+    ["both emptied", result(1000, 2), 1000, 0, [], null],
+    ["one partly emptied", result(600, 2, [inside]), 600, 400, [config], "partial"],
+    ["neither", result(0, 0, [itself, inside]), 0, 1000, [cache, config], "failed"],
+    ["rejected", new Error("denied"), 0, 1000, [cache, config], "failed"],
+  ])("%s", async (_case, answer, freed, left, paths, tone) => {
+    const { store } = await storeWith({ installedApps: [gimp] }, { clean_app_cache: answer });
+    await store.cleanAppCache(gimp);
+    const state = store.getState();
+    expect(state.totalFreed).toBe(freed);
+    expect(state.installedApps[0]?.cache_size).toBe(left);
+    expect(state.installedApps[0]?.cache_paths).toEqual(paths);
+    expect(state.notices.map((n) => n.tone)).toEqual(tone ? [tone] : []);
+    if (answer instanceof Error) expect(state.notices[0]?.details).toEqual(["denied"]);
+    else expect(state.notices[0]?.details ?? []).toEqual(answer.errors);
+  });
+});
+
+describe("Smart Clean run", () => {
+  const downloads = [file("a.zip", 10), file("b.zip", 20), file("c.zip", 30)].map((f) => ({
+    ...f,
+    path: `/home/ann/Downloads/${f.name}`,
+  }));
+  const inUse = `${downloads[1]?.path ?? ""}: Operation not permitted (os error 1)`;
+  const seed = {
+    tempInfo: { total_size: 50, total_files: 5 },
+    recycleBin: { size: 700, count: 7 },
+    oldDownloads: downloads,
+  };
+  const all = ["temp", "recycle", "downloads"] as const;
+
+  test.each([
+    [
+      "everything went",
+      { clean_temp_files: result(50, 5), empty_recycle_bin: true, delete_items: result(60, 3) },
+      810,
+      [],
+      null,
+    ],
+    [
+      "part went",
+      {
+        clean_temp_files: result(50, 5),
+        empty_recycle_bin: false,
+        delete_items: result(40, 2, [inUse]),
+      },
+      90,
+      ["b.zip"],
+      "partial",
+    ],
+    [
+      "nothing went",
+      {
+        clean_temp_files: new Error("busy"),
+        empty_recycle_bin: false,
+        delete_items: result(
+          0,
+          0,
+          downloads.map((d) => `${d.path}: gone`),
+        ),
+      },
+      0,
+      ["a.zip", "b.zip", "c.zip"],
+      "failed",
+    ],
+  ])("%s", async (_case, table, freed, stays, tone) => {
+    const { store } = await storeWith(seed, table);
+    for (const id of all) store.toggleSelect(id);
+    await store.executeClean();
+    const state = store.getState();
+    expect(state.totalFreed).toBe(freed);
+    expect(state.oldDownloads.map((f) => f.name)).toEqual(stays);
+    expect(state.notices.map((n) => n.tone)).toEqual(tone ? [tone] : []);
+    const details = state.notices[0]?.details ?? [];
+    if (!table.empty_recycle_bin)
+      expect(details).toContainEqual(expect.stringContaining("could not be emptied"));
+    if (table.clean_temp_files instanceof Error)
+      expect(details).toContain("Temp Files & System Cache: busy");
+    for (const error of "errors" in table.delete_items ? table.delete_items.errors : [])
+      expect(details).toContain(error);
+  });
+});
+
+describe("names that are not valid UTF-8 are never acted on", () => {
+  const lossy: FileInfo = file("r\uFFFDsum\uFFFD.pdf", 70);
+
+  test("Delete asks nothing, sends nothing and says why", async () => {
+    const { store, backend, confirm } = await storeWith({ largeFiles: [lossy] });
+    await store.deleteOne(lossy.path, lossy.size);
+    expect(confirm).not.toHaveBeenCalled();
+    expect(backend.calls).toEqual([]);
+    expect(store.getState().largeFiles).toEqual([lossy]);
+    expect(store.getState().notices[0]?.details[0]).toMatch(/not valid UTF-8/);
+  });
+
+  test("Open sends nothing", async () => {
+    const { store, backend } = await storeWith({});
+    await store.openFile(lossy.path);
+    expect(backend.calls).toEqual([]);
+  });
+
+  test("a Smart Clean batch leaves them out and says so", async () => {
+    const fine = file("fine.zip", 5, "/home/ann/Downloads/");
+    const { store, backend } = await storeWith(
+      { oldDownloads: [lossy, fine] },
+      { delete_items: result(5, 1) },
+    );
+    store.toggleSelect("downloads");
+    await store.executeClean();
+    expect(backend.calls[0]?.args).toEqual({
+      items: [{ path: fine.path, size: 5, move_to_trash: true }],
+    });
+    expect(backend.names().slice(1)).toEqual(REFRESH);
+    expect(store.getState().oldDownloads).toEqual([lossy]);
+    expect(store.getState().notices[0]?.details[0]).toMatch(/^1 old download\(s\) skipped/);
+  });
+
+  test("a cache folder with such a name is not sent and stays listed", async () => {
+    const odd = "/home/ann/.cache/\uFFFDapp";
+    const app: AppInfo = {
+      name: "Odd",
+      publisher: "",
+      size: 1,
+      cache_size: 90,
+      cache_paths: ["/home/ann/.cache/odd", odd],
+    };
+    const { store, backend } = await storeWith(
+      { installedApps: [app] },
+      { clean_app_cache: result(40, 1) },
+    );
+    await store.cleanAppCache(app);
+    expect(backend.calls).toEqual([
+      { name: "clean_app_cache", args: { paths: ["/home/ann/.cache/odd"] } },
+    ]);
+    expect(store.getState().installedApps[0]?.cache_paths).toEqual([odd]);
+    expect(store.getState().installedApps[0]?.cache_size).toBe(50);
+  });
+});
+
+test("notices can be dismissed, and only the latest few are kept", async () => {
+  const { store } = await storeWith({}, { clean_temp_files: new Error("x") });
+  for (let i = 0; i < 6; i++) await store.quickCleanTemp();
+  const ids = store.getState().notices.map((n) => n.id);
+  expect(ids).toEqual([3, 4, 5, 6]);
+  store.dismissNotice(4);
+  expect(store.getState().notices.map((n) => n.id)).toEqual([3, 5, 6]);
+});
