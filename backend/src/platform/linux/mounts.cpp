@@ -21,8 +21,8 @@ bool differs_from_parent(const std::string& path, const struct stat& self) {
 
 bool is_mount_point(const std::string& path) {
   struct statx info {};
-  if (path.empty() ||
-      statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE, &info) != 0) {
+  if (path.empty() || statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                            STATX_TYPE, &info) != 0) {
     return false;
   }
   if (!S_ISDIR(info.stx_mode)) {

@@ -1,6 +1,7 @@
 // Windows: a folder is a mount point when it is the root of the volume that holds it (a drive
 // root or a folder where a volume is mounted).
 #include "platform/mounts.hpp"
+
 #include "platform/windows/wide_text.hpp"
 
 #include <string>

@@ -57,9 +57,9 @@ core::Places resolve_places() {
   places.system_temp = system_temp_folder();
   places.data_home = known_folder(FOLDERID_RoamingAppData);
   places.cache_home = known_folder(FOLDERID_LocalAppData);
-  for (REFKNOWNFOLDERID id : {FOLDERID_Desktop, FOLDERID_Documents, FOLDERID_Downloads,
-                              FOLDERID_Music, FOLDERID_Pictures, FOLDERID_Videos,
-                              FOLDERID_Templates, FOLDERID_Public}) {
+  for (REFKNOWNFOLDERID id :
+       {FOLDERID_Desktop, FOLDERID_Documents, FOLDERID_Downloads, FOLDERID_Music, FOLDERID_Pictures,
+        FOLDERID_Videos, FOLDERID_Templates, FOLDERID_Public}) {
     std::string folder = known_folder(id);
     if (!folder.empty()) {
       places.user_dirs.push_back(std::move(folder));
