@@ -2,6 +2,7 @@
 //   cindral-cli NAME [ARGS_JSON]   success JSON on stdout (exit 0), error text on stderr (exit 1)
 #include "cli/scan_report.hpp"
 #include "commands/dispatch.hpp"
+#include "core/bounded_json.hpp"
 #include "platform/platform.hpp"
 
 #include <cstdio>
@@ -31,13 +32,14 @@ void print_usage(std::ostream& out) {
 }
 
 int run_command(std::string_view name, std::string_view args_text) {
-  auto payload = nlohmann::json::parse(args_text, nullptr, false);
-  if (payload.is_discarded()) {
-    std::cerr << "cindral-cli: ARGS_JSON is not valid JSON: " << args_text << "\n";
+  // The window's bounds apply here too: the same dispatcher reads the value.
+  auto payload = cindral::core::parse_bounded(args_text);
+  if (!payload) {
+    std::cerr << "cindral-cli: ARGS_JSON is refused: " << payload.error().text << "\n";
     return kExitUsage;
   }
   const auto env = cindral::platform::make_env();
-  auto answer = cindral::cmd::dispatch(name, payload, env);
+  auto answer = cindral::cmd::dispatch(name, payload.value(), env);
   if (!answer) {
     std::cerr << cindral::cmd::not_found_text(name) << "\n";
     return kExitCommandFailed;

@@ -1,24 +1,39 @@
 // Argument decoders with the exact error texts the page relies on.
 #include "json_args.hpp"
 
+#include <array>
+#include <charconv>
 #include <optional>
+#include <system_error>
 
 namespace cindral::core {
 namespace {
 
+std::string float_text(double d) {
+  std::array<char, 32> buffer{};
+  auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), d);
+  if (error != std::errc{}) {
+    return "?";
+  }
+  return {buffer.data(), end};
+}
+
+// A found value by its type, with scalars' short values. Strings, arrays and objects are the
+// page's text of any length or depth and are named by type alone.
 std::string describe(const Json& v) {
   switch (v.type()) {
   case Json::value_t::null:
     return "null";
   case Json::value_t::boolean:
-    return "boolean `" + v.dump() + "`";
+    return v.get<bool>() ? "boolean `true`" : "boolean `false`";
   case Json::value_t::number_unsigned:
+    return "integer `" + std::to_string(v.get<std::uint64_t>()) + "`";
   case Json::value_t::number_integer:
-    return "integer `" + v.dump() + "`";
+    return "integer `" + std::to_string(v.get<std::int64_t>()) + "`";
   case Json::value_t::number_float:
-    return "floating point `" + v.dump() + "`";
+    return "floating point `" + float_text(v.get<double>()) + "`";
   case Json::value_t::string:
-    return "string " + v.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return "string";
   case Json::value_t::array:
     return "sequence";
   case Json::value_t::object:
@@ -67,16 +82,22 @@ std::optional<Reason> as_u64(const Json& v, std::uint64_t& out) {
       out = static_cast<std::uint64_t>(n);
       return std::nullopt;
     }
-    return "invalid value: integer `" + v.dump() + "`, expected u64";
+    return "invalid value: integer `" + std::to_string(n) + "`, expected u64";
   }
   return type_mismatch(v, "u64");
 }
 
+// A string argument names a file, a folder or a command line; the system's calls would read it only
+// up to a NUL, and so act on a different name than the one given.
 std::optional<Reason> as_string(const Json& v, std::string& out) {
   if (!v.is_string()) {
     return type_mismatch(v, "a string");
   }
-  out = v.get<std::string>();
+  const auto& text = v.get_ref<const std::string&>();
+  if (text.find('\0') != std::string::npos) {
+    return "invalid value: string with a NUL character, expected a string without NUL characters";
+  }
+  out = text;
   return std::nullopt;
 }
 

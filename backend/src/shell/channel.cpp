@@ -1,6 +1,8 @@
 // Decoding the page's messages; the injected script (bridge_script.hpp) is the other half.
 #include "shell/channel.hpp"
 
+#include "core/bounded_json.hpp"
+
 #include <array>
 #include <utility>
 
@@ -28,7 +30,12 @@ Message decode_window(const nlohmann::json& value) {
       }
     }
   }
-  return core::fail("unknown window operation " + value.dump());
+  // Named by its type only: the value is the page's, of any size or depth.
+  if (value.is_string()) {
+    return core::fail("unknown window operation (a string that names no operation)");
+  }
+  return core::fail(std::string("unknown window operation (a JSON ") + value.type_name() +
+                    " instead of a name)");
 }
 
 Message decode_invocation(nlohmann::json& message) {
@@ -43,8 +50,12 @@ Message decode_invocation(nlohmann::json& message) {
 } // namespace
 
 Message decode_message(std::string_view text) {
-  auto message = nlohmann::json::parse(text, nullptr, false);
-  if (message.is_discarded() || !message.is_object()) {
+  auto parsed = core::parse_bounded(text);
+  if (!parsed) {
+    return core::fail("malformed message to the window host: " + parsed.error().text);
+  }
+  auto& message = parsed.value();
+  if (!message.is_object()) {
     return core::fail("malformed message to the window host");
   }
   if (message.contains("invoke")) {

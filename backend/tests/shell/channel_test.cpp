@@ -51,6 +51,67 @@ TEST(Channel, RefusesMalformedMessages) {
   }
 }
 
+std::string nested_arrays(std::size_t depth) {
+  return std::string(depth, '[') + std::string(depth, ']');
+}
+
+std::string error_text(const Message& message) {
+  const auto* error = std::get_if<core::Error>(&message);
+  return error != nullptr ? error->text : "(decoded)";
+}
+
+// A hostile page: a value nested a hundred thousand levels deep once overflowed the stack while
+// its error text was written. Refused before it is parsed, wherever it sits in the message.
+TEST(Channel, RefusesDeepNestingWithoutCrashing) {
+  const std::string deep = nested_arrays(100'000);
+  for (const auto& text :
+       {R"({"window":)" + deep + "}", R"({"invoke":"get_drives","args":)" + deep + "}", deep,
+        R"({"invoke":"x","args":{"a":)" + std::string(100'000, '[')}) {
+    EXPECT_EQ(error_text(decode_message(text)),
+              "malformed message to the window host: the text nests arrays and objects more than "
+              "64 levels deep");
+  }
+}
+
+TEST(Channel, RefusesAMessageTooLargeByItsSize) {
+  const std::string padding((std::size_t{16} << 20U), ' ');
+  const auto message = decode_message(R"({"invoke":"get_drives","args":{}})" + padding);
+  EXPECT_EQ(error_text(message), "malformed message to the window host: the text is 16777249 bytes "
+                                 "long, more than the 16777216 accepted");
+}
+
+// The message object, the argument object and 62 arrays make the 64 levels allowed.
+std::string message_nested(std::size_t array_depth) {
+  return R"({"invoke":"get_drives","args":{"a":)" + nested_arrays(array_depth) + R"(,"b":")" +
+         std::string(1000, '[') + R"(\"[{"}})";
+}
+
+TEST(Channel, AcceptsNestingUpToTheLimitAndBracketsInStrings) {
+  const auto message = decode_message(message_nested(62));
+  const auto* call = std::get_if<Invocation>(&message);
+  ASSERT_NE(call, nullptr) << error_text(message);
+  EXPECT_EQ(call->args["b"], std::string(1000, '[') + "\"[{");
+  EXPECT_EQ(error_text(decode_message(message_nested(63))),
+            "malformed message to the window host: the text nests arrays and objects more than "
+            "64 levels deep");
+}
+
+// The page's bad value is named by its type, never written out.
+TEST(Channel, UnknownWindowOperationsAreNamedByType) {
+  const std::pair<std::string, const char*> cases[] = {
+      {R"({"window":"fullscreen"})", "unknown window operation (a string that names no operation)"},
+      {R"({"window":1})", "unknown window operation (a JSON number instead of a name)"},
+      {R"({"window":null})", "unknown window operation (a JSON null instead of a name)"},
+      {R"({"window":)" + nested_arrays(63) + "}",
+       "unknown window operation (a JSON array instead of a name)"},
+      {R"({"window":{"a":"minimize"}})",
+       "unknown window operation (a JSON object instead of a name)"},
+  };
+  for (const auto& [text, error] : cases) {
+    EXPECT_EQ(error_text(decode_message(text)), error) << text;
+  }
+}
+
 TEST(Navigation, OnlyTheAppOriginIsShown) {
   for (const char* uri :
        {"app://localhost/", "app://localhost/index.html", "app://localhost/assets/x.js?q#f"}) {
