@@ -366,3 +366,90 @@ TEST(RemoveTree, ErrorTextFormat) {
 
 } // namespace
 } // namespace cindral::test
+
+namespace cindral::test {
+namespace {
+
+// The per-entry filter as temp cleaning uses it: files judged by age, one folder refused by
+// name. What the filter refuses stays without an error, and so does everything above it.
+TEST(RemoveTreeFilter, KeepsWhatIsRefusedAndWhatHoldsIt) {
+  constexpr std::int64_t kOld = 1000;
+  constexpr std::int64_t kRefusedFolderTime = 2000;
+  constexpr std::int64_t kCutoff = 1'000'000;
+  Fixture f;
+  f.tree.text_file("victim/old.txt", "123");
+  f.tree.text_file("victim/fresh.txt", "fresh");
+  f.tree.text_file("victim/refused-dir/old-a", "1234");
+  f.tree.text_file("victim/refused-dir/sub/old-b", "12");
+  f.tree.text_file("victim/deep/old.txt", "1");
+  f.tree.text_file("victim/deep/a/b/fresh.txt", "fresh");
+  f.tree.dir("victim/empty-dir");
+  for (const char* old : {"victim/old.txt", "victim/refused-dir/old-a",
+                          "victim/refused-dir/sub/old-b", "victim/deep/old.txt"}) {
+    f.tree.set_times(old, kOld, kOld);
+  }
+  f.tree.set_times("victim/refused-dir", kRefusedFolderTime, kRefusedFolderTime);
+
+  std::vector<std::string> asked;
+  std::int64_t refused_dir_seen_at = 0;
+  RemoveOptions options;
+  options.may_remove = [&](const core::RemovalCandidate& entry) {
+    asked.emplace_back(entry.path);
+    EXPECT_EQ(entry.uid, geteuid());
+    if (entry.path == f.tree.path("victim/refused-dir")) {
+      refused_dir_seen_at = entry.modified.seconds;
+      return false;
+    }
+    EXPECT_GE(entry.changed.seconds, entry.modified.seconds) << entry.path;
+    return entry.is_folder || entry.modified.seconds < kCutoff;
+  };
+  auto report = remove_tree(f.start, options);
+
+  EXPECT_TRUE(report.errors.empty()) << report.errors[0];
+  EXPECT_FALSE(report.start_removed);
+  EXPECT_EQ(report.first_error, 0);
+  // old.txt, old-a, sub/old-b, sub, deep/old.txt, empty-dir
+  EXPECT_EQ(report.removed, 6U);
+  EXPECT_EQ(report.freed_bytes, 3U + 4U + 2U + 1U);
+  // The folder was asked before its children changed its times.
+  EXPECT_EQ(refused_dir_seen_at, kRefusedFolderTime);
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), f.tree.path("victim/refused-dir/old-a")), 1);
+
+  const struct {
+    const char* path;
+    bool stays;
+  } expected[] = {
+      {"victim", true},
+      {"victim/old.txt", false},
+      {"victim/fresh.txt", true},
+      {"victim/refused-dir", true},
+      {"victim/refused-dir/old-a", false},
+      {"victim/refused-dir/sub", false},
+      {"victim/deep", true},
+      {"victim/deep/old.txt", false},
+      {"victim/deep/a/b", true},
+      {"victim/deep/a/b/fresh.txt", true},
+      {"victim/empty-dir", false},
+  };
+  for (const auto& e : expected) {
+    EXPECT_EQ(f.tree.exists(e.path), e.stays) << e.path;
+  }
+  EXPECT_EQ(f.tree.read("victim/deep/a/b/fresh.txt"), "fresh");
+  f.expect_outside_intact();
+}
+
+// Without a filter nothing changes; a filter that allows everything removes the start too.
+TEST(RemoveTreeFilter, AllowingEverythingRemovesTheStart) {
+  Fixture f;
+  f.tree.text_file("victim/a/b", "12");
+  RemoveOptions options;
+  options.may_remove = [](const core::RemovalCandidate&) { return true; };
+  auto report = remove_tree(f.start, options);
+  EXPECT_TRUE(report.errors.empty());
+  EXPECT_TRUE(report.start_removed);
+  EXPECT_EQ(report.removed, 3U);
+  EXPECT_EQ(report.freed_bytes, 2U);
+}
+
+} // namespace
+} // namespace cindral::test

@@ -3,6 +3,8 @@
 // and cache cleaning and trash emptying.
 #pragma once
 
+#include "core/timestamp.hpp"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -19,11 +21,29 @@ struct RemovalReport {
   int first_error = 0;             // the errno of the first failure, 0 when there was none
 };
 
+// What the per-entry filter sees of an entry, from the one look the engine takes at it anyway.
+struct RemovalCandidate {
+  std::string_view path; // the start's path text joined with the names below it
+  bool is_folder = false;
+  std::uint32_t uid = 0;
+  FileTime modified; // modification time
+  FileTime changed;  // status-change time
+};
+
 struct RemoveOptions {
   bool remove_start = true; // false: empty the folder, keep it
   // Folders the user owns but may not write to (a read-only tree such as a module cache) are
   // made writable when an entry in them cannot be removed otherwise.
   bool make_writable = false;
+  // Per-entry filter; null removes everything. When set it is asked about every entry below the
+  // start (never the start itself) before that entry is touched: a folder is asked when first
+  // looked at, before any of its children, since removing children changes the folder's times.
+  //  - A file or link refused is kept silently: no error, not counted in the report.
+  //  - A folder refused is still entered and its allowed children removed; the folder stays.
+  //  - A folder that still holds something after its children were dealt with stays silently,
+  //    and so do its ancestors and, for remove_start = true, the start (start_removed = false).
+  // removed and freed_bytes count exactly the entries that went.
+  std::function<bool(const RemovalCandidate&)> may_remove = nullptr;
   // Test hook: called with a folder's path text after its names were read and before any of
   // them is acted on, so a test can swap or remove entries in that window.
   std::function<void(std::string_view folder)> after_listing = nullptr;

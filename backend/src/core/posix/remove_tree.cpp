@@ -31,6 +31,8 @@ struct Meta {
   ino_t ino = 0;
   uid_t uid = 0;
   std::uint64_t size = 0;
+  FileTime modified;
+  FileTime changed;
   bool mount_root = false; // the root of a mount, even a bind mount of the same file system
 };
 
@@ -38,7 +40,8 @@ Meta stat_at(int dir_fd, const char* name, int flags) {
   Meta m;
 #ifdef __linux__
   struct statx sx {};
-  const unsigned mask = STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_UID;
+  const unsigned mask =
+      STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_UID | STATX_MTIME | STATX_CTIME;
   if (statx(dir_fd, name, flags | AT_NO_AUTOMOUNT, mask, &sx) != 0) {
     m.error = errno;
     return m;
@@ -48,6 +51,8 @@ Meta stat_at(int dir_fd, const char* name, int flags) {
   m.ino = sx.stx_ino;
   m.uid = sx.stx_uid;
   m.size = sx.stx_size;
+  m.modified = {sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec};
+  m.changed = {sx.stx_ctime.tv_sec, sx.stx_ctime.tv_nsec};
   m.mount_root = (sx.stx_attributes_mask & sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
 #else
   struct stat st {};
@@ -60,6 +65,8 @@ Meta stat_at(int dir_fd, const char* name, int flags) {
   m.ino = st.st_ino;
   m.uid = st.st_uid;
   m.size = static_cast<std::uint64_t>(st.st_size);
+  m.modified = {st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+  m.changed = {st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
 #endif
   return m;
 }
@@ -98,7 +105,8 @@ struct Frame {
   std::string name; // name in the parent folder
   std::vector<std::string> names;
   std::size_t next = 0;
-  bool kept = false; // something below could not be removed, so this folder stays too
+  bool kept = false;    // something below could not be removed, so this folder stays too
+  bool refused = false; // the filter keeps this folder itself; its children may still go
 };
 
 class Remover {
@@ -117,7 +125,8 @@ public:
 
 private:
   void start_folder(const Meta& meta);
-  void push_folder(int fd, const Meta& meta, std::string name);
+  void push_folder(int fd, const Meta& meta, std::string name, bool refused = false);
+  bool allowed(std::string_view name, const Meta& meta) const;
   void list_top();
   void remove_entry(const std::string& name);
   void finish_top();
@@ -209,7 +218,7 @@ void Remover::start_folder(const Meta& meta) {
   }
 }
 
-void Remover::push_folder(int fd, const Meta& meta, std::string name) {
+void Remover::push_folder(int fd, const Meta& meta, std::string name, bool refused) {
   if (frames_.size() - lowest_open_ >= kMaxOpenFolders) {
     close_fd(frames_[lowest_open_].fd);
     ++lowest_open_;
@@ -219,6 +228,7 @@ void Remover::push_folder(int fd, const Meta& meta, std::string name) {
   frame.dev = meta.dev;
   frame.ino = meta.ino;
   frame.name = std::move(name);
+  frame.refused = refused;
   frames_.push_back(std::move(frame));
   list_top();
 }
@@ -265,7 +275,12 @@ void Remover::remove_entry(const std::string& name) {
     if (meta.error != 0) {
       return keep(index, name, meta.error);
     }
+    const bool may_go = allowed(name, meta);
     if (!S_ISDIR(meta.mode)) {
+      if (!may_go) {
+        frames_[index].kept = true; // kept by choice: no error
+        return;
+      }
       if (unlinkat(fd, name.c_str(), 0) == 0) {
         ++report_.removed;
         report_.freed_bytes += meta.size;
@@ -308,7 +323,7 @@ void Remover::remove_entry(const std::string& name) {
       close(child);
       continue; // replaced between the look and the open
     }
-    return push_folder(child, opened, name);
+    return push_folder(child, opened, name, !may_go);
   }
   keep(index, name, EAGAIN);
 }
@@ -316,6 +331,7 @@ void Remover::remove_entry(const std::string& name) {
 void Remover::finish_top() {
   const std::size_t index = frames_.size() - 1;
   const bool kept = frames_[index].kept;
+  const bool refused = frames_[index].refused;
   if (index == 0) {
     close_fd(frames_[0].fd);
     frames_.pop_back();
@@ -338,6 +354,11 @@ void Remover::finish_top() {
   close_fd(frames_[index].fd);
   const std::string name = std::move(frames_[index].name);
   frames_.pop_back();
+  if (refused || kept) {
+    // Kept by choice, or something inside stays and was reported where it happened.
+    frames_.back().kept = true;
+    return;
+  }
   for (bool made_writable = false;;) {
     if (unlinkat(frames_.back().fd, name.c_str(), AT_REMOVEDIR) == 0) {
       ++report_.removed;
@@ -345,10 +366,6 @@ void Remover::finish_top() {
     }
     const int error = errno;
     if (error == ENOENT) {
-      return;
-    }
-    if (kept && (error == ENOTEMPTY || error == EEXIST)) {
-      frames_.back().kept = true; // the reason was reported where it happened
       return;
     }
     if ((error == EACCES || error == EPERM) && !made_writable && make_top_writable()) {
@@ -365,7 +382,12 @@ bool Remover::reopen_parent_of_top() {
   const std::size_t index = frames_.size() - 1;
   Frame& parent = frames_[index - 1];
   int fd = openat(frames_[index].fd, "..", kOpenFolder);
-  const Meta meta = fd < 0 ? Meta{errno} : stat_fd(fd);
+  Meta meta;
+  if (fd < 0) {
+    meta.error = errno;
+  } else {
+    meta = stat_fd(fd);
+  }
   if (meta.error != 0 || meta.dev != parent.dev || meta.ino != parent.ino) {
     if (fd >= 0) {
       close(fd);
@@ -391,6 +413,15 @@ bool Remover::make_top_writable() {
     return false;
   }
   return fchmod(fd, (meta.mode & 07777) | S_IWUSR | S_IXUSR) == 0;
+}
+
+bool Remover::allowed(std::string_view name, const Meta& meta) const {
+  if (!options_.may_remove) {
+    return true;
+  }
+  const std::string path = path_of(frames_.size() - 1, name);
+  return options_.may_remove(
+      RemovalCandidate{path, S_ISDIR(meta.mode), meta.uid, meta.modified, meta.changed});
 }
 
 void Remover::record(std::string text, int error) {
