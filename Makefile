@@ -3,8 +3,20 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# CI's builds fail on any warning; a plain cmake build (a packager's) does not.
+WERROR := -DCINDRAL_WERROR=ON
+# Each extra configuration of `make test` builds in a folder of its own beside $(BUILD).
+RELEASE_BUILD ?= $(BUILD)-release
+SANITIZE_BUILD ?= $(BUILD)-sanitize
+FUZZ_BUILD ?= $(BUILD)-fuzz
+FUZZ_SECONDS ?= 30
+# A finding stops the test at once. The tests start the CLI under faketime, whose library comes
+# before the sanitizer's in the load order; leaks are checked.
+SANITIZER_ENV := ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:verify_asan_link_order=0:detect_stack_use_after_return=1 \
+  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-.PHONY: all deps configure build page test test-backend test-page format format-check tidy run bench clean
+.PHONY: all deps configure build page test test-backend test-page test-release test-sanitizers \
+  test-fuzz format format-check tidy run bench clean
 
 all: build
 
@@ -12,7 +24,7 @@ deps:
 	@scripts/install-deps
 
 $(BUILD)/CMakeCache.txt: | deps
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) $(WERROR) >/dev/null
 	@ln -sf $(BUILD)/compile_commands.json compile_commands.json
 
 configure: deps $(BUILD)/CMakeCache.txt
@@ -37,7 +49,26 @@ test-backend: build
 test-page: deps
 	@if [ -f package.json ]; then npm run --silent check; fi
 
-test: format-check test-backend tidy test-page
+# The packagers' configuration (-O3 brings warnings of its own), with warnings as errors.
+test-release: deps
+	@cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release $(WERROR) \
+	  -DCINDRAL_BUILD_SHELL=OFF -DCINDRAL_BUILD_TESTS=OFF >/dev/null
+	@cmake --build $(RELEASE_BUILD) -j $(JOBS) --target cindral-cli
+
+# The backend suite (and the CLI it starts) under AddressSanitizer and UBSan.
+test-sanitizers: deps
+	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-O1 \
+	  -DCINDRAL_SANITIZE=ON $(WERROR) -DCINDRAL_BUILD_SHELL=OFF >/dev/null
+	@cmake --build $(SANITIZE_BUILD) -j $(JOBS) --target cindral_tests
+	@cd $(SANITIZE_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+
+# libFuzzer (clang) on the decoders of outside input, $(FUZZ_SECONDS) s each, side by side.
+test-fuzz: deps
+	@cmake -S backend/fuzz -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ $(WERROR) >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	@backend/fuzz/run $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+test: format-check test-backend tidy test-page test-release test-sanitizers test-fuzz
 	@if [ -x e2e/run ]; then e2e/run; fi
 
 tidy: build
@@ -53,4 +84,4 @@ bench: build
 	@if [ -x backend/bench/run ]; then backend/bench/run $(BUILD); else echo "no benchmarks yet"; fi
 
 clean:
-	rm -rf $(BUILD) dist
+	rm -rf $(BUILD) $(RELEASE_BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) dist
