@@ -5,10 +5,15 @@
 #include "commands/protected_targets.hpp"
 #include "support/temp_tree.hpp"
 
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 #include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace cindral::test {
 namespace {
@@ -220,6 +225,54 @@ TEST(ProtectedTargets, TheRootAndItsSpellingsAreRefusedWithoutAHome) {
     EXPECT_EQ(why->rfind("refused: ", 0), 0U) << *why;
   }
   EXPECT_FALSE(guarded.refusal("/tmp/surely-not-protected").has_value());
+}
+
+// Another local user keeps exchanging a folder of theirs between an ordinary folder and a link to
+// the folder that holds the home, so "swap/ann" names now a decoy, now the victim's home, while
+// the victim's command runs on it. Whatever the command saw when it checked, the home must come
+// through whole.
+TEST(ProtectedTargets, AnotherUsersFolderSwappedForALinkNeverLeadsRemovalIntoTheHome) {
+  constexpr uid_t kOther = 65534;
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "needs root to act as a second user";
+  }
+  Fixture f;
+  const auto home_before = snapshot(f.home);
+  chmod(f.tree.root().c_str(), 0755);
+  const std::string theirs = f.tree.dir("theirs");
+  f.tree.dir("theirs/swap/ann/junk");
+  f.tree.symlink(f.tree.path("home"), "theirs/other");
+  for (const char* entry :
+       {"theirs", "theirs/swap", "theirs/swap/ann", "theirs/swap/ann/junk", "theirs/other"}) {
+    ASSERT_EQ(lchown(f.tree.path(entry).c_str(), kOther, kOther), 0) << entry;
+  }
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (setgid(kOther) != 0 || setuid(kOther) != 0) {
+      _exit(1);
+    }
+    const std::string a = theirs + "/swap";
+    const std::string b = theirs + "/other";
+    for (;;) {
+      renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
+    }
+  }
+  const std::string target = theirs + "/swap/ann";
+  for (int round = 0; round < 300; ++round) {
+    for (const char* side : {"theirs/swap", "theirs/other"}) {
+      std::error_code ignored;
+      if (!fs::is_symlink(f.tree.path(side), ignored)) {
+        fs::create_directories(f.tree.path(std::string(side) + "/ann/junk"), ignored);
+      }
+    }
+    [[maybe_unused]] const auto deleted = cmd::delete_items({{{target, 1, false}}}, f.env);
+    [[maybe_unused]] const auto cleaned = cmd::clean_app_cache({{target}}, f.env);
+  }
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  ASSERT_TRUE(fs::exists(f.home));
+  EXPECT_EQ(snapshot(f.home), home_before);
 }
 
 } // namespace
