@@ -1,7 +1,7 @@
 // What every flow leans on: bounded waits, checks that say what they expected, the app session
 // (started on demand, restarted after a crash), screenshots and the command-line twin.
 
-import { execFile } from "node:child_process";
+import { execFile, spawn } from "node:child_process";
 import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { Builder, By } from "selenium-webdriver";
@@ -262,9 +262,120 @@ export async function screenshot(driver, name) {
       [grabber, rect.x, rect.y, rect.width, rect.height, file].map(String),
     );
     if (!result.ok) console.log(`  (screenshot ${name} failed: ${result.stderr.trim()})`);
+    return result.ok ? file : null;
   } catch (error) {
     console.log(`  (screenshot ${name} failed: ${firstLine(error)})`);
+    return null;
   }
+}
+
+// ---- colours on the X screen ---------------------------------------------------------------------
+
+const probeScript = join(import.meta.dirname, "screen_probe.py");
+
+/** The page theme's background, #08080d. */
+export const THEME_BACKGROUND = [0x08, 0x08, 0x0d];
+
+/** Dominant colour, its share and the share of light pixels of a saved picture. */
+export async function pictureStats(file) {
+  const result = await run("/usr/bin/python3", [probeScript, "stats", file]);
+  if (!result.ok) throw new FlowFailure(`could not read ${file}: ${result.stderr.trim()}`);
+  return JSON.parse(result.stdout);
+}
+
+/**
+ * Grabs the whole X screen every `intervalMs` for at most `seconds`, from before the app starts;
+ * resolves once the first grab is in. `stop()` ends it early; it and `finished` give every grab:
+ * { t, cell, cols, rows, light } where `light` holds "1" for each light cell of `cell` x `cell`
+ * screen pixels, row by row, and `t` counts seconds from `startedAt` (about).
+ */
+export async function startScreenSampler(name, seconds, intervalMs) {
+  const file = join(env.out, `${name}.jsonl`);
+  const child = spawn(
+    "/usr/bin/python3",
+    [probeScript, "sample", file, String(seconds), String(intervalMs / 1000)],
+    { stdio: ["ignore", "pipe", "pipe"] },
+  );
+  let stderr = "";
+  child.stderr.on("data", (chunk) => (stderr += chunk));
+  const finished = new Promise((resolve, reject) => {
+    child.on("error", reject);
+    child.on("exit", (code, signal) => {
+      if (code !== 0 && signal !== "SIGTERM") {
+        reject(new FlowFailure(`the screen sampler failed (${code}): ${stderr.trim()}`));
+        return;
+      }
+      const lines = readFileSync(file, "utf8").split("\n").filter(Boolean);
+      resolve(lines.map((line) => JSON.parse(line)));
+    });
+  });
+  await withTimeout(
+    new Promise((resolve, reject) => {
+      child.stdout.on("data", (chunk) => {
+        if (String(chunk).includes("started")) resolve();
+      });
+      finished.catch(reject);
+    }),
+    10_000,
+    "the screen sampler's first grab",
+  );
+  const stop = () => {
+    if (child.exitCode === null) child.kill("SIGTERM");
+    return finished;
+  };
+  return { finished, stop, startedAt: Date.now() };
+}
+
+/**
+ * A grabber kept running: `grab(rect, name)` saves that rectangle of the X screen as NAME.png
+ * and answers its pictureStats; `close()` ends it. Much cheaper per picture than `screenshot`.
+ */
+export function openScreenGrabber() {
+  const child = spawn("/usr/bin/python3", [probeScript, "serve"], {
+    stdio: ["pipe", "pipe", "inherit"],
+  });
+  const waiting = [];
+  let buffered = "";
+  child.stdout.on("data", (chunk) => {
+    buffered += chunk;
+    let end;
+    while ((end = buffered.indexOf("\n")) >= 0) {
+      const line = buffered.slice(0, end);
+      buffered = buffered.slice(end + 1);
+      waiting.shift()?.(JSON.parse(line));
+    }
+  });
+  return {
+    async grab(rect, name) {
+      const file = join(env.out, `${name}.png`);
+      const answer = new Promise((resolve) => waiting.push(resolve));
+      child.stdin.write(`${rect.x} ${rect.y} ${rect.width} ${rect.height} ${file}\n`);
+      const stats = await withTimeout(answer, 10_000, `a picture of the screen (${name})`);
+      if (stats.error) throw new FlowFailure(`could not grab ${name}: ${stats.error}`);
+      return { file, ...stats };
+    },
+    close() {
+      child.stdin.end();
+    },
+  };
+}
+
+/** The share of light cells of one grab inside `rect` (screen pixels). */
+export function lightShareIn(grab, rect) {
+  const { cell, cols, rows, light } = grab;
+  const x0 = Math.max(0, Math.floor(rect.x / cell));
+  const y0 = Math.max(0, Math.floor(rect.y / cell));
+  const x1 = Math.min(cols, Math.ceil((rect.x + rect.width) / cell));
+  const y1 = Math.min(rows, Math.ceil((rect.y + rect.height) / cell));
+  let lit = 0;
+  let all = 0;
+  for (let y = y0; y < y1; y++) {
+    for (let x = x0; x < x1; x++) {
+      all += 1;
+      if (light[y * cols + x] === "1") lit += 1;
+    }
+  }
+  return all ? lit / all : 0;
 }
 
 /** Reads the text of the open confirm box, then accepts or dismisses it. */

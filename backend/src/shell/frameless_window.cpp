@@ -3,6 +3,8 @@
 
 #include "shell/asset_table.hpp"
 
+#include <string>
+
 namespace cindral::shell {
 namespace {
 
@@ -43,6 +45,18 @@ void set_icon(GtkWindow* window) {
   g_object_unref(icon);
 }
 
+// The toolkit theme would paint the window light grey until the web view's first frame lands.
+void paint_theme_background(GtkWidget* window) {
+  char* colour = gdk_rgba_to_string(&kThemeBackground);
+  const std::string rule = std::string("window { background-color: ") + colour + "; }";
+  g_free(colour);
+  GtkCssProvider* css = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(css, rule.c_str(), -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(css),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(css);
+}
+
 } // namespace
 
 FramelessWindow::FramelessWindow() : window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)) {
@@ -58,6 +72,7 @@ FramelessWindow::FramelessWindow() : window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)
   gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
   gtk_window_set_position(window, GTK_WIN_POS_CENTER);
   set_icon(window);
+  paint_theme_background(window_);
 }
 
 FramelessWindow::~FramelessWindow() {

@@ -8,6 +8,10 @@
 
 namespace cindral::shell {
 
+// The page theme's background (#08080d). The window and the web view are painted with it from
+// their first frame, so the start never flashes the toolkit's light default before the page.
+inline constexpr GdkRGBA kThemeBackground{0x08 / 255.0, 0x08 / 255.0, 0x0d / 255.0, 1.0};
+
 class FramelessWindow {
 public:
   FramelessWindow();

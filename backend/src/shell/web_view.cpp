@@ -128,9 +128,8 @@ void create_web_view(Host& host) {
   g_object_unref(settings);
   // The context is kept for the life of the process: the automation session refers to it.
 
-  // The page's background, so no white flash shows before it paints.
-  const GdkRGBA background{0x08 / 255.0, 0x08 / 255.0, 0x0d / 255.0, 1.0};
-  webkit_web_view_set_background_color(host.view, &background);
+  // Before the first load: until the page paints, the view shows this rather than white.
+  webkit_web_view_set_background_color(host.view, &kThemeBackground);
   g_signal_connect(host.view, "decide-policy", G_CALLBACK(on_decide_policy), &host);
   g_signal_connect(host.view, "create", G_CALLBACK(on_create), &host);
   g_signal_connect(host.view, "close", G_CALLBACK(on_close), &host);
