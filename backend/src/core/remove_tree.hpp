@@ -50,6 +50,10 @@ struct RemoveOptions {
 };
 
 // Removes `path` (or, with remove_start = false, everything inside it).
+//  - The folder holding the start is opened one component at a time without following a link
+//    that another user could have planted (only links of root or of this process's user are
+//    followed; any other fails the start with EACCES), then the start is handled as by
+//    remove_tree_at.
 //  - The start is resolved once without following it: a link is unlinked as a link; with
 //    remove_start = false a start that is a link or not a folder is refused with an error and
 //    nothing is touched.
@@ -62,6 +66,15 @@ struct RemoveOptions {
 //  - An entry that vanished meanwhile counts as gone; any other failure is recorded with the
 //    entry's path and reason, and its siblings are still removed.
 RemovalReport remove_tree(const std::string& path, const RemoveOptions& options = {});
+
+#ifndef _WIN32
+// Removes the entry `name` of the folder held by `parent_fd` (borrowed, never closed), as
+// remove_tree does below its start's parent; nothing is resolved by path. `name` must be one
+// component (no '/', not "." or ".."), else EINVAL. `display_path` is the text the errors and
+// the filter's paths begin with.
+RemovalReport remove_tree_at(int parent_fd, std::string_view name, std::string_view display_path,
+                             const RemoveOptions& options = {});
+#endif
 
 // The error text of the reports: path, ": ", the system's message, " (os error N)".
 std::string os_error_text(std::string_view path, int error_number);

@@ -44,8 +44,16 @@ TEST(TrashInfo, WhatParses) {
 class Trash : public ::testing::Test {
 protected:
   test::TempTree t;
-  TrashDir dir{"", t.path("Trash"), t.path("Trash/files"), t.path("Trash/info"), true};
   std::string outside_target;
+
+  // The fixture's trash folder, opened as the commands open it, once it has been laid out.
+  std::vector<TrashDir> dirs() const {
+    std::vector<TrashDir> opened;
+    if (auto dir = open_trash_dir("", t.path("Trash"), true)) {
+      opened.push_back(std::move(*dir));
+    }
+    return opened;
+  }
 
   void item(const std::string& name, std::uint64_t size, bool with_info = true) {
     t.file("Trash/files/" + name, size);
@@ -78,19 +86,18 @@ protected:
 
 TEST_F(Trash, CountsValidPairsAndMeasuresByLstat) {
   fill();
-  const auto summary = measure_trash({dir});
+  const auto summary = measure_trash(dirs());
   EXPECT_EQ(summary.count, 5U); // a.txt, folder, link, h1, h2
   const std::uint64_t link_size = outside_target.size();
   EXPECT_EQ(summary.size, 100 + 10 + 20 + link_size + link_size + 50);
   EXPECT_EQ(trash_summary_json({3, 1536}), "{\"Count\":3,\"Size\":1536}\n");
   EXPECT_EQ(measure_trash({}).count, 0U);
-  const TrashDir missing{"", t.path("none"), t.path("none/files"), t.path("none/info"), true};
-  EXPECT_EQ(measure_trash({missing}).size, 0U);
+  EXPECT_FALSE(open_trash_dir("", t.path("none"), true).has_value());
 }
 
 TEST_F(Trash, EmptyingRemovesEverythingAndNoLinkTarget) {
   fill();
-  const auto errors = empty_trash({dir});
+  const auto errors = empty_trash(dirs());
   EXPECT_TRUE(errors.empty()) << errors.front();
   EXPECT_TRUE(t.exists("Trash/files"));
   EXPECT_TRUE(t.exists("Trash/info"));
@@ -112,8 +119,8 @@ TEST_F(Trash, ADeepTreeGoes) {
   ASSERT_GE(fd, 0);
   ::close(::openat(fd, "leaf", O_CREAT | O_WRONLY, 0600));
   ::close(fd);
-  EXPECT_EQ(measure_trash({dir}).count, 1U);
-  EXPECT_TRUE(empty_trash({dir}).empty());
+  EXPECT_EQ(measure_trash(dirs()).count, 1U);
+  EXPECT_TRUE(empty_trash(dirs()).empty());
   EXPECT_FALSE(t.exists("Trash/files/deep"));
   EXPECT_FALSE(t.exists("Trash/info/deep.trashinfo"));
 }
@@ -124,7 +131,7 @@ TEST_F(Trash, AnUndeletableItemKeepsItsInfoAndTheRestGoes) {
   if (!set_immutable(t.path("Trash/files/stuck"), true)) {
     GTEST_SKIP() << "no immutable flag on this file system";
   }
-  const auto errors = empty_trash({dir});
+  const auto errors = empty_trash(dirs());
   set_immutable(t.path("Trash/files/stuck"), false);
   ASSERT_EQ(errors.size(), 1U);
   EXPECT_EQ(errors[0].rfind(t.path("Trash/files/stuck") + ": ", 0), 0U) << errors[0];
@@ -141,7 +148,7 @@ TEST_F(Trash, LinkedFoldersAreLeftAlone) {
   t.file("elsewhere/precious", 8);
   ::rename(t.path("Trash/files").c_str(), t.path("Trash/real-files").c_str());
   t.symlink(t.path("elsewhere"), "Trash/files");
-  const auto errors = empty_trash({dir});
+  const auto errors = empty_trash(dirs());
   EXPECT_EQ(errors.size(), 1U);
   EXPECT_TRUE(t.exists("elsewhere/precious"));
   EXPECT_TRUE(t.exists("Trash/info/keep.trashinfo"));

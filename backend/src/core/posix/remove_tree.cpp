@@ -3,6 +3,7 @@
 #include "core/remove_tree.hpp"
 
 #include "core/path_text.hpp"
+#include "core/posix/folder_fd.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -109,14 +110,15 @@ struct Frame {
   bool refused = false; // the filter keeps this folder itself; its children may still go
 };
 
+// Removes one named entry of a folder the caller holds open.
 class Remover {
 public:
-  Remover(const std::string& path, const RemoveOptions& options) : path_(path), options_(options) {}
+  Remover(int parent_fd, std::string name, std::string_view path, const RemoveOptions& options)
+      : path_(path), options_(options), start_name_(std::move(name)), parent_fd_(parent_fd) {}
   ~Remover() {
     for (auto& frame : frames_) {
       close_fd(frame.fd);
     }
-    close_fd(parent_fd_);
   }
   Remover(const Remover&) = delete;
   Remover& operator=(const Remover&) = delete;
@@ -143,11 +145,11 @@ private:
     }
   }
 
-  const std::string& path_;
+  const std::string path_;
   const RemoveOptions& options_;
   RemovalReport report_;
   std::string start_name_;
-  int parent_fd_ = -1;
+  int parent_fd_ = -1; // borrowed
   dev_t root_dev_ = 0;
   std::vector<Frame> frames_;
   std::size_t lowest_open_ = 0; // frames below this index have their descriptor closed
@@ -155,21 +157,6 @@ private:
 };
 
 RemovalReport Remover::run() {
-  auto start = split_start(path_);
-  if (!start) {
-    // "/" is the root mount; "." and ".." name no entry of their own to remove.
-    int error = path_.empty()
-                    ? ENOENT
-                    : (path_.find_first_not_of('/') == std::string::npos ? EBUSY : EINVAL);
-    fail_start(error);
-    return std::move(report_);
-  }
-  start_name_ = std::move(start->name);
-  parent_fd_ = open(start->parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (parent_fd_ < 0) {
-    fail_start(errno);
-    return std::move(report_);
-  }
   const Meta meta = stat_at(parent_fd_, start_name_.c_str(), AT_SYMLINK_NOFOLLOW);
   if (meta.error != 0) {
     fail_start(meta.error);
@@ -444,10 +431,36 @@ std::string Remover::path_of(std::size_t frame, std::string_view name) const {
   return name.empty() ? path : join_path(path, name);
 }
 
+RemovalReport failed_start(std::string_view path, int error) {
+  RemovalReport report;
+  report.first_error = error;
+  report.errors.push_back(os_error_text(path, error));
+  return report;
+}
+
 } // namespace
 
 RemovalReport remove_tree(const std::string& path, const RemoveOptions& options) {
-  return Remover(path, options).run();
+  auto start = split_start(path);
+  if (!start) {
+    // "/" is the root mount; "." and ".." name no entry of their own to remove.
+    return failed_start(
+        path, path.empty() ? ENOENT
+                           : (path.find_first_not_of('/') == std::string::npos ? EBUSY : EINVAL));
+  }
+  const HeldFolder parent = open_folder_path(start->parent);
+  if (!parent.fd.valid()) {
+    return failed_start(path, parent.error);
+  }
+  return Remover(parent.fd.get(), std::move(start->name), path, options).run();
+}
+
+RemovalReport remove_tree_at(int parent_fd, std::string_view name, std::string_view display_path,
+                             const RemoveOptions& options) {
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos) {
+    return failed_start(display_path, EINVAL);
+  }
+  return Remover(parent_fd, std::string(name), display_path, options).run();
 }
 
 std::string os_error_text(std::string_view path, int error_number) {

@@ -1,6 +1,7 @@
 // Linux: moving one item to the freedesktop.org trash of its own volume. The .trashinfo is
 // claimed with O_EXCL and fully written before the item moves; nothing is ever copied.
 #include "core/path_text.hpp"
+#include "core/posix/folder_fd.hpp"
 #include "core/remove_tree.hpp"
 #include "platform/linux/trash_dirs.hpp"
 #include "platform/trash.hpp"
@@ -12,6 +13,7 @@
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace cindral::platform {
@@ -22,9 +24,9 @@ constexpr std::string_view kInfoSuffix = ".trashinfo";
 constexpr int kMaxNameAttempts = 10000;
 
 struct Item {
-  std::string parent; // canonical folder holding the item
+  core::HeldFolder parent; // the folder holding the item, with its link-free path
   std::string name;
-  std::string path; // parent + "/" + name
+  std::string path; // parent.path + "/" + name
   struct stat meta {};
 };
 
@@ -32,35 +34,30 @@ core::Error failure(int error) {
   return core::fail(core::os_error_reason(error));
 }
 
+// The item's folder is opened once (see open_folder_path) and the item looked at relative to
+// it without following a link; everything later acts on that descriptor.
 core::Result<Item> resolve_item(const std::string& given) {
-  std::string path = given;
+  std::string_view path = given;
+  while (path.size() > 1 && path.back() == '/') {
+    path.remove_suffix(1);
+  }
   if (path.empty()) {
     return failure(ENOENT);
   }
-  if (path.front() != '/') {
-    char cwd[PATH_MAX];
-    if (getcwd(cwd, sizeof cwd) == nullptr) {
-      return failure(errno);
-    }
-    path = core::join_path(cwd, path);
-  }
-  while (path.size() > 1 && path.back() == '/') {
-    path.pop_back();
-  }
   const auto cut = path.find_last_of('/');
   Item item;
-  item.name = path.substr(cut + 1);
+  item.name = std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
   if (item.name.empty() || item.name == "." || item.name == "..") {
     return core::fail("cannot move " + given + " to the trash: it does not name an item");
   }
-  const std::string parent = cut == 0 ? "/" : path.substr(0, cut);
-  char canonical[PATH_MAX];
-  if (realpath(parent.c_str(), canonical) == nullptr) {
-    return failure(errno);
+  const std::string_view parent =
+      cut == std::string_view::npos ? "." : (cut == 0 ? "/" : path.substr(0, cut));
+  item.parent = core::open_folder_path(parent);
+  if (!item.parent.fd.valid()) {
+    return failure(item.parent.error);
   }
-  item.parent = canonical;
-  item.path = core::join_path(item.parent, item.name);
-  if (lstat(item.path.c_str(), &item.meta) != 0) {
+  item.path = core::join_path(item.parent.path, item.name);
+  if (fstatat(item.parent.fd.get(), item.name.c_str(), &item.meta, AT_SYMLINK_NOFOLLOW) != 0) {
     return failure(errno);
   }
   return item;
@@ -87,25 +84,44 @@ std::optional<dev_t> home_trash_device(const std::string& trash_home) {
   return std::nullopt;
 }
 
-bool is_mount_root(const std::string& path) {
+struct Look {
+  bool ok = false;
+  bool mount_root = false;
+  dev_t dev = 0;
+};
+
+Look look_at(int dir_fd, const char* name, int flags) {
   struct statx sx {};
-  return statx(AT_FDCWD, path.c_str(), AT_NO_AUTOMOUNT, STATX_INO, &sx) == 0 &&
-         (sx.stx_attributes_mask & sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+  Look look;
+  look.ok = statx(dir_fd, name, flags | AT_NO_AUTOMOUNT, STATX_INO, &sx) == 0;
+  look.mount_root = (sx.stx_attributes_mask & sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+  look.dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+  return look;
 }
 
-// The mount point of the file system holding the canonical folder `folder`.
-std::string mount_point_of(const std::string& folder) {
-  std::string path = folder;
-  const auto dev = device_of(path);
-  while (path != "/" && !is_mount_root(path)) {
-    const auto cut = path.find_last_of('/');
-    std::string up = cut == 0 ? "/" : path.substr(0, cut);
-    if (device_of(up) != dev) {
+struct Top {
+  core::UniqueFd fd;
+  std::string path;
+};
+
+// The mount point of the file system holding the held folder, found by climbing through ".."
+// from its descriptor, never by resolving a path again.
+Top mount_point_of(const core::HeldFolder& folder) {
+  Top top{core::open_child_folder(folder.fd.get(), "."), folder.path};
+  while (top.fd.valid() && top.path != "/") {
+    const Look here = look_at(top.fd.get(), "", AT_EMPTY_PATH);
+    if (!here.ok || here.mount_root) {
       break;
     }
-    path = std::move(up);
+    core::UniqueFd up = core::open_child_folder(top.fd.get(), "..");
+    if (!up.valid() || look_at(up.get(), "", AT_EMPTY_PATH).dev != here.dev) {
+      break;
+    }
+    top.fd = std::move(up);
+    const auto cut = top.path.find_last_of('/');
+    top.path.resize(cut == 0 ? 1 : cut);
   }
-  return path;
+  return top;
 }
 
 std::string percent_encoded(std::string_view bytes) {
@@ -149,48 +165,45 @@ std::string trash_name(const std::string& name, int attempt) {
 }
 
 // Writes every byte and closes; any failure answers its errno.
-int write_all_and_close(int fd, const std::string& text) {
+int write_all_and_close(core::UniqueFd fd, const std::string& text) {
   std::size_t done = 0;
   while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    const ssize_t n = write(fd.get(), text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) {
       continue;
     }
     if (n <= 0) {
-      const int error = n < 0 ? errno : EIO;
-      close(fd);
-      return error;
+      return n < 0 ? errno : EIO;
     }
     done += static_cast<std::size_t>(n);
   }
-  return close(fd) == 0 ? 0 : errno;
+  return close(fd.release()) == 0 ? 0 : errno;
 }
 
 core::Status put_into(const TrashDir& trash, const Item& item, const std::string& info_text) {
   for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
     const std::string name = trash_name(item.name, attempt);
-    const std::string info = core::join_path(trash.info, name + std::string(kInfoSuffix));
-    const int fd = open(info.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0 && errno == EEXIST) {
+    const std::string info_name = name + std::string(kInfoSuffix);
+    core::UniqueFd fd(openat(trash.info_fd.get(), info_name.c_str(),
+                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd.valid() && errno == EEXIST) {
       continue;
     }
-    if (fd < 0) {
-      return core::fail("cannot write the trash information " + info + ": " +
-                        core::os_error_reason(errno));
-    }
-    if (int error = write_all_and_close(fd, info_text); error != 0) {
-      unlink(info.c_str());
+    const std::string info = core::join_path(trash.info, info_name);
+    const int error = fd.valid() ? write_all_and_close(std::move(fd), info_text) : errno;
+    if (error != 0) {
+      unlinkat(trash.info_fd.get(), info_name.c_str(), 0);
       return core::fail("cannot write the trash information " + info + ": " +
                         core::os_error_reason(error));
     }
-    const std::string target = core::join_path(trash.files, name);
-    if (renameat2(AT_FDCWD, item.path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+    if (renameat2(item.parent.fd.get(), item.name.c_str(), trash.files_fd.get(), name.c_str(),
+                  RENAME_NOREPLACE) == 0) {
       return core::Unit{};
     }
-    const int error = errno;
-    unlink(info.c_str());
-    if (error != EEXIST) { // EEXIST: an orphan of that name sits in files/, try the next name
-      return failure(error);
+    const int rename_error = errno;
+    unlinkat(trash.info_fd.get(), info_name.c_str(), 0);
+    if (rename_error != EEXIST) { // EEXIST: an orphan of that name sits in files/, try the next
+      return failure(rename_error);
     }
   }
   return core::fail("no free name in the trash folder " + trash.path);
@@ -205,21 +218,29 @@ core::Status move_to_trash(const std::string& path, const core::Places& places) 
   }
   const Item& item = resolved.value();
   // Overlay file systems give files another device than their folder; the folder decides.
-  const auto parent_dev = device_of(item.parent);
-  const dev_t item_dev = S_ISDIR(item.meta.st_mode) ? item.meta.st_dev : parent_dev.value_or(0);
-  if (S_ISDIR(item.meta.st_mode) && (item_dev != parent_dev || is_mount_root(item.path))) {
+  const Look parent = look_at(item.parent.fd.get(), "", AT_EMPTY_PATH);
+  const bool folder = S_ISDIR(item.meta.st_mode);
+  const dev_t item_dev = folder ? item.meta.st_dev : parent.dev;
+  if (folder &&
+      (item_dev != parent.dev ||
+       look_at(item.parent.fd.get(), item.name.c_str(), AT_SYMLINK_NOFOLLOW).mount_root)) {
     return failure(EBUSY); // a mount point cannot move
   }
   const bool home = home_trash_device(places.trash_home) == item_dev;
-  auto trash =
-      home ? home_trash_for_put(places) : volume_trash_for_put(mount_point_of(item.parent));
+  Top top;
+  if (!home) {
+    top = mount_point_of(item.parent);
+    if (!top.fd.valid()) {
+      return failure(errno);
+    }
+  }
+  auto trash = home ? home_trash_for_put(places) : volume_trash_for_put(top.fd.get(), top.path);
   if (!trash) {
     return trash.error();
   }
   std::string original = item.path;
   if (!home) {
-    const std::string& top = trash.value().top_dir;
-    original = original.substr(top == "/" ? 1 : top.size() + 1);
+    original = original.substr(top.path == "/" ? 1 : top.path.size() + 1);
   }
   const std::string info_text = "[Trash Info]\nPath=" + percent_encoded(original) +
                                 "\nDeletionDate=" + local_time_now() + "\n";

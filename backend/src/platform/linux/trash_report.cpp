@@ -3,95 +3,154 @@
 // info files, so an interruption leaves a harmless stale info rather than an unlisted item.
 #include "platform/linux/trash_report.hpp"
 
+#include "core/path_text.hpp"
+#include "core/posix/folder_fd.hpp"
 #include "core/remove_tree.hpp"
 #include "core/walk.hpp"
-#include "platform/linux/text_file.hpp"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <set>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace cindral::platform {
 namespace {
 
 constexpr std::string_view kInfoSuffix = ".trashinfo";
+// Info files are a few lines; anything bigger is not one.
+constexpr std::size_t kMaxInfoBytes = std::size_t{64} * 1024;
 using FileId = std::pair<std::uint64_t, std::uint64_t>;
 
-// The item names of a trash folder's info/ that have an info file, with whether it parses.
-std::vector<std::pair<std::string, bool>> info_files(const TrashDir& dir) {
-  std::vector<std::pair<std::string, bool>> names;
-  (void)core::list_folder(dir.info, false, [&](const core::WalkEntry& e) {
-    const std::string_view name = e.name;
-    if (name.size() > kInfoSuffix.size() &&
-        name.substr(name.size() - kInfoSuffix.size()) == kInfoSuffix &&
-        e.kind == core::EntryKind::File) {
-      const std::string path(e.path);
-      names.emplace_back(std::string(name.substr(0, name.size() - kInfoSuffix.size())),
-                         valid_trash_info(read_text_file(path)));
+bool has_info_suffix(std::string_view name) {
+  return name.size() > kInfoSuffix.size() &&
+         name.substr(name.size() - kInfoSuffix.size()) == kInfoSuffix;
+}
+
+// The text of a regular info file, read through its folder's descriptor without following a
+// link; "" for anything else (a link, a FIFO, a file too big to be an info file).
+std::string read_info(int info_fd, const std::string& file) {
+  core::UniqueFd fd(
+      openat(info_fd, file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat st {};
+  if (!fd.valid() || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      static_cast<std::uint64_t>(st.st_size) > kMaxInfoBytes) {
+    return {};
+  }
+  std::string text(kMaxInfoBytes, '\0');
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = read(fd.get(), text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) {
+      continue;
     }
-  });
-  return names;
+    if (n <= 0) {
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  text.resize(done);
+  return text;
+}
+
+struct InfoFile {
+  std::string item; // the item name it describes
+  std::string file; // its own name in info/
+};
+
+// The regular NAME.trashinfo files of a trash folder's info/.
+std::vector<InfoFile> info_files(const TrashDir& dir) {
+  std::vector<InfoFile> infos;
+  std::vector<std::string> names;
+  if (!dir.info_fd.valid() || core::list_names(dir.info_fd.get(), names) != 0) {
+    return infos; // a listing cut short is still used: emptying only removes what has no item
+  }
+  for (auto& name : names) {
+    struct stat st {};
+    if (has_info_suffix(name) &&
+        fstatat(dir.info_fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(st.st_mode)) {
+      std::string item = name.substr(0, name.size() - kInfoSuffix.size());
+      infos.push_back({std::move(item), std::move(name)});
+    }
+  }
+  return infos;
+}
+
+// Whether files/ holds an entry of that name, looked at as a link when it is one.
+bool item_exists(const TrashDir& dir, const std::string& name, struct stat& st) {
+  return dir.files_fd.valid() &&
+         fstatat(dir.files_fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// Whether files/ surely holds nothing of that name: a look that fails otherwise keeps the info.
+bool item_missing(const TrashDir& dir, const std::string& name) {
+  struct stat st {};
+  return !dir.files_fd.valid() ||
+         (fstatat(dir.files_fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 &&
+          errno == ENOENT);
 }
 
 // A file system object counted once however many names it has.
-std::uint64_t count_once(const core::WalkEntry& e, std::set<FileId>& seen) {
-  if (e.links > 1 && !seen.emplace(e.device, e.inode).second) {
+std::uint64_t count_once(std::uint64_t links, std::uint64_t device, std::uint64_t inode,
+                         std::uint64_t size, std::set<FileId>& seen) {
+  if (links > 1 && !seen.emplace(device, inode).second) {
     return 0;
   }
-  return e.size;
+  return size;
 }
 
-std::uint64_t item_size(const std::string& path, std::set<FileId>& seen) {
-  const auto item = core::path_metadata(path, false);
-  if (!item) {
+// A folder's size, walked from a descriptor of it: the walk starts at the descriptor's own
+// /proc entry, which names exactly the folder opened, not whatever its path names now.
+std::uint64_t folder_size(int files_fd, const std::string& name, std::set<FileId>& seen) {
+  const core::UniqueFd folder = core::open_child_folder(files_fd, name.c_str());
+  if (!folder.valid()) {
     return 0;
   }
-  if (item->kind != core::EntryKind::Directory) {
-    return count_once(*item, seen);
-  }
   std::uint64_t bytes = 0;
-  core::walk(path, {.include_start = false, .metadata_for_all = true},
-             [&](const core::WalkEntry& e) {
+  core::walk("/proc/self/fd/" + std::to_string(folder.get()),
+             {.include_start = false, .metadata_for_all = true}, [&](const core::WalkEntry& e) {
                if (e.kind != core::EntryKind::Directory) {
-                 bytes += count_once(e, seen);
+                 bytes += count_once(e.links, e.device, e.inode, e.size, seen);
                }
                return core::WalkControl::Continue;
              });
   return bytes;
 }
 
-// files/ and info/ must be real folders: a link there could lead the removal anywhere.
-bool real_folders(const TrashDir& dir) {
-  for (const auto* path : {&dir.files, &dir.info}) {
-    const auto meta = core::path_metadata(*path, false);
-    if (meta && meta->kind != core::EntryKind::Directory) {
-      return false;
-    }
+std::uint64_t item_size(const TrashDir& dir, const std::string& name, const struct stat& st,
+                        std::set<FileId>& seen) {
+  if (S_ISDIR(st.st_mode)) {
+    return folder_size(dir.files_fd.get(), name, seen);
   }
-  return true;
+  return count_once(st.st_nlink, st.st_dev, st.st_ino, static_cast<std::uint64_t>(st.st_size),
+                    seen);
 }
 
-void remove_info(const std::string& path, std::vector<std::string>& errors) {
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-    errors.push_back(core::os_error_text(path, errno));
+void remove_info(const TrashDir& dir, const InfoFile& info, std::vector<std::string>& errors) {
+  if (unlinkat(dir.info_fd.get(), info.file.c_str(), 0) != 0 && errno != ENOENT) {
+    errors.push_back(core::os_error_text(core::join_path(dir.info, info.file), errno));
   }
 }
 
 void empty_one(const TrashDir& dir, std::vector<std::string>& errors) {
   std::vector<std::string> items;
-  (void)core::list_folder(dir.files, false,
-                          [&](const core::WalkEntry& e) { items.emplace_back(e.name); });
+  if (dir.files_fd.valid()) {
+    if (int error = core::list_names(dir.files_fd.get(), items); error != 0) {
+      errors.push_back(core::os_error_text(dir.files, error));
+    }
+  }
   std::set<std::string> kept;
   for (const auto& name : items) {
-    auto report = core::remove_tree(dir.files + "/" + name);
+    auto report = core::remove_tree_at(dir.files_fd.get(), name, core::join_path(dir.files, name));
     if (!report.errors.empty()) {
       errors.insert(errors.end(), report.errors.begin(), report.errors.end());
       kept.insert(name);
     }
   }
-  for (const auto& [name, valid] : info_files(dir)) {
-    if (kept.count(name) == 0 && !core::path_metadata(dir.files + "/" + name, false)) {
-      remove_info(dir.info + "/" + name + std::string(kInfoSuffix), errors);
+  for (const auto& info : info_files(dir)) {
+    if (kept.count(info.item) == 0 && item_missing(dir, info.item)) {
+      remove_info(dir, info, errors);
     }
   }
 }
@@ -126,11 +185,15 @@ TrashSummary measure_trash(const std::vector<TrashDir>& dirs) {
   TrashSummary summary;
   std::set<FileId> seen;
   for (const auto& dir : dirs) {
-    for (const auto& [name, valid] : info_files(dir)) {
-      const std::string item = dir.files + "/" + name;
-      if (valid && core::path_metadata(item, false)) {
+    if (!dir.problem.empty()) {
+      continue;
+    }
+    for (const auto& info : info_files(dir)) {
+      struct stat st {};
+      if (item_exists(dir, info.item, st) &&
+          valid_trash_info(read_info(dir.info_fd.get(), info.file))) {
         ++summary.count;
-        summary.size += item_size(item, seen);
+        summary.size += item_size(dir, info.item, st, seen);
       }
     }
   }
@@ -145,8 +208,8 @@ std::string trash_summary_json(const TrashSummary& summary) {
 std::vector<std::string> empty_trash(const std::vector<TrashDir>& dirs) {
   std::vector<std::string> errors;
   for (const auto& dir : dirs) {
-    if (!real_folders(dir)) {
-      errors.push_back(dir.path + ": files/ or info/ is not a folder; left untouched");
+    if (!dir.problem.empty()) {
+      errors.push_back(dir.path + ": " + dir.problem + "; left untouched");
       continue;
     }
     empty_one(dir, errors);

@@ -19,16 +19,18 @@ struct TrashSummary {
   std::uint64_t size = 0;  // their apparent sizes (lstat): links as links, hard links once
 };
 
-// Orphaned items, stale and unreadable info files count for nothing.
+// Orphaned items, stale and unreadable info files count for nothing; a trash folder with a
+// problem is skipped. Everything is read through the folders' descriptors.
 TrashSummary measure_trash(const std::vector<TrashDir>& dirs);
 
 // What the size script prints for this summary.
 std::string trash_summary_json(const TrashSummary& summary);
 
-// Empties the trash folders: every item of files/ (orphans too) is removed, never following a link
-// or leaving its file system, and only then its info file; info files left without an item go as
-// well. Returns the errors met ("path: reason (os error N)"); an item that could not be removed
-// keeps its info file.
+// Empties the trash folders: every item of files/ (orphans too) is removed relative to the held
+// files/ folder, never following a link or leaving its file system, and only then its info file;
+// info files left without an item go as well. Returns the errors met ("path: reason (os error
+// N)"); an item that could not be removed keeps its info file, and a trash folder with a problem
+// is left untouched and named among the errors.
 std::vector<std::string> empty_trash(const std::vector<TrashDir>& dirs);
 
 } // namespace cindral::platform

@@ -1,0 +1,159 @@
+// POSIX: resolving a folder path one component at a time and listing held folders.
+#include "core/posix/folder_fd.hpp"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <deque>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace cindral::core {
+namespace {
+
+constexpr int kFolderFlags = O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC;
+// The kernel's own limit on links met while resolving one path.
+constexpr int kMaxLinks = 40;
+
+void push_components(std::string_view text, std::deque<std::string>& queue) {
+  std::deque<std::string> parts;
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    const std::size_t end = std::min(text.find('/', at), text.size());
+    const std::string_view part = text.substr(at, end - at);
+    if (!part.empty() && part != ".") {
+      parts.emplace_back(part);
+    }
+    at = end + 1;
+  }
+  queue.insert(queue.begin(), parts.begin(), parts.end());
+}
+
+// Reads the link `name` in `dir_fd` if it is one nobody else could have planted: it is looked at
+// through a descriptor of the link itself, so the owner checked is that of the text read.
+int trusted_link_text(int dir_fd, const char* name, std::string& text) {
+  UniqueFd link(openat(dir_fd, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  struct stat st {};
+  if (!link.valid() || fstat(link.get(), &st) != 0) {
+    return errno;
+  }
+  if (!S_ISLNK(st.st_mode)) {
+    return ENOTDIR;
+  }
+  if (st.st_uid != 0 && st.st_uid != geteuid()) {
+    return EACCES;
+  }
+  char buffer[PATH_MAX];
+  const ssize_t n = readlinkat(link.get(), "", buffer, sizeof buffer);
+  if (n < 0) {
+    return errno;
+  }
+  text.assign(buffer, static_cast<std::size_t>(n));
+  return text.empty() ? ENOENT : 0;
+}
+
+std::string joined(const std::vector<std::string>& parts) {
+  std::string path;
+  for (const auto& part : parts) {
+    path.append("/").append(part);
+  }
+  return path.empty() ? "/" : path;
+}
+
+HeldFolder failed(int error) {
+  HeldFolder folder;
+  folder.error = error;
+  return folder;
+}
+
+} // namespace
+
+HeldFolder open_folder_path(std::string_view path) {
+  if (path.empty()) {
+    return failed(ENOENT);
+  }
+  std::string absolute;
+  if (path.front() != '/') {
+    char cwd[PATH_MAX];
+    if (getcwd(cwd, sizeof cwd) == nullptr) {
+      return failed(errno);
+    }
+    absolute.assign(cwd).append("/").append(path);
+    path = absolute;
+  }
+  std::deque<std::string> queue;
+  push_components(path, queue);
+  UniqueFd fd(open("/", kFolderFlags));
+  std::vector<std::string> parts;
+  int links = 0;
+  while (!queue.empty()) {
+    if (!fd.valid()) {
+      return failed(errno);
+    }
+    const std::string name = std::move(queue.front());
+    queue.pop_front();
+    if (name == "..") {
+      if (!parts.empty()) {
+        fd.reset(openat(fd.get(), "..", kFolderFlags));
+        parts.pop_back();
+      }
+      continue;
+    }
+    UniqueFd next(openat(fd.get(), name.c_str(), kFolderFlags));
+    if (next.valid()) {
+      fd = std::move(next);
+      parts.push_back(name);
+      continue;
+    }
+    const int error = errno;
+    if (error != ELOOP && error != ENOTDIR) {
+      return failed(error);
+    }
+    std::string target;
+    if (const int link_error = trusted_link_text(fd.get(), name.c_str(), target); link_error != 0) {
+      return failed(link_error == ENOTDIR ? error : link_error);
+    }
+    if (++links > kMaxLinks) {
+      return failed(ELOOP);
+    }
+    push_components(target, queue);
+    if (target.front() == '/') {
+      fd.reset(open("/", kFolderFlags));
+      parts.clear();
+    }
+  }
+  if (!fd.valid()) {
+    return failed(errno);
+  }
+  HeldFolder folder;
+  folder.fd = std::move(fd);
+  folder.path = joined(parts);
+  return folder;
+}
+
+UniqueFd open_child_folder(int dir_fd, const char* name) {
+  return UniqueFd(openat(dir_fd, name, kFolderFlags));
+}
+
+int list_names(int dir_fd, std::vector<std::string>& names) {
+  // A fresh open of "." has its own read position, unlike a dup of the caller's descriptor.
+  UniqueFd own(openat(dir_fd, ".", kFolderFlags));
+  DIR* dir = own.valid() ? fdopendir(own.get()) : nullptr;
+  if (dir == nullptr) {
+    return errno;
+  }
+  own.release(); // closedir closes it
+  errno = 0;
+  while (const dirent* entry = readdir(dir)) {
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+      names.emplace_back(entry->d_name);
+    }
+    errno = 0;
+  }
+  const int error = errno;
+  closedir(dir);
+  return error;
+}
+
+} // namespace cindral::core
