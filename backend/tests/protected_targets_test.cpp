@@ -21,19 +21,21 @@ namespace {
 namespace fs = std::filesystem;
 
 // Unmounts on scope exit, before the fixture's own cleanup could reach into the mount.
-struct ScopedTmpfs {
+struct ScopedMount {
   std::string target;
   bool mounted = false;
-  explicit ScopedTmpfs(const std::string& where) : target(where) {
-    mounted = mount("cindral-test", where.c_str(), "tmpfs", 0, nullptr) == 0;
+  ScopedMount(const std::string& source, const std::string& where, const char* type,
+              unsigned long flags)
+      : target(where) {
+    mounted = mount(source.c_str(), where.c_str(), type, flags, nullptr) == 0;
   }
-  ~ScopedTmpfs() {
+  ~ScopedMount() {
     if (mounted) {
       umount2(target.c_str(), MNT_DETACH);
     }
   }
-  ScopedTmpfs(const ScopedTmpfs&) = delete;
-  ScopedTmpfs& operator=(const ScopedTmpfs&) = delete;
+  ScopedMount(const ScopedMount&) = delete;
+  ScopedMount& operator=(const ScopedMount&) = delete;
 };
 
 // Every entry below `root` (links not followed) with its content or link target.
@@ -54,12 +56,14 @@ std::map<std::string, std::string> snapshot(const std::string& root) {
 }
 
 // A home at root/home/ann with every protected folder in it, each holding inside.txt and a
-// cache-like folder "app" with a file, plus a tmpfs at root/mnt with its volume trash folders.
+// cache-like folder "app" with a file, plus a tmpfs at root/mnt with its volume trash folders and
+// the folder holding the home shown again at root/bind.
 struct Fixture {
   TempTree tree;
   std::string home = tree.path("home/ann");
   core::Env env = env_for_home(home);
-  std::unique_ptr<ScopedTmpfs> mnt;
+  std::unique_ptr<ScopedMount> mnt;
+  std::unique_ptr<ScopedMount> bind;
   std::vector<std::string> folders = {
       "home/ann",
       "home/ann/Desktop",
@@ -92,7 +96,9 @@ struct Fixture {
     tree.symlink(home, "home-link");                 // a link to the home
     tree.symlink(home, "home/ann/Desktop/shortcut"); // an ordinary name, pointing at the home
     tree.dir("mnt");
-    mnt = std::make_unique<ScopedTmpfs>(tree.path("mnt"));
+    tree.dir("bind");
+    bind = std::make_unique<ScopedMount>(tree.path("home"), tree.path("bind"), "none", MS_BIND);
+    mnt = std::make_unique<ScopedMount>("cindral-test", tree.path("mnt"), "tmpfs", 0);
     if (mnt->mounted) {
       for (const char* folder :
            {"mnt", "mnt/.Trash/1000/files", "mnt/.Trash-1000/files", "mnt/.Trash-1000/info"}) {
@@ -167,8 +173,9 @@ void expect_one_refusal(const core::DeleteResult& r, const std::string& target, 
 
 TEST(ProtectedTargets, EachIsRefusedByEveryRemovingCommandAndNothingIsTouched) {
   Fixture f;
-  if (!f.mnt->mounted) {
-    std::cerr << "this machine refuses mount: mount points and volume trash folders not tried\n";
+  if (!f.mnt->mounted || !f.bind->mounted) {
+    std::cerr << "this machine refuses mount: mount points, volume trash folders and bind mounts "
+                 "not tried\n";
   }
   const auto before = snapshot(f.tree.root());
   for (const auto& target : f.refused_targets()) {
@@ -193,6 +200,13 @@ TEST(ProtectedTargets, ItemsInsideStayRemovable) {
     EXPECT_EQ(deleted.deleted_count, 1U) << folder;
     EXPECT_FALSE(f.tree.exists(folder + "/app")) << folder;
     EXPECT_TRUE(f.tree.exists(folder + "/inside.txt")) << folder;
+  }
+  if (f.bind->mounted) {
+    f.tree.text_file("home/ann/Music/bound/data", "bound bytes");
+    const std::string bound = f.tree.path("bind/ann/Music/bound");
+    EXPECT_EQ(must_answer(cmd::clean_app_cache({{bound}}, f.env)).deleted_count, 1U);
+    EXPECT_EQ(must_answer(cmd::delete_items({{{bound, 1, false}}}, f.env)).deleted_count, 1U);
+    EXPECT_FALSE(f.tree.exists("home/ann/Music/bound"));
   }
   const std::string song = f.tree.text_file("home/ann/Music/song.txt", "la");
   const auto trashed = must_answer(cmd::delete_items({{{song, 1, true}}}, f.env));

@@ -1,5 +1,6 @@
 // Protected folders are compared in resolved form on both sides, so "/home/ann/", "/home/ann/.",
-// "/home//ann" and a path through a link to /home all meet "/home/ann".
+// "/home//ann" and a path through a link to /home all meet "/home/ann"; and by identity, so a bind
+// mount of /home meets it too.
 #include "protected_targets.hpp"
 
 #include "core/path_text.hpp"
@@ -61,7 +62,7 @@ std::vector<std::string> reached_forms(const std::string& path) {
   return forms;
 }
 
-bool holds(std::string_view folder, std::string_view inner) {
+bool protected_inside(std::string_view folder, std::string_view inner) {
   if (folder == "/") {
     return inner.size() > 1 && inner.front() == '/';
   }
@@ -93,15 +94,27 @@ bool is_trash_folder(const fs::path& folder) {
 
 } // namespace
 
+void ProtectedTargets::add(const std::string& folder, const std::string& what) {
+  if (folder.empty()) {
+    return;
+  }
+  const std::string canonical = resolved(folder);
+  for (auto form : {canonical, resolved_parent_and_name(folder)}) {
+    entries_.push_back({std::move(form), what});
+  }
+  bool holds = false;
+  for (fs::path level = canonical;; level = level.parent_path()) {
+    if (auto id = platform::folder_id(level.string())) {
+      ids_.push_back({*id, what, holds});
+    }
+    holds = true;
+    if (level == level.parent_path()) {
+      break;
+    }
+  }
+}
+
 ProtectedTargets::ProtectedTargets(const core::Places& places) {
-  const auto add = [this](const std::string& folder, const std::string& what) {
-    if (folder.empty()) {
-      return;
-    }
-    for (auto form : {resolved(folder), resolved_parent_and_name(folder)}) {
-      entries_.push_back({std::move(form), what});
-    }
-  };
   add("/", "the root folder");
   add(places.home, "your home folder");
   add(places.downloads, "one of your own folders");
@@ -132,14 +145,10 @@ std::optional<std::string> ProtectedTargets::refusal(const std::string& path) co
 }
 
 std::optional<std::string> ProtectedTargets::refusal_of_form(const std::string& form) const {
-  for (const auto& entry : entries_) {
-    if (entry.folder == form) {
-      return "refused: this is " + entry.what + std::string(kKeepInside);
-    }
-  }
-  for (const auto& entry : entries_) {
-    if (holds(form, entry.folder)) {
-      return "refused: this folder holds " + entry.what;
+  const auto id = platform::folder_id(form);
+  for (bool holds : {false, true}) {
+    if (auto why = match(form, id, holds)) {
+      return why;
     }
   }
   if (is_trash_folder(form)) {
@@ -147,6 +156,27 @@ std::optional<std::string> ProtectedTargets::refusal_of_form(const std::string& 
   }
   if (platform::is_mount_point(form)) {
     return "refused: this is a mount point" + std::string(kKeepInside);
+  }
+  return std::nullopt;
+}
+
+// The first protected folder that `form` is (holds = false) or holds, by path text or identity.
+std::optional<std::string> ProtectedTargets::match(const std::string& form,
+                                                   const std::optional<platform::FolderId>& id,
+                                                   bool holds) const {
+  const auto text = [holds](const std::string& what) {
+    return holds ? "refused: this folder holds " + what
+                 : "refused: this is " + what + std::string(kKeepInside);
+  };
+  for (const auto& entry : entries_) {
+    if (holds ? protected_inside(form, entry.folder) : entry.folder == form) {
+      return text(entry.what);
+    }
+  }
+  for (const auto& entry : ids_) {
+    if (id && entry.holds == holds && entry.id == *id) {
+      return text(entry.what);
+    }
   }
   return std::nullopt;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/places.hpp"
+#include "platform/mounts.hpp"
 
 #include <optional>
 #include <string>
@@ -21,6 +22,8 @@ public:
   // judged as removal reaches it: its parent resolved (links, ".", "..", repeated separators), its
   // own name kept, so a link is judged as the link and never as what it points at. A path that ends
   // with a separator, or whose name is "." or "..", is judged as the folder it resolves to as well.
+  // A folder is also known by its identity, so a bind mount that shows it elsewhere is no way
+  // round.
   std::optional<std::string> refusal(const std::string& path) const;
 
 private:
@@ -28,9 +31,18 @@ private:
     std::string folder; // one resolved form of a protected folder
     std::string what;   // "your home folder", ...
   };
+  struct IdEntry {
+    platform::FolderId id; // a protected folder, or a folder that holds one
+    std::string what;
+    bool holds = false; // the folder holds `what` rather than being it
+  };
+  void add(const std::string& folder, const std::string& what);
   std::optional<std::string> refusal_of_form(const std::string& form) const;
+  std::optional<std::string> match(const std::string& form,
+                                   const std::optional<platform::FolderId>& id, bool holds) const;
 
   std::vector<Entry> entries_;
+  std::vector<IdEntry> ids_;
 };
 
 } // namespace cindral::cmd

@@ -1,5 +1,6 @@
 // Linux: the kernel marks the root of every mount (bind mounts included) in statx; kernels too old
-// to say so are answered by comparing the folder's device with its parent's.
+// to say so are answered by comparing the folder's device with its parent's. A folder is known by
+// its device and inode numbers.
 #include "platform/mounts.hpp"
 
 #include <fcntl.h>
@@ -33,6 +34,14 @@ bool is_mount_point(const std::string& path) {
   }
   struct stat self {};
   return lstat(path.c_str(), &self) == 0 && differs_from_parent(path, self);
+}
+
+std::optional<FolderId> folder_id(const std::string& path) {
+  struct stat info {};
+  if (path.empty() || lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    return std::nullopt;
+  }
+  return FolderId{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
 } // namespace cindral::platform
