@@ -1,7 +1,8 @@
 // Large Files: Open reveals the file; Delete → Cancel keeps it; Delete → OK moves it to the
 // fixture trash, the row leaves, the freed pill shows its size and the drive figures are re-read.
+// A Delete the backend cannot carry out keeps the row, counts nothing and says why in a notice.
 
-import { existsSync, rmSync } from "node:fs";
+import { existsSync, renameSync, rmSync } from "node:fs";
 import { join } from "node:path";
 import { formatSize, parseSize } from "../lib/expected.mjs";
 import {
@@ -42,6 +43,47 @@ async function sidebarFree(driver) {
 async function freedPill(driver) {
   const pills = await driver.findElements(byTestId("freed-pill"));
   return pills.length ? (await pills[0].getText()).trim() : null;
+}
+
+/** The texts of the notices the window shows. */
+async function noticeTexts(driver) {
+  return driver.executeScript(
+    `return [...document.querySelectorAll('[data-testid="notice"]')].map((n) => n.innerText);`,
+  );
+}
+
+/**
+ * Deletes a listed file that was moved away behind the window's back: the move to the trash
+ * fails, so the row stays, the freed pill holds still and a notice gives the backend's reason.
+ */
+async function failedDelete(driver, spare) {
+  const aside = `${spare.path}.aside`;
+  renameSync(spare.path, aside);
+  try {
+    const pillBefore = await freedPill(driver);
+    const row = await rowOf(driver, spare.path);
+    check(row, `no row for ${spare.path}`);
+    await driver.executeScript("arguments[0].scrollIntoView({block: 'center'});", row);
+    await (await row.findElement(byTestId("large-file-delete"))).click();
+    await answerConfirm(driver, true);
+    const notice = await waitFor(
+      "a notice naming the file that could not be moved",
+      async () => (await noticeTexts(driver)).find((t) => t.includes(spare.path)),
+      15_000,
+    );
+    check(await rowOf(driver, spare.path), "the row left the list although the file stayed");
+    checkEqual(await freedPill(driver), pillBefore, "freed pill after a failed delete");
+    await sleep(700); // the notice's entrance animation
+    await screenshot(driver, "06b-large-files-failed-delete");
+    await (await driver.findElement(byTestId("notice-dismiss"))).click();
+    await waitFor("the notice to go when dismissed", async () => {
+      const left = await noticeTexts(driver);
+      return !left.some((t) => t.includes(spare.path));
+    });
+    return notice.split("\n").find((line) => line.includes(spare.path));
+  } finally {
+    renameSync(aside, spare.path);
+  }
 }
 
 export const largeFiles = {
@@ -150,6 +192,13 @@ export const largeFiles = {
         "document.querySelector('[data-testid=\"content\"]').scrollTop = 0;",
       );
       await screenshot(driver, "06-large-files-after-delete");
+      checkEqual(await noticeTexts(driver), [], "notices after a delete that went");
+
+      const spare = listed.find(
+        (f) => ![target, manifest.large.other, manifest.large.old_download].includes(f.path),
+      );
+      check(spare, "the fixture lists no large file to try a failing delete on");
+      const why = await failedDelete(driver, spare);
 
       // Drive figures re-read: the sidebar and the Overview show the free space of now.
       const drivesNow = await cli("get_drives");
@@ -182,7 +231,7 @@ export const largeFiles = {
         `the Overview shows ${overviewFree} free, cindral-cli ${formatSize(freeNow)}`,
       );
       note(
-        `revealed ${reveal.uris[0]}; binned ${formatSize(entry.size)}; free ${freeBefore} → ${shownFree}`,
+        `revealed ${reveal.uris[0]}; binned ${formatSize(entry.size)}; free ${freeBefore} → ${shownFree}; a failing delete kept its row and said "${why}"`,
       );
     } finally {
       rmSync(ballast, { force: true });

@@ -27,7 +27,7 @@ export function Notices(props: { notices: NoticeData[]; dismiss: (id: number) =>
               props.dismiss(notice.id);
             }}
           >
-            <ul className="mt-1 space-y-0.5 text-[11px] break-all text-text-muted">
+            <ul className="mt-1 space-y-0.5 text-[11px] [overflow-wrap:anywhere] text-text-muted">
               {notice.details.slice(0, SHOWN_DETAILS).map((detail, index) => (
                 <li key={index} data-testid="notice-detail">
                   {detail}

@@ -42,7 +42,7 @@ export function Notice({ tone, title, children, onDismiss, className }: NoticePr
   return (
     <div data-testid="notice" className={mergeClasses(noticeVariants({ tone }), className)}>
       <div aria-hidden="true" className={glyphVariants({ tone })}>
-        {tone === "partial" ? "!" : "✕"}
+        !
       </div>
       <div className="min-w-0 flex-1">
         <div className="text-[13px] font-semibold">{title}</div>
