@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -268,18 +269,16 @@ TEST(ProtectedTargets, AnotherUsersFolderSwappedForALinkNeverLeadsRemovalIntoThe
     }
     const std::string a = theirs + "/swap";
     const std::string b = theirs + "/other";
+    const std::string decoy = a + "/ann";
     for (;;) {
+      // The decoy is remade by its owner, who cannot write through the link into the home.
+      mkdir(decoy.c_str(), 0755);
+      mkdir((decoy + "/junk").c_str(), 0755);
       renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
     }
   }
   const std::string target = theirs + "/swap/ann";
   for (int round = 0; round < 300; ++round) {
-    for (const char* side : {"theirs/swap", "theirs/other"}) {
-      std::error_code ignored;
-      if (!fs::is_symlink(f.tree.path(side), ignored)) {
-        fs::create_directories(f.tree.path(std::string(side) + "/ann/junk"), ignored);
-      }
-    }
     [[maybe_unused]] const auto deleted = cmd::delete_items({{{target, 1, false}}}, f.env);
     [[maybe_unused]] const auto cleaned = cmd::clean_app_cache({{target}}, f.env);
   }
