@@ -12,6 +12,7 @@
 #include "support/file_flags.hpp"
 #include "support/temp_tree.hpp"
 
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace cindral::test {
@@ -276,6 +278,41 @@ TEST(CleanTemp, SystemExclusionsAreHonoured) {
   g.old("system/plain");
   EXPECT_EQ(g.clean().deleted_count, 0U);
   EXPECT_TRUE(g.tree.exists("system/plain"));
+}
+
+TEST(CleanTemp, FolderSwappedForALinkMidCleaningNeverLeadsOutside) {
+  Fixture f;
+  f.tree.text_file("outside/a.txt", "outside a");
+  f.tree.text_file("outside/sub/b.txt", "outside b");
+  // Fresh files keep the folders, so every round walks them again.
+  f.fresh("system/swap/fresh");
+  f.fresh("system/swap/sub/fresh");
+  for (int i = 0; i < 50; ++i) {
+    f.old("system/swap/f" + std::to_string(i));
+    f.old("system/swap/sub/g" + std::to_string(i));
+  }
+  f.tree.symlink(f.tree.path("outside"), "link-to-outside");
+  const std::string real = f.tree.path("system/swap");
+  const std::string link = f.tree.path("link-to-outside");
+  const std::string aside = f.tree.path("aside");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Puts the link where the folder was and back, for as long as the cleaning runs.
+    for (;;) {
+      rename(real.c_str(), aside.c_str());
+      rename(link.c_str(), real.c_str());
+      rename(real.c_str(), link.c_str());
+      rename(aside.c_str(), real.c_str());
+    }
+  }
+  for (int round = 0; round < 20; ++round) {
+    f.clean();
+  }
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  EXPECT_EQ(f.tree.read("outside/a.txt"), "outside a");
+  EXPECT_EQ(f.tree.read("outside/sub/b.txt"), "outside b");
 }
 
 TEST(CleanTemp, FolderThatIsALinkIsNotCleaned) {

@@ -1,5 +1,7 @@
 // Smart Clean: "Select All Safe" → Clean → old temporary entries gone, new ones and everything
 // outside kept, the trash empty, the list rebuilt from the re-read findings, the selection cleared.
+// The app runs two days ahead of the fixture's clock (e2e/run); the fixture's temp entries include
+// fresh files inside old folders, another user's files, links, and what tmpfiles.d excludes.
 
 import { existsSync, lstatSync, readdirSync } from "node:fs";
 import { join } from "node:path";
@@ -94,7 +96,10 @@ export const smartClean = {
       `old temporary entries survived the clean: ${stillThere.join(", ")}`,
     );
     const lost = manifest.temp.kept.filter((p) => !present(p));
-    check(lost.length === 0, `entries that must stay were removed: ${lost.join(", ")}`);
+    check(
+      lost.length === 0,
+      `temporary entries that must stay (fresh, in use, another user's, excluded) were removed: ${lost.join(", ")}`,
+    );
     const downloads = [...manifest.old_downloads, ...manifest.new_downloads].filter(
       (p) => !existsSync(p),
     );

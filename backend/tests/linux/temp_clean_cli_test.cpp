@@ -1,5 +1,5 @@
 // cindral-cli clean_temp_files as a user runs it, two days later: the command runs under
-// faketime with its clock two days ahead, so entries made now are two days old unless given a
+// libfaketime with its clock two days ahead, so entries made now are two days old unless given a
 // later write time (status-change times cannot be set back). It runs in a private mount
 // namespace where a fixture stands in for /var/tmp and for /etc/tmpfiles.d, so the machine's
 // own folders are never touched.
@@ -7,6 +7,7 @@
 #include "support/temp_tree.hpp"
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -17,16 +18,29 @@ namespace cindral::test {
 namespace {
 
 constexpr std::int64_t kDay = 86400;
-constexpr const char* kFaketime = "/usr/bin/faketime";
 constexpr const char* kUnshare = "/usr/bin/unshare";
 
-// Binds the stand-ins, mounts a file system inside the user cache, then runs the command.
+// Binds the stand-ins, mounts a file system inside the user cache, then runs the command with
+// libfaketime preloaded (not through the faketime wrapper, whose semaphore is named after its
+// process id); NO_FAKE_STAT keeps file times as the file system has them.
 constexpr const char* kScript = R"(set -e
 mount --bind "$1" /var/tmp
 mount --bind "$2" /etc/tmpfiles.d
 mount -t tmpfs none "$3"
 echo "mounted document" > "$3/document"
-exec "$4" -f +2d "$5" clean_temp_files)";
+LD_PRELOAD="$4" FAKETIME=+2d NO_FAKE_STAT=1 exec "$5" clean_temp_files)";
+
+// libfaketime from the Debian package faketime, wherever the architecture puts it.
+std::string faketime_library() {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/usr/lib", error)) {
+    const auto library = entry.path() / "faketime" / "libfaketime.so.1";
+    if (std::filesystem::exists(library, error)) {
+      return library.string();
+    }
+  }
+  return "";
+}
 
 std::string boot_id() {
   std::ifstream in("/proc/sys/kernel/random/boot_id");
@@ -60,8 +74,8 @@ struct Machine {
 bool isolation_possible(std::string& why) {
   if (geteuid() != 0) {
     why = "a private mount namespace needs root";
-  } else if (access(kFaketime, X_OK) != 0) {
-    why = "faketime is not installed (Debian package faketime)";
+  } else if (faketime_library().empty()) {
+    why = "libfaketime is not installed (Debian package faketime)";
   } else if (access(kUnshare, X_OK) != 0 || access("/etc/tmpfiles.d", F_OK) != 0) {
     why = "unshare or /etc/tmpfiles.d is missing";
   } else if (run_process({kUnshare, "--mount", "--", "/bin/true"}).exit_code != 0) {
@@ -99,12 +113,12 @@ TEST(CliCleanTemp, TwoDaysLaterOnlyWhatIsOldAndOwnGoes) {
   m.old("tmp/old-proc", 256);
   m.fresh("tmp/fresh-proc", 512);
 
-  auto r =
-      run_process({kUnshare, "--mount", "--", "/bin/sh", "-c", kScript, "sh",
-                   m.tree.path("var-tmp"), m.tree.path("tmpfiles"), portal, kFaketime, cli_path()},
-                  {{"HOME", m.tree.path("home")},
-                   {"XDG_CACHE_HOME", m.tree.path("cache")},
-                   {"TMPDIR", m.tree.path("tmp")}});
+  auto r = run_process({kUnshare, "--mount", "--", "/bin/sh", "-c", kScript, "sh",
+                        m.tree.path("var-tmp"), m.tree.path("tmpfiles"), portal, faketime_library(),
+                        cli_path()},
+                       {{"HOME", m.tree.path("home")},
+                        {"XDG_CACHE_HOME", m.tree.path("cache")},
+                        {"TMPDIR", m.tree.path("tmp")}});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const auto result = nlohmann::json::parse(r.out);
   EXPECT_EQ(result["errors"], nlohmann::json::array());
