@@ -6,6 +6,7 @@
 #include "platform/linux/trash_dirs.hpp"
 #include "platform/trash.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -152,16 +153,23 @@ std::string local_time_now() {
 
 // The trash name of attempt n: the item's name, then "_n", cut so that NAME.trashinfo fits
 // NAME_MAX; the cut never splits a UTF-8 sequence.
+// Built by appending in place: GCC 12 at -O3 misreads `"_" + std::to_string(n)` as an
+// overlapping copy (a false -Wrestrict).
 std::string trash_name(const std::string& name, int attempt) {
-  const std::string suffix = attempt == 0 ? "" : "_" + std::to_string(attempt);
+  std::string suffix;
+  if (attempt != 0) {
+    suffix.push_back('_');
+    suffix.append(std::to_string(attempt));
+  }
   std::size_t room = kNameMax - kInfoSuffix.size() - suffix.size();
   if (name.size() > room) {
     while (room > 0 && (static_cast<unsigned char>(name[room]) & 0xC0) == 0x80) {
       --room;
     }
-    return name.substr(0, room) + suffix;
   }
-  return name + suffix;
+  std::string out(name, 0, std::min(room, name.size()));
+  out.append(suffix);
+  return out;
 }
 
 // Writes every byte and closes; any failure answers its errno.
