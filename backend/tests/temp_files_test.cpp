@@ -292,6 +292,7 @@ TEST(CleanTemp, FolderSwappedForALinkMidCleaningNeverLeadsOutside) {
     f.old("system/swap/sub/g" + std::to_string(i));
   }
   f.tree.symlink(f.tree.path("outside"), "link-to-outside");
+  f.times("link-to-outside", 3600); // a fresh link stays, so the swapping goes on every round
   const std::string real = f.tree.path("system/swap");
   const std::string link = f.tree.path("link-to-outside");
   const std::string aside = f.tree.path("aside");

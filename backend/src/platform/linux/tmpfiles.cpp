@@ -1,7 +1,8 @@
 // Linux: the paths systemd-tmpfiles is told to leave alone when it ages /tmp and /var/tmp. Lines
 // of type x (the path and everything below) and X (the path itself) say so outright; any other
 // line names a path that its own line looks after, which systemd's cleaner skips whole as well.
-// Configuration files with the same name shadow each other, the first folder winning.
+// Configuration files with the same name shadow each other, the first folder winning. Lines
+// meant only for boot (x!) count all the same: an exclusion too many keeps more, never less.
 #include "core/path_text.hpp"
 #include "platform/linux/text_file.hpp"
 #include "platform/temp_exclusions.hpp"

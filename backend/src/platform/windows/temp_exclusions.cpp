@@ -3,6 +3,7 @@
 #include "platform/temp_exclusions.hpp"
 
 #include "core/path_text.hpp"
+#include "platform/windows/wide_text.hpp"
 
 #include <chrono>
 #include <filesystem>
@@ -33,12 +34,13 @@ TempEntry look_at_temp_entry(const std::string& path, bool) {
   namespace fs = std::filesystem;
   TempEntry entry;
   std::error_code error;
-  const auto status = fs::symlink_status(fs::u8path(path), error);
+  const fs::path native(widen(path));
+  const auto status = fs::symlink_status(native, error);
   if (error || !fs::exists(status)) {
     return entry;
   }
   entry.kind = fs::is_directory(status) ? TempEntry::Kind::Folder : TempEntry::Kind::Other;
-  const auto written = fs::last_write_time(fs::u8path(path), error);
+  const auto written = fs::last_write_time(native, error);
   if (!error) {
     const auto system = std::chrono::clock_cast<std::chrono::system_clock>(written);
     entry.modified =
