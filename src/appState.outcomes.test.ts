@@ -229,6 +229,14 @@ describe("names that are not valid UTF-8 are never acted on", () => {
   });
 });
 
+test("a refused Open says why", async () => {
+  const refused = "/etc/shadow: was not reported by a scan in this run";
+  const { store } = await storeWith({}, { open_in_explorer: new Error(refused) });
+  await store.openFile("/etc/shadow");
+  expect(shown(store.getState())).toEqual([{ tone: "failed", details: [refused] }]);
+  expect(store.getState().notices[0]?.title).toBe("Could not show shadow");
+});
+
 test("notices can be dismissed, and only the latest few are kept", async () => {
   const { store } = await storeWith({}, { clean_temp_files: new Error("x") });
   for (let i = 0; i < 6; i++) await store.quickCleanTemp();

@@ -460,6 +460,7 @@ export function createAppState(overrides: Partial<AppDeps> = {}) {
       await call("open_in_explorer", { path });
     } catch (error) {
       logError(`Opening ${path} failed:`, error);
+      notify("failed", `Could not show ${baseName(path)}`, [errorText(error)]);
     }
   }
 
