@@ -10,6 +10,7 @@ export default tseslint.config(
     ignores: [
       "dist",
       "build",
+      "build-*",
       "node_modules",
       "backend",
       "e2e",
