@@ -453,3 +453,63 @@ TEST(RemoveTreeFilter, AllowingEverythingRemovesTheStart) {
 
 } // namespace
 } // namespace cindral::test
+
+namespace cindral::test {
+namespace {
+
+// The folder holding the start is reached through links only when nobody else could have
+// planted them: a user's own link (a Downloads folder on another disk) works, another user's
+// link in a shared sticky folder fails the start with EACCES and leads nowhere.
+TEST(RemoveTreeStart, LinksOnTheWayAreFollowedOnlyWhenTrusted) {
+  struct Case {
+    const char* name;
+    uid_t link_owner;
+    bool removed;
+  };
+  const Case cases[] = {{"our own link", getuid(), true}, {"another user's link", 65534, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.tree.dir("shared");
+    chmod(f.tree.path("shared").c_str(), 01777);
+    f.tree.symlink(f.tree.path("outside"), "shared/link");
+    ASSERT_EQ(lchown(f.tree.path("shared/link").c_str(), c.link_owner, c.link_owner), 0);
+    const std::string start = f.tree.path("shared/link/keep.txt");
+    auto report = remove_tree(start);
+    EXPECT_EQ(report.start_removed, c.removed);
+    EXPECT_EQ(f.tree.exists("outside/keep.txt"), !c.removed);
+    if (!c.removed) {
+      EXPECT_EQ(report.errors,
+                std::vector<std::string>{start + ": Permission denied (os error 13)"});
+    }
+    EXPECT_EQ(f.tree.read("outside/dir/deep.txt"), "deep outside");
+  }
+}
+
+// Removal relative to a held folder: the folder's path may change meanwhile, the descriptor
+// still names the folder that was opened, and a name must be one component.
+TEST(RemoveTreeStart, RemovesANamedEntryOfAHeldFolder) {
+  Fixture f;
+  f.tree.text_file("victim/item/inner", "12");
+  const int held = open(f.start.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  fs::rename(f.start, f.tree.path("moved"));
+  fs::create_directory_symlink(f.tree.path("outside"), f.start);
+  for (const char* bad : {"", ".", "..", "item/inner"}) {
+    auto refused = core::remove_tree_at(held, bad, "shown");
+    EXPECT_EQ(refused.errors, std::vector<std::string>{"shown: Invalid argument (os error 22)"})
+        << bad;
+  }
+  f.tree.text_file("outside/item", "outside item");
+  auto report = core::remove_tree_at(held, "item", "shown/item");
+  close(held);
+  EXPECT_TRUE(report.errors.empty());
+  EXPECT_TRUE(report.start_removed);
+  EXPECT_EQ(report.removed, 2U);
+  EXPECT_FALSE(f.tree.exists("moved/item"));
+  EXPECT_EQ(f.tree.read("outside/item"), "outside item");
+  f.expect_outside_intact();
+}
+
+} // namespace
+} // namespace cindral::test

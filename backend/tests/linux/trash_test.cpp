@@ -4,6 +4,7 @@
 #include "platform/linux/trash_dirs.hpp"
 #include "platform/trash.hpp"
 #include "support/file_flags.hpp"
+#include "support/loop_volume.hpp"
 #include "support/run_process.hpp"
 #include "support/temp_tree.hpp"
 
@@ -16,7 +17,6 @@
 #include <linux/fs.h>
 #include <regex>
 #include <sys/ioctl.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,37 +53,6 @@ struct Home {
     return tree.read("home/.local/share/Trash/info/" + name + ".trashinfo");
   }
 };
-
-// A 20 MB ext4 image mounted under the fixture: another device than the home.
-struct LoopVolume {
-  std::string mount_point;
-  bool mounted = false;
-  std::string why;
-  explicit LoopVolume(TempTree& tree, const std::string& name, const char* size = "20M") {
-    const std::string image = tree.path(name + ".img");
-    mount_point = tree.dir(name);
-    auto made = run_process({"/bin/sh", "-c",
-                             "truncate -s \"$1\" \"$2\" && "
-                             "mkfs.ext4 -q -F -m 0 -O ^has_journal \"$2\" && "
-                             "mount -o loop \"$2\" \"$3\"",
-                             "sh", size, image, mount_point});
-    mounted = made.exit_code == 0;
-    why = made.err;
-  }
-  ~LoopVolume() {
-    if (mounted) {
-      umount2(mount_point.c_str(), MNT_DETACH);
-    }
-  }
-  LoopVolume(const LoopVolume&) = delete;
-  LoopVolume& operator=(const LoopVolume&) = delete;
-  std::string path(const std::string& relative) const { return mount_point + "/" + relative; }
-};
-
-#define REQUIRE_MOUNTED(volume)                                                                    \
-  if (!(volume).mounted) {                                                                         \
-    GTEST_SKIP() << "this machine refuses loop mounts: " << (volume).why;                          \
-  }
 
 TEST(MoveToTrash, HomeTrashHoldsFilesFoldersAndLinks) {
   Home h;
@@ -223,10 +192,10 @@ TEST(MoveToTrash, SharedTrashFolderChecks) {
     auto moved = move_to_trash(volume.path("item"), h.places);
     ASSERT_TRUE(moved.ok()) << c.name << ": " << moved.error().text;
     EXPECT_EQ(h.tree.read("vol/" + c.expected_trash + "/files/item"), "item bytes") << c.name;
-    auto listed = platform::trash_dirs(h.places, {volume.mount_point, volume.mount_point});
+    auto listed = platform::trash_dirs(h.places, {volume.mount_point(), volume.mount_point()});
     ASSERT_EQ(listed.size(), 1U) << c.name; // the home trash does not exist; the volume's once
     EXPECT_EQ(listed[0].path, volume.path(c.expected_trash)) << c.name;
-    EXPECT_EQ(listed[0].top_dir, volume.mount_point);
+    EXPECT_EQ(listed[0].top_dir, volume.mount_point());
   }
 }
 
@@ -240,14 +209,14 @@ TEST(MoveToTrash, NoUsableTrashOnTheVolumeKeepsTheItem) {
   auto moved = move_to_trash(volume.path("item"), h.places);
   ASSERT_FALSE(moved.ok());
   EXPECT_NE(moved.error().text.find("no usable trash folder on the volume mounted at " +
-                                    volume.mount_point),
+                                    volume.mount_point()),
             std::string::npos)
       << moved.error().text;
   EXPECT_EQ(h.tree.read("vol/item"), "item bytes");
   EXPECT_FALSE(fs::exists(h.trash));
 
   fs::remove(volume.path(".Trash-" + kUid));
-  ASSERT_EQ(run_process({"/bin/sh", "-c", "mount -o remount,ro \"$1\"", "sh", volume.mount_point})
+  ASSERT_EQ(run_process({"/bin/sh", "-c", "mount -o remount,ro \"$1\"", "sh", volume.mount_point()})
                 .exit_code,
             0);
   moved = move_to_trash(volume.path("item"), h.places);

@@ -33,6 +33,9 @@ std::string why_not_opened(int dir_fd, const char* name, int error) {
   struct stat st {};
   if ((error == ENOTDIR || error == ELOOP) &&
       fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (S_ISDIR(st.st_mode)) {
+      return "was swapped while it was opened"; // a link then, a folder again now
+    }
     return S_ISLNK(st.st_mode) ? "is a link" : "is not a folder";
   }
   return core::os_error_reason(error);
