@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <linux/fs.h>
@@ -484,6 +485,30 @@ TEST(RemoveTreeStart, LinksOnTheWayAreFollowedOnlyWhenTrusted) {
     }
     EXPECT_EQ(f.tree.read("outside/dir/deep.txt"), "deep outside");
   }
+}
+
+// A user may pass through folders they can search but not read, as path resolution lets them.
+TEST(RemoveTreeStart, FoldersOnTheWayNeedOnlySearchPermission) {
+  Fixture f;
+  const std::string file = f.tree.text_file("pass/mine/f", "theirs");
+  chmod(f.tree.root().c_str(), 0711);
+  chmod(f.tree.path("pass").c_str(), 0711);
+  ASSERT_EQ(chown(f.tree.path("pass/mine").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const bool dropped = setgroups(0, nullptr) == 0 && setresgid(65534, 65534, 65534) == 0 &&
+                         setresuid(65534, 65534, 65534) == 0;
+    _exit(!dropped ? 2 : (remove_tree(file).start_removed ? 0 : 1));
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 2) {
+    GTEST_SKIP() << "cannot act as uid 65534 here (not root?)";
+  }
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_FALSE(f.tree.exists("pass/mine/f"));
 }
 
 // Removal relative to a held folder: the folder's path may change meanwhile, the descriptor

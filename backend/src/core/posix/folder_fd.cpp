@@ -13,6 +13,9 @@ namespace cindral::core {
 namespace {
 
 constexpr int kFolderFlags = O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC;
+// Walking down a path needs only search permission on each folder, as the kernel's own
+// resolution does; O_PATH descriptors serve as the base of every *at call.
+constexpr int kPathFlags = O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC;
 // The kernel's own limit on links met while resolving one path.
 constexpr int kMaxLinks = 40;
 
@@ -84,7 +87,7 @@ HeldFolder open_folder_path(std::string_view path) {
   }
   std::deque<std::string> queue;
   push_components(path, queue);
-  UniqueFd fd(open("/", kFolderFlags));
+  UniqueFd fd(open("/", kPathFlags));
   std::vector<std::string> parts;
   int links = 0;
   while (!queue.empty()) {
@@ -95,12 +98,12 @@ HeldFolder open_folder_path(std::string_view path) {
     queue.pop_front();
     if (name == "..") {
       if (!parts.empty()) {
-        fd.reset(openat(fd.get(), "..", kFolderFlags));
+        fd.reset(openat(fd.get(), "..", kPathFlags));
         parts.pop_back();
       }
       continue;
     }
-    UniqueFd next(openat(fd.get(), name.c_str(), kFolderFlags));
+    UniqueFd next(openat(fd.get(), name.c_str(), kPathFlags));
     if (next.valid()) {
       fd = std::move(next);
       parts.push_back(name);
@@ -119,7 +122,7 @@ HeldFolder open_folder_path(std::string_view path) {
     }
     push_components(target, queue);
     if (target.front() == '/') {
-      fd.reset(open("/", kFolderFlags));
+      fd.reset(open("/", kPathFlags));
       parts.clear();
     }
   }
@@ -134,6 +137,10 @@ HeldFolder open_folder_path(std::string_view path) {
 
 UniqueFd open_child_folder(int dir_fd, const char* name) {
   return UniqueFd(openat(dir_fd, name, kFolderFlags));
+}
+
+UniqueFd open_child_path(int dir_fd, const char* name) {
+  return UniqueFd(openat(dir_fd, name, kPathFlags));
 }
 
 int list_names(int dir_fd, std::vector<std::string>& names) {

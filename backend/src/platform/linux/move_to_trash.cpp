@@ -108,13 +108,13 @@ struct Top {
 // The mount point of the file system holding the held folder, found by climbing through ".."
 // from its descriptor, never by resolving a path again.
 Top mount_point_of(const core::HeldFolder& folder) {
-  Top top{core::open_child_folder(folder.fd.get(), "."), folder.path};
+  Top top{core::open_child_path(folder.fd.get(), "."), folder.path};
   while (top.fd.valid() && top.path != "/") {
     const Look here = look_at(top.fd.get(), "", AT_EMPTY_PATH);
     if (!here.ok || here.mount_root) {
       break;
     }
-    core::UniqueFd up = core::open_child_folder(top.fd.get(), "..");
+    core::UniqueFd up = core::open_child_path(top.fd.get(), "..");
     if (!up.valid() || look_at(up.get(), "", AT_EMPTY_PATH).dev != here.dev) {
       break;
     }

@@ -149,7 +149,7 @@ Split split(std::string path) {
 }
 
 core::UniqueFd open_as_given(const std::string& path) {
-  return core::UniqueFd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return core::UniqueFd(open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
 }
 
 } // namespace
