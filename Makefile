@@ -55,12 +55,15 @@ test-release: deps
 	  -DCINDRAL_BUILD_SHELL=OFF -DCINDRAL_BUILD_TESTS=OFF >/dev/null
 	@cmake --build $(RELEASE_BUILD) -j $(JOBS) --target cindral-cli
 
-# The backend suite (and the CLI it starts) under AddressSanitizer and UBSan.
+# The backend suite (and the CLI it starts) under AddressSanitizer and UBSan, in one process (a
+# sanitized start costs most of a second, once per test under ctest). Unoptimised with line
+# tables only: half the compile time of -O1 -g, and findings still name file and line. Warnings
+# are the plain builds' business here (GCC misjudges instrumented code).
 test-sanitizers: deps
-	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-O1 \
-	  -DCINDRAL_SANITIZE=ON $(WERROR) -DCINDRAL_BUILD_SHELL=OFF >/dev/null
+	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+	  -DCINDRAL_SANITIZE=ON -DCINDRAL_WERROR=OFF -DCINDRAL_BUILD_SHELL=OFF >/dev/null
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS) --target cindral_tests
-	@cd $(SANITIZE_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+	@$(SANITIZER_ENV) $(SANITIZE_BUILD)/backend/tests/cindral_tests --gtest_brief=1
 
 # libFuzzer (clang) on the decoders of outside input, $(FUZZ_SECONDS) s each, side by side.
 test-fuzz: deps
