@@ -16,6 +16,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -98,7 +99,20 @@ struct SwapWitness {
     if (lstat(name.c_str(), &st) == 0) {
       (S_ISLNK(st.st_mode) ? saw_link : saw_folder) = true;
     }
-    return round < kMinRounds || (round < kMaxRounds && !(saw_link && saw_folder));
+    return round < kMinRounds || (round < kMaxRounds && !seen_both());
+  }
+  bool seen_both() const { return saw_link && saw_folder; }
+  // Looks until the swapping child is seen at work, so a busy machine that is slow to start it
+  // cannot make the race an empty one. Answers whether it was.
+  bool wait_for_swapping() {
+    SwapWitness fresh{name};
+    for (int look = 0; look < 10'000'000 && !fresh.seen_both(); ++look) {
+      (void)fresh.more(kMaxRounds);
+      if (look % 1000 == 999) {
+        sched_yield();
+      }
+    }
+    return fresh.seen_both();
   }
 };
 
@@ -178,6 +192,7 @@ TEST(TrashAttack, SwappedSharedTrashNeverLeadsEmptyingIntoTheHome) {
   Swapper swapper(shared + "/" + kUid, shared + "/lure");
   ASSERT_TRUE(swapper.running());
   SwapWitness witness{shared + "/" + kUid};
+  ASSERT_TRUE(witness.wait_for_swapping());
   for (int round = 0; witness.more(round); ++round) {
     EXPECT_EQ(measure_trash(trash_dirs(s.places, s.mounts())).count, 0U);
     EXPECT_TRUE(empty_trash(trash_dirs(s.places, s.mounts())).empty());
@@ -208,17 +223,19 @@ TEST(TrashAttack, SwappedSharedTrashNeverReceivesTrashedFiles) {
            symlink(catcher.c_str(), (shared + "/lure").c_str()) == 0;
   }));
   fill_trash(shared + "/" + kUid);
-  constexpr int kItems = 300;
-  for (int n = 0; n < kItems; ++n) {
-    s.tree.text_file("vol/items/item" + std::to_string(n), "item " + std::to_string(n));
-  }
+  constexpr int kMinItems = 300;
+  constexpr int kMaxItems = 3000;
   Swapper swapper(shared + "/" + kUid, shared + "/lure");
   ASSERT_TRUE(swapper.running());
   std::vector<std::string> refused;
   SwapWitness witness{shared + "/" + kUid};
-  for (int n = 0; n < kItems; ++n) {
-    (void)witness.more(n);
-    auto moved = move_to_trash(s.volume.path("items/item" + std::to_string(n)), s.places);
+  ASSERT_TRUE(witness.wait_for_swapping());
+  int items = 0;
+  for (; items < kMinItems || (items < kMaxItems && !witness.seen_both()); ++items) {
+    (void)witness.more(items);
+    const std::string item = "vol/items/item" + std::to_string(items);
+    s.tree.text_file(item, item);
+    auto moved = move_to_trash(s.tree.path(item), s.places);
     if (!moved.ok()) {
       refused.push_back(moved.error().text);
     }
@@ -229,8 +246,8 @@ TEST(TrashAttack, SwappedSharedTrashNeverReceivesTrashedFiles) {
   EXPECT_EQ(entries_in(catcher + "/files"), 0U);
   EXPECT_EQ(entries_in(catcher + "/info"), 0U);
   const std::string own = s.volume.path(".Trash-" + kUid);
-  EXPECT_EQ(entries_in(own + "/files"), std::size_t{kItems});
-  EXPECT_EQ(entries_in(own + "/info"), std::size_t{kItems});
+  EXPECT_EQ(entries_in(own + "/files"), static_cast<std::size_t>(items));
+  EXPECT_EQ(entries_in(own + "/info"), static_cast<std::size_t>(items));
   const std::string real =
       fs::is_symlink(shared + "/lure") ? shared + "/" + kUid : shared + "/lure";
   EXPECT_EQ(entries_in(real + "/files"), std::size_t{kPreciousFiles});
@@ -416,6 +433,7 @@ TEST(TrashAttack, FilesFolderSwappedForALinkWhileEmptying) {
   ASSERT_GT(pid, 0);
   std::size_t refusals = 0;
   SwapWitness witness{files};
+  ASSERT_TRUE(witness.wait_for_swapping());
   for (int round = 0; witness.more(round); ++round) {
     const auto dirs = trash_dirs(places, {});
     (void)measure_trash(dirs);
