@@ -42,7 +42,9 @@ TEST(TrashCli, ListsAndRestoresWhatDeleteItemsTrashed) {
   auto restored = trash_cli("cd \"$1\" && echo 0 | trash-restore \"$1\"", home, home + "/My Docs");
   EXPECT_EQ(restored.exit_code, 0) << restored.err;
   EXPECT_EQ(tree.read("home/My Docs/report 100%.txt"), content);
-  EXPECT_EQ(trash_cli("trash-list", home, "").out, "");
+  // trash-list also shows the trash of every mounted volume, which tests running beside this
+  // one may fill; only this fixture's entry must be gone.
+  EXPECT_EQ(trash_cli("trash-list", home, "").out.find(tree.root()), std::string::npos);
 }
 
 } // namespace
