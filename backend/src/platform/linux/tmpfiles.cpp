@@ -156,7 +156,11 @@ std::optional<TempExclusion> expand(const std::string& path, const TempExclusion
     return std::nullopt; // systemd ignores relative paths too
   }
   if (out.pattern.front() != '/' && out.pattern.front() != '*') {
-    out.pattern.insert(0, "*"); // whatever the specifier stood for came first
+    // Whatever the specifier stood for came first. Built by appending: GCC 12 at -O3 takes an
+    // insert at the front for an overlapping copy and warns (-Wrestrict) where there is none.
+    std::string starred = "*";
+    starred += out.pattern;
+    out.pattern = std::move(starred);
   }
   return out;
 }
