@@ -3,7 +3,10 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
-# CI's builds fail on any warning; a plain cmake build (a packager's) does not.
+# Warnings fail only the test builds (CI's): a user's `make run` and a packager's plain cmake
+# build never fail on one. `make test` switches the main build to warnings-as-errors; a later
+# `make run` keeps what the folder has rather than rebuild everything.
+WERROR_MAIN := OFF
 WERROR := -DCINDRAL_WERROR=ON
 # Each extra configuration of `make test` builds in a folder of its own beside $(BUILD).
 RELEASE_BUILD ?= $(BUILD)-release
@@ -24,10 +27,14 @@ deps:
 	@scripts/install-deps
 
 $(BUILD)/CMakeCache.txt: | deps
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) $(WERROR) >/dev/null
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DCINDRAL_WERROR=$(WERROR_MAIN) >/dev/null
 	@ln -sf $(BUILD)/compile_commands.json compile_commands.json
 
 configure: deps $(BUILD)/CMakeCache.txt
+	@if [ $(WERROR_MAIN) = ON ] && ! grep -qx 'CINDRAL_WERROR:BOOL=ON' $(BUILD)/CMakeCache.txt; then \
+	  cmake -S . -B $(BUILD) -DCINDRAL_WERROR=ON >/dev/null; fi
+
+test: WERROR_MAIN := ON
 
 page: deps
 	@if [ -f package.json ]; then npm run --silent build; fi
