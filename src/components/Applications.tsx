@@ -5,9 +5,9 @@ import { useId, useMemo, useState } from "react";
 import { hasCache, hasUninstaller, isUnused } from "../appState";
 import { formatSize, timeAgo } from "../format";
 import { mergeClasses } from "../mergeClasses";
-import { isLossy, LOSSY_NAME_REASON } from "../outcome";
+import { isLossy } from "../outcome";
 import type { AppInfo } from "../records";
-import { EmptyState, enterAfter, IconTile, LossyMark, PageTitle } from "./common";
+import { blockedBy, EmptyState, enterAfter, IconTile, LossyMark, PageTitle } from "./common";
 import { Badge } from "./ui/Badge";
 import { Button } from "./ui/Button";
 
@@ -207,8 +207,6 @@ function Tile(props: {
   );
 }
 
-const disabledLook = "disabled:cursor-not-allowed disabled:opacity-40";
-
 function AppRow(props: {
   app: AppInfo;
   busy: boolean;
@@ -261,34 +259,20 @@ function AppRow(props: {
         {(cacheBlocked || uninstallBlocked) && <LossyMark id={reasonId} />}
         <Button
           variant="action"
-          className={disabledLook}
           data-testid="app-clean"
-          disabled={!cached || cacheBlocked || busy}
-          aria-describedby={cacheBlocked ? reasonId : undefined}
-          title={
-            cacheBlocked
-              ? LOSSY_NAME_REASON
-              : cached
-                ? `Clear ${formatSize(cache)} of cache`
-                : "No cache detected"
-          }
+          disabled={!cached || busy}
+          title={cached ? `Clear ${formatSize(cache)} of cache` : "No cache detected"}
+          {...blockedBy(cacheBlocked, reasonId)}
           onClick={props.onClean}
         >
           🧹 Clean
         </Button>
         <Button
           variant="action"
-          className={disabledLook}
           data-testid="app-uninstall"
-          disabled={!uninstallable || uninstallBlocked || busy}
-          aria-describedby={uninstallBlocked ? reasonId : undefined}
-          title={
-            uninstallBlocked
-              ? LOSSY_NAME_REASON
-              : uninstallable
-                ? "Run the registered uninstaller"
-                : "No uninstaller registered"
-          }
+          disabled={!uninstallable || busy}
+          title={uninstallable ? "Run the registered uninstaller" : "No uninstaller registered"}
+          {...blockedBy(uninstallBlocked, reasonId)}
           onClick={props.onUninstall}
         >
           🗑 Uninstall
