@@ -17,13 +17,6 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kKeepInside = "; only items inside it can be removed";
 
-std::string without_trailing_separators(std::string text) {
-  while (text.size() > 1 && core::ends_with_separator(text)) {
-    text.pop_back();
-  }
-  return text;
-}
-
 // Every link followed, "." and ".." applied; the part that does not exist is normalised as text.
 std::string resolved(const fs::path& path) {
   std::error_code error;
@@ -35,7 +28,7 @@ std::string resolved(const fs::path& path) {
   if (error) {
     out = absolute.lexically_normal();
   }
-  return without_trailing_separators(out.string());
+  return std::string(core::without_trailing_separators(out.string()));
 }
 
 // The parent resolved, the own name kept: what removal unlinks or moves.
@@ -54,20 +47,12 @@ std::string resolved_parent_and_name(const fs::path& path) {
 
 // The forms under which removal may reach `path`.
 std::vector<std::string> reached_forms(const std::string& path) {
-  const std::string trimmed = without_trailing_separators(path);
+  const std::string trimmed(core::without_trailing_separators(path));
   std::vector<std::string> forms = {resolved_parent_and_name(trimmed)};
   if (trimmed != path) {
     forms.push_back(resolved(trimmed)); // a trailing separator makes the system follow a link
   }
   return forms;
-}
-
-bool protected_inside(std::string_view folder, std::string_view inner) {
-  if (folder == "/") {
-    return inner.size() > 1 && inner.front() == '/';
-  }
-  return inner.size() > folder.size() + 1 && inner.substr(0, folder.size()) == folder &&
-         core::kSeparators.find(inner[folder.size()]) != std::string_view::npos;
 }
 
 bool all_digits(std::string_view text) {
@@ -169,7 +154,7 @@ std::optional<std::string> ProtectedTargets::match(const std::string& form,
                  : "refused: this is " + what + std::string(kKeepInside);
   };
   for (const auto& entry : entries_) {
-    if (holds ? protected_inside(form, entry.folder) : entry.folder == form) {
+    if (holds ? core::is_inside(form, entry.folder) : entry.folder == form) {
       return text(entry.what);
     }
   }

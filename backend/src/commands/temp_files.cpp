@@ -35,18 +35,6 @@ bool is_kept_name(const TempFolderToClean& folder, std::string_view name) {
                                   kKeptInUserCache.end();
 }
 
-std::string_view without_trailing_separators(std::string_view path) {
-  while (path.size() > 1 && core::ends_with_separator(path)) {
-    path.remove_suffix(1);
-  }
-  return path;
-}
-
-bool is_below(std::string_view path, std::string_view folder) {
-  return path.size() > folder.size() && path.substr(0, folder.size()) == folder &&
-         core::kSeparators.find(path[folder.size()]) != std::string_view::npos;
-}
-
 // One cleaning run: the cutoff, the exclusions and the folders found to stay whole so far.
 class Cleaner {
 public:
@@ -74,7 +62,7 @@ private:
 
 bool Cleaner::kept_whole(std::string_view path) const {
   return std::any_of(kept_whole_.begin(), kept_whole_.end(),
-                     [path](const std::string& folder) { return is_below(path, folder); });
+                     [path](const std::string& folder) { return core::is_inside(folder, path); });
 }
 
 // Asked by the removal engine about each entry below a top-level one, before it is touched; a
@@ -158,7 +146,7 @@ void Cleaner::clean_entry(const std::string& path, std::uint64_t device) {
 }
 
 void Cleaner::clean_folder(const TempFolderToClean& folder) {
-  const std::string path(without_trailing_separators(folder.path));
+  const std::string path(core::without_trailing_separators(folder.path));
   // A folder replaced by a link is not cleaned: it could point anywhere, the home included.
   const auto look = platform::look_at_temp_entry(path, false);
   if (look.kind != platform::TempEntry::Kind::Folder ||
@@ -213,7 +201,7 @@ std::vector<TempFolderToClean> temp_folders(const core::Places& places) {
       continue;
     }
     const auto same_text = [&](const TempFolderToClean& f) {
-      return without_trailing_separators(f.path) == without_trailing_separators(path);
+      return core::without_trailing_separators(f.path) == core::without_trailing_separators(path);
     };
     if (std::none_of(folders.begin(), folders.end(), same_text)) {
       folders.push_back({path, folders.empty() && path == candidates[0]});

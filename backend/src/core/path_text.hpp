@@ -28,6 +28,26 @@ inline std::string join_path(std::string_view base, std::string_view name) {
   return out;
 }
 
+// The text without the separators at its end; a root that is only a separator stays.
+inline std::string_view without_trailing_separators(std::string_view path) {
+  while (path.size() > 1 && ends_with_separator(path)) {
+    path.remove_suffix(1);
+  }
+  return path;
+}
+
+// Whether `path` names something below `folder` (never the folder itself), judged on the text.
+inline bool is_inside(std::string_view folder, std::string_view path) {
+  if (path.size() <= folder.size() || path.substr(0, folder.size()) != folder) {
+    return false;
+  }
+  if (ends_with_separator(folder)) {
+    return true; // a root such as "/": everything longer that starts with it is inside
+  }
+  return path.size() > folder.size() + 1 &&
+         kSeparators.find(path[folder.size()]) != std::string_view::npos;
+}
+
 // The last component of a path text ("" for a path that ends with a separator or is empty).
 inline std::string_view last_component(std::string_view path) {
   auto cut = path.find_last_of(kSeparators);

@@ -83,9 +83,7 @@ struct StartName {
 
 // The folder holding the start and the start's own name; trailing separators are dropped.
 std::optional<StartName> split_start(std::string_view path) {
-  while (path.size() > 1 && path.back() == '/') {
-    path.remove_suffix(1);
-  }
+  path = without_trailing_separators(path);
   auto cut = path.find_last_of('/');
   StartName start;
   if (cut == std::string_view::npos) {

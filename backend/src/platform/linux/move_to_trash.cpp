@@ -38,10 +38,7 @@ core::Error failure(int error) {
 // The item's folder is opened once (see open_folder_path) and the item looked at relative to
 // it without following a link; everything later acts on that descriptor.
 core::Result<Item> resolve_item(const std::string& given) {
-  std::string_view path = given;
-  while (path.size() > 1 && path.back() == '/') {
-    path.remove_suffix(1);
-  }
+  const std::string_view path = core::without_trailing_separators(given);
   if (path.empty()) {
     return failure(ENOENT);
   }

@@ -2,6 +2,7 @@
 // the call is never waited for; the helper falls back to opening the containing folder.
 #include "platform/reveal.hpp"
 
+#include "core/path_text.hpp"
 #include "platform/process.hpp"
 
 #include <climits>
@@ -47,10 +48,7 @@ std::string file_uri(const std::string& path) {
 }
 
 std::string containing_folder(const std::string& path) {
-  std::string trimmed = path;
-  while (trimmed.size() > 1 && trimmed.back() == '/') {
-    trimmed.pop_back();
-  }
+  const std::string trimmed(core::without_trailing_separators(path));
   const auto cut = trimmed.find_last_of('/');
   return cut == 0 || cut == std::string::npos ? "/" : trimmed.substr(0, cut);
 }

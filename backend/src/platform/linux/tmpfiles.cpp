@@ -230,10 +230,7 @@ TempKeep temp_exclusion_for(const std::vector<TempExclusion>& exclusions, std::s
 }
 
 bool temp_folder_excluded(const std::vector<TempExclusion>& exclusions, std::string_view folder) {
-  std::string text(folder);
-  while (text.size() > 1 && text.back() == '/') {
-    text.pop_back();
-  }
+  std::string text(core::without_trailing_separators(folder));
   for (;;) {
     for (const auto& exclusion : exclusions) {
       if (exclusion.type == 'x' && matches(exclusion, text)) {

@@ -137,10 +137,8 @@ struct Split {
   std::string name;
 };
 
-Split split(std::string path) {
-  while (path.size() > 1 && path.back() == '/') {
-    path.pop_back();
-  }
+Split split(std::string_view given) {
+  const std::string path(core::without_trailing_separators(given));
   const auto cut = path.find_last_of('/');
   if (cut == std::string::npos) {
     return {".", path};
