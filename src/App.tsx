@@ -4,6 +4,7 @@ import { useEffect, useRef, useState, type ReactNode } from "react";
 import { createAppState, useAppData, type AppData, type AppState } from "./appState";
 import { Applications } from "./components/Applications";
 import { Categories } from "./components/Categories";
+import { Explore } from "./components/Explore";
 import { LargeFiles } from "./components/LargeFiles";
 import { Notices } from "./components/Notices";
 import { Overview } from "./components/Overview";
@@ -11,6 +12,7 @@ import { Recommendations } from "./components/Recommendations";
 import { ScanScreen } from "./components/ScanScreen";
 import { Sidebar } from "./components/Sidebar";
 import { Titlebar } from "./components/Titlebar";
+import { canChooseFolder } from "./bridge";
 import { buildRecommendations } from "./recommendations";
 
 function Screen({ data, store }: { data: AppData; store: AppState }): ReactNode {
@@ -31,6 +33,7 @@ function Screen({ data, store }: { data: AppData; store: AppState }): ReactNode 
           quickCleanTemp={store.quickCleanTemp}
           quickEmptyBin={store.quickEmptyBin}
           openFile={store.openFile}
+          exploreFolder={store.exploreAt}
         />
       );
     case "recommendations":
@@ -56,11 +59,22 @@ function Screen({ data, store }: { data: AppData; store: AppState }): ReactNode 
           categories={data.categories}
           drive={data.selectedDrive}
           openFile={store.openFile}
+          exploreFolder={store.exploreAt}
         />
       );
     case "large-files":
       return (
         <LargeFiles files={data.largeFiles} openFile={store.openFile} deleteOne={store.deleteOne} />
+      );
+    case "explore":
+      return (
+        <Explore
+          explore={store.explore}
+          home={data.systemInfo?.home_dir ?? ""}
+          drives={data.drives}
+          canChooseFolder={canChooseFolder}
+          openFile={store.openFile}
+        />
       );
     case "apps":
       return (

@@ -2,7 +2,8 @@
 // and every action that calls the backend. Screens read it and call its operations only.
 
 import { useSyncExternalStore } from "react";
-import { callCommand } from "./bridge";
+import { callCommand, chooseFolder, onJobProgress } from "./bridge";
+import { createExploreState, type ExploreDeps } from "./exploreState";
 import { baseName, isLossy, LOSSY_NAME_REASON, settle } from "./outcome";
 import { buildRecommendations, type RecommendationId } from "./recommendations";
 import type {
@@ -17,7 +18,8 @@ import type {
   TempInfo,
 } from "./records";
 
-export type View = "overview" | "recommendations" | "categories" | "large-files" | "apps";
+export type View =
+  "overview" | "recommendations" | "categories" | "large-files" | "explore" | "apps";
 
 /**
  * A short, non-blocking word to the user about an action that did not do all it was asked:
@@ -64,6 +66,8 @@ export interface AppDeps {
   delay: (ms: number) => Promise<void>;
   schedule: (task: () => void, ms: number) => void;
   logError: (...details: unknown[]) => void;
+  onExploreProgress: ExploreDeps["onProgress"];
+  chooseFolder: () => Promise<string | null>;
 }
 
 export const initialAppData = (): AppData => ({
@@ -100,6 +104,8 @@ const defaultDeps: AppDeps = {
   logError: (...details) => {
     console.error(...details);
   },
+  onExploreProgress: (listener) => onJobProgress("explore", listener),
+  chooseFolder,
 };
 
 export const SCAN_HANDOVER_MS = 400;
@@ -451,6 +457,26 @@ export function createAppState(overrides: Partial<AppDeps> = {}) {
     }
   }
 
+  const explore = createExploreState({
+    call,
+    confirm: deps.confirm,
+    notify,
+    logError,
+    onProgress: deps.onExploreProgress,
+    schedule: deps.schedule,
+    chooseFolder: deps.chooseFolder,
+    freed: (amount) => {
+      addFreed(amount);
+      return refreshAfterAction(state.selectedDrive);
+    },
+  });
+
+  /** Opens Explore at `path` (a folder another screen shows). */
+  const exploreAt = (path: string) => {
+    setView("explore");
+    void explore.openAt(path, state.systemInfo?.home_dir ?? path);
+  };
+
   async function openFile(path: string): Promise<void> {
     if (isLossy(path)) {
       notify("failed", `Could not show ${baseName(path)}`, [LOSSY_NAME_REASON]);
@@ -484,6 +510,8 @@ export function createAppState(overrides: Partial<AppDeps> = {}) {
     refreshApps,
     openFile,
     dismissNotice,
+    explore,
+    exploreAt,
   };
 }
 

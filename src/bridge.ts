@@ -2,7 +2,7 @@
 // runs inside the window, the canned mock answers in a plain browser.
 
 import { mockCommand } from "./mockBackend";
-import type { CallCommand, CommandName } from "./records";
+import { JOB_EVENT, type CallCommand, type CommandName, type JobStatusTable } from "./records";
 
 /** What the window host injects (frozen) before the page's script runs. */
 export interface CindralHost {
@@ -11,6 +11,8 @@ export interface CindralHost {
   toggleMaximize(): unknown;
   close(): unknown;
   startDragging(): unknown;
+  /** The host's folder chooser: the chosen folder's path, or null when the user cancelled. */
+  chooseFolder?(): Promise<string | null>;
 }
 
 declare global {
@@ -27,7 +29,7 @@ export const hostPresent: boolean = host !== undefined;
 export const callCommand = ((name: CommandName, args?: Record<string, unknown>) => {
   if (host) return host.invoke(name, args ?? {});
   console.warn(`Cindral host not available; mocking command "${name}"`);
-  return Promise.resolve(mockCommand(name));
+  return Promise.resolve(mockCommand(name, args ?? {}));
 }) as CallCommand;
 
 // The window operations answer nothing worth waiting for; a refusal must not surface as an
@@ -54,3 +56,41 @@ export const closeWindow = (): void => {
 export const startWindowDrag = (): void => {
   fireAndForget((h) => h.startDragging());
 };
+
+/** Whether the user can pick a folder of their own (only the window has a folder chooser). */
+export const canChooseFolder: boolean = typeof host?.chooseFolder === "function";
+
+/** Asks the user for a folder; null when cancelled, refused, or there is no chooser. */
+export async function chooseFolder(): Promise<string | null> {
+  if (typeof host?.chooseFolder !== "function") return null;
+  try {
+    const chosen = await host.chooseFolder();
+    return typeof chosen === "string" && chosen !== "" ? chosen : null;
+  } catch {
+    return null;
+  }
+}
+
+export type JobName = keyof JobStatusTable;
+
+/**
+ * Calls `listener` with every status the host pushes for jobs of kind `job`: several times a
+ * second while one runs, and once more when it ends. Answers the function that unsubscribes.
+ */
+export function onJobProgress<K extends JobName>(
+  job: K,
+  listener: (status: JobStatusTable[K]) => void,
+): () => void {
+  const handler = (event: Event) => {
+    if (!(event instanceof CustomEvent)) return;
+    const detail: unknown = event.detail;
+    if (typeof detail !== "object" || detail === null) return;
+    const { job: kind, status } = detail as { job?: unknown; status?: unknown };
+    if (kind !== job || typeof status !== "object" || status === null) return;
+    listener(status as JobStatusTable[K]);
+  };
+  window.addEventListener(JOB_EVENT, handler);
+  return () => {
+    window.removeEventListener(JOB_EVENT, handler);
+  };
+}

@@ -1,5 +1,6 @@
 // Canned answers used when the page runs in a plain browser, without the window host.
 
+import { mockExplore } from "./mockExplore";
 import type { CommandName } from "./records";
 
 const mockTable: Partial<Record<CommandName, () => unknown>> = {
@@ -36,8 +37,17 @@ const mockTable: Partial<Record<CommandName, () => unknown>> = {
   ],
 };
 
-/** The canned result for a command name; the call's arguments are not consulted. */
-export function mockCommand(name: string): unknown {
+/**
+ * The canned result for a command name; only the explore commands read their arguments (and
+ * answer a rejected promise where the window would answer an error).
+ */
+export function mockCommand(name: string, args: Record<string, unknown> = {}): unknown {
+  try {
+    const explored = mockExplore(name, args);
+    if (explored !== undefined) return explored;
+  } catch (error) {
+    return Promise.reject(error instanceof Error ? error : new Error(String(error)));
+  }
   const answer = mockTable[name as CommandName];
   return answer ? answer() : null;
 }

@@ -82,6 +82,69 @@ export interface AppInfo {
   cache_paths?: string[];
 }
 
+/** Which size a folder's listing sorts and measures by. */
+export type SizeMode = "apparent" | "disk";
+
+/** Where the build of the explore index stands; pushed by the host while it runs. */
+export interface ExploreStatus {
+  state: "idle" | "running" | "done" | "stopped" | "failed";
+  root: string;
+  entries: number;
+  bytes: number;
+  disk_bytes: number;
+  folders_queued: number;
+  elapsed_ms: number;
+  complete: boolean;
+  error: string;
+}
+
+/** What an entry's content is, by type, for its colour; a folder takes what dominates it. */
+export type ExploreGroup = "other" | "media" | "documents" | "archives" | "applications" | "cache";
+
+export interface ExploreEntry {
+  name: string;
+  path: string;
+  kind: "file" | "folder" | "link" | "other";
+  size: number;
+  disk_size: number;
+  items: number;
+  modified: string;
+  group: ExploreGroup;
+  /** Empty, or why the entry was not entered: "mount point", "unreadable: …", "not read". */
+  note: string;
+  /** Filled only in a depth-2 listing, for folders: their largest children. */
+  children: ExploreEntry[];
+}
+
+export interface ExploreCrumb {
+  name: string;
+  path: string;
+}
+
+/** One page of a folder's children, largest first by the size mode asked for. */
+export interface ExploreFolder {
+  path: string;
+  name: string;
+  size: number;
+  disk_size: number;
+  items: number;
+  complete: boolean;
+  /** From the index root (named by its full path) down to this folder. */
+  crumbs: ExploreCrumb[];
+  total_children: number;
+  offset: number;
+  children: ExploreEntry[];
+}
+
+export interface ExploreTrashResult {
+  path: string;
+  freed_space: number;
+  freed_disk: number;
+  /** The index root's totals after the removal. */
+  size: number;
+  disk_size: number;
+}
+
 /** Every backend command with the arguments the page sends and the value it answers. */
 export interface CommandTable {
   get_system_info: { args: undefined; result: SystemInfo };
@@ -99,6 +162,22 @@ export interface CommandTable {
   clean_temp_files: { args: undefined; result: DeleteResult };
   get_recycle_bin_size: { args: undefined; result: RecycleBinInfo };
   empty_recycle_bin: { args: undefined; result: boolean };
+  start_explore: { args: { rootPath: string }; result: ExploreStatus };
+  stop_explore: { args: undefined; result: ExploreStatus };
+  get_explore_status: { args: undefined; result: ExploreStatus };
+  list_explore_folder: {
+    args: { path: string; sizeMode: SizeMode; offset: number; limit: number; depth: 1 | 2 };
+    result: ExploreFolder;
+  };
+  trash_explore_item: { args: { path: string }; result: ExploreTrashResult };
+}
+
+/** The window event the host dispatches with a long job's status: detail {job, status}. */
+export const JOB_EVENT = "cindral:job";
+
+/** What the host pushes about each kind of long job while it runs, and once when it ends. */
+export interface JobStatusTable {
+  explore: ExploreStatus;
 }
 
 export type CommandName = keyof CommandTable;

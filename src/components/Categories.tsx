@@ -10,9 +10,11 @@ export interface CategoriesProps {
   categories: CategoryInfo[];
   drive: DriveInfo | null;
   openFile: (path: string) => unknown;
+  /** Opens the Explore screen at a folder. */
+  exploreFolder?: (path: string) => unknown;
 }
 
-export function Categories({ categories, drive, openFile }: CategoriesProps) {
+export function Categories({ categories, drive, openFile, exploreFolder }: CategoriesProps) {
   const idBase = useId();
   if (!drive) return null;
   const largest = Math.max(1, ...categories.map((c) => c.size));
@@ -66,13 +68,25 @@ export function Categories({ categories, drive, openFile }: CategoriesProps) {
                     <LossyMark id={`${idBase}-${index}-${pathIndex}`} />
                   </div>
                 ) : (
-                  <div
-                    key={`${path}-${pathIndex}`}
-                    data-testid="category-path"
-                    className="cursor-pointer py-[2px] break-all transition-colors hover:text-text-main"
-                    onClick={() => void openFile(path)}
-                  >
-                    {path}
+                  <div key={`${path}-${pathIndex}`} className="flex items-start gap-2">
+                    <div
+                      data-testid="category-path"
+                      className="flex-1 cursor-pointer py-[2px] break-all transition-colors hover:text-text-main"
+                      onClick={() => void openFile(path)}
+                    >
+                      {path}
+                    </div>
+                    {exploreFolder && (
+                      <button
+                        type="button"
+                        data-testid="category-explore"
+                        title={`Explore ${path}`}
+                        onClick={() => void exploreFolder(path)}
+                        className="shrink-0 cursor-pointer rounded-md border-0 bg-transparent px-1.5 py-[2px] font-sans text-[11px] text-accent hover:bg-accent-soft"
+                      >
+                        Explore →
+                      </button>
+                    )}
                   </div>
                 ),
               )}

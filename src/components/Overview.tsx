@@ -44,6 +44,8 @@ export interface OverviewProps {
   quickCleanTemp: () => unknown;
   quickEmptyBin: () => unknown;
   openFile: (path: string) => unknown;
+  /** Opens the Explore screen at a folder. */
+  exploreFolder?: (path: string) => unknown;
 }
 
 const UNUSED_DAYS = 90;
@@ -92,14 +94,12 @@ export function Overview(props: OverviewProps) {
           </div>
           <StorageBar categories={props.categories} totalSpace={drive.total} className="mb-4" />
           {props.categories.map((category, index) => (
-            <div key={`${category.name}-${index}`} className="flex items-center gap-2 py-[3px]">
-              <span
-                className="size-2 shrink-0 rounded-[3px]"
-                style={{ background: categoryColor(index) }}
-              />
-              <span className="flex-1 text-xs text-text-muted">{category.name}</span>
-              <span className="font-mono text-xs font-medium">{formatSize(category.size)}</span>
-            </div>
+            <BreakdownRow
+              key={`${category.name}-${index}`}
+              category={category}
+              color={categoryColor(index)}
+              explore={props.exploreFolder}
+            />
           ))}
         </Card>
 
@@ -263,6 +263,37 @@ export function Overview(props: OverviewProps) {
         )}
       </Card>
     </div>
+  );
+}
+
+/** A category of the breakdown; its first folder (a safe one) opens in Explore. */
+function BreakdownRow(props: {
+  category: CategoryInfo;
+  color: string;
+  explore: ((path: string) => unknown) | undefined;
+}) {
+  const { category, explore } = props;
+  const folder = category.paths.find((p) => !isLossy(p));
+  const inner = (
+    <>
+      <span className="size-2 shrink-0 rounded-[3px]" style={{ background: props.color }} />
+      <span className="flex-1 text-left text-xs text-text-muted">{category.name}</span>
+      <span className="font-mono text-xs font-medium">{formatSize(category.size)}</span>
+    </>
+  );
+  if (!explore || folder === undefined) {
+    return <div className="flex items-center gap-2 py-[3px]">{inner}</div>;
+  }
+  return (
+    <button
+      type="button"
+      data-testid="overview-breakdown-explore"
+      title={`Explore ${folder}`}
+      onClick={() => void explore(folder)}
+      className="-mx-1.5 flex w-[calc(100%+12px)] cursor-pointer items-center gap-2 rounded-md border-0 bg-transparent px-1.5 py-[3px] font-sans text-text-main hover:bg-surface-hover"
+    >
+      {inner}
+    </button>
   );
 }
 

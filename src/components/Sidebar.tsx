@@ -56,6 +56,7 @@ export function Sidebar(props: SidebarProps) {
       count: props.largeFilesCount,
       badge: "warning",
     },
+    { id: "explore", glyph: "▦", label: "Explore", count: 0, badge: undefined },
     { id: "apps", glyph: "📦", label: "Applications", count: 0, badge: undefined },
   ] as const;
 

@@ -1,0 +1,323 @@
+// Explore: where the space of a folder went, folder by folder. The root and its build at the
+// top, the folder's children as a list on the left and as a treemap on the right.
+
+import { useEffect } from "react";
+import { useExploreData, type ExploreData, type ExploreState } from "../exploreState";
+import { formatCount, formatSize } from "../format";
+import { mergeClasses } from "../mergeClasses";
+import type { DriveInfo, ExploreStatus, SizeMode } from "../records";
+import { sizeIn } from "../treemap";
+import { Card, PageHeader } from "./common";
+import { ExploreList } from "./ExploreList";
+import { Treemap } from "./Treemap";
+import { Button } from "./ui/Button";
+
+export interface ExploreProps {
+  explore: ExploreState;
+  home: string;
+  drives: DriveInfo[];
+  canChooseFolder: boolean;
+  openFile: (path: string) => unknown;
+}
+
+const CHOOSE = "\u0000choose";
+
+/** The folder a drive entry stands for: its mount point, or a Windows letter's root folder. */
+const driveRoot = (letter: string) => (/^[A-Za-z]:$/.test(letter) ? `${letter}\\` : letter);
+
+/** Backspace and Alt+Up go up, unless the user is typing or choosing in a field. */
+function useUpKeys(up: () => unknown) {
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      const plainBackspace =
+        event.key === "Backspace" && !event.altKey && !event.ctrlKey && !event.metaKey;
+      const altUp = event.key === "ArrowUp" && event.altKey;
+      if (!plainBackspace && !altUp) return;
+      const target = event.target;
+      if (
+        target instanceof HTMLElement &&
+        target.closest("input, textarea, select, [contenteditable]")
+      )
+        return;
+      event.preventDefault();
+      void up();
+    };
+    window.addEventListener("keydown", onKey);
+    return () => {
+      window.removeEventListener("keydown", onKey);
+    };
+  }, [up]);
+}
+
+export function Explore({ explore, home, drives, canChooseFolder, openFile }: ExploreProps) {
+  const data = useExploreData(explore);
+  const { status, folder, sizeMode } = data;
+  useEffect(() => {
+    if (home !== "") void explore.activate(home);
+  }, [explore, home]);
+  useUpKeys(explore.up);
+
+  const running = status?.state === "running";
+  const incomplete = status?.state === "stopped" || (folder !== null && !folder.complete);
+  const rootTotal = sizeMode === "disk" ? data.rootDiskSize : data.rootSize;
+  return (
+    <div data-testid="screen-explore" className="flex h-full min-h-[560px] flex-col">
+      <PageHeader
+        title="Explore"
+        className="mb-4"
+        subtitle={
+          status?.root ? (
+            <>
+              <span data-testid="explore-root-size" data-size={rootTotal}>
+                {formatSize(rootTotal)}
+              </span>{" "}
+              in {status.root}
+            </>
+          ) : (
+            "Where the space went, folder by folder"
+          )
+        }
+      />
+      <TopBar
+        data={data}
+        explore={explore}
+        home={home}
+        drives={drives}
+        canChooseFolder={canChooseFolder}
+      />
+      {running && <Progress status={status} sizeMode={sizeMode} />}
+      {incomplete && !running && (
+        <Banner testId="explore-incomplete" tone="warning">
+          Incomplete: the build was stopped before it read everything, so these sizes count only
+          what was read. Rescan to read it all.
+        </Banner>
+      )}
+      {data.error !== null && (
+        <Banner testId="explore-error" tone="danger">
+          {data.error}
+        </Banner>
+      )}
+      <div className="grid min-h-0 flex-1 grid-cols-[minmax(0,1.15fr)_minmax(0,1fr)] gap-4">
+        <Card className="flex min-h-0 flex-col p-0">
+          {folder ? (
+            <>
+              <FolderLine data={data} />
+              <ExploreList
+                key={`${folder.path}\u0000${sizeMode}`}
+                rows={data.rows}
+                total={folder.total_children}
+                parentSize={sizeIn(folder, sizeMode)}
+                sizeMode={sizeMode}
+                loadingMore={data.loadingMore}
+                open={explore.open}
+                reveal={openFile}
+                trash={explore.trash}
+                loadMore={explore.loadMore}
+              />
+            </>
+          ) : (
+            <div className="px-5 py-16 text-center text-[13px] text-text-muted">
+              {running ? "Reading the folders…" : "Nothing explored yet"}
+            </div>
+          )}
+        </Card>
+        <Card className="flex min-h-0 flex-col p-3.5">
+          <Treemap map={data.map} sizeMode={sizeMode} open={explore.open} />
+        </Card>
+      </div>
+    </div>
+  );
+}
+
+function TopBar(props: Omit<ExploreProps, "openFile"> & { data: ExploreData }) {
+  const { data, explore, home, drives } = props;
+  const root = data.status?.root ?? "";
+  const choices = [
+    { value: home, label: `Home (${home})` },
+    ...drives.map((d) => ({
+      value: driveRoot(d.letter),
+      label: d.name ? `${d.letter} (${d.name})` : d.letter,
+    })),
+  ].filter((c, i, all) => c.value !== "" && all.findIndex((o) => o.value === c.value) === i);
+  if (root !== "" && !choices.some((c) => c.value === root))
+    choices.push({ value: root, label: root });
+  const running = data.status?.state === "running";
+  return (
+    <div className="mb-3 flex flex-wrap items-center gap-2.5">
+      <label className="flex items-center gap-2 text-[12px] text-text-muted">
+        Root
+        <select
+          data-testid="explore-root"
+          value={root === "" ? home : root}
+          onChange={(event) => {
+            const value = event.target.value;
+            void (value === CHOOSE ? explore.chooseRoot() : explore.start(value));
+          }}
+          className="max-w-[280px] rounded-lg border border-border-active bg-card px-2.5 py-1.5 font-sans text-[12px] text-text-main"
+        >
+          {choices.map((c) => (
+            <option key={c.value} value={c.value}>
+              {c.label}
+            </option>
+          ))}
+          {props.canChooseFolder && <option value={CHOOSE}>Choose folder…</option>}
+        </select>
+      </label>
+      <SizeSwitch mode={data.sizeMode} set={explore.setSizeMode} />
+      <div className="ml-auto flex gap-2">
+        {running && (
+          <Button
+            variant="danger"
+            data-testid="explore-stop"
+            className="px-3.5 py-1.5"
+            onClick={() => void explore.stop()}
+          >
+            Stop
+          </Button>
+        )}
+        <Button
+          variant="ghost"
+          data-testid="explore-rescan"
+          className="px-3.5 py-1.5"
+          disabled={root === ""}
+          onClick={() => void explore.rescan()}
+        >
+          ↻ Rescan
+        </Button>
+      </div>
+      <Crumbs data={data} open={explore.open} />
+    </div>
+  );
+}
+
+function SizeSwitch({ mode, set }: { mode: SizeMode; set: (mode: SizeMode) => unknown }) {
+  const options: [SizeMode, string][] = [
+    ["apparent", "Apparent size"],
+    ["disk", "Disk usage"],
+  ];
+  return (
+    <div
+      role="group"
+      aria-label="Size shown"
+      className="flex rounded-lg border border-border-active p-0.5"
+    >
+      {options.map(([value, label]) => (
+        <button
+          key={value}
+          type="button"
+          aria-pressed={mode === value}
+          data-testid={`explore-mode-${value}`}
+          onClick={() => void set(value)}
+          className={mergeClasses(
+            "cursor-pointer rounded-md border-0 bg-transparent px-2.5 py-1 font-sans text-[12px] text-text-muted",
+            mode === value && "bg-accent-soft text-accent",
+          )}
+        >
+          {label}
+        </button>
+      ))}
+    </div>
+  );
+}
+
+function Crumbs({ data, open }: { data: ExploreData; open: (path: string) => unknown }) {
+  const crumbs = data.folder?.crumbs ?? [];
+  if (crumbs.length === 0) return null;
+  return (
+    <nav aria-label="Folder path" className="w-full">
+      <ol className="flex flex-wrap items-center gap-1 text-[12px]">
+        {crumbs.map((crumb, i) => {
+          const current = i === crumbs.length - 1;
+          return (
+            <li key={crumb.path} className="flex items-center gap-1">
+              {i > 0 && <span className="text-text-dim">›</span>}
+              <button
+                type="button"
+                data-testid="explore-crumb"
+                data-path={crumb.path}
+                aria-current={current ? "page" : undefined}
+                onClick={() => void open(crumb.path)}
+                className={mergeClasses(
+                  "cursor-pointer rounded-md border-0 bg-transparent px-1.5 py-0.5 font-sans text-[12px] text-text-muted hover:bg-surface-hover hover:text-text-main",
+                  current && "font-semibold text-text-main",
+                )}
+              >
+                {crumb.name}
+              </button>
+            </li>
+          );
+        })}
+      </ol>
+    </nav>
+  );
+}
+
+function FolderLine({ data }: { data: ExploreData }) {
+  const { folder, sizeMode } = data;
+  if (!folder) return null;
+  const size = sizeIn(folder, sizeMode);
+  return (
+    <div className="flex items-baseline justify-between border-b border-border px-4 py-2.5 text-[12px] text-text-muted">
+      <span className="truncate font-semibold text-text-main" title={folder.path}>
+        {folder.name}
+      </span>
+      <span className="shrink-0">
+        {formatCount(folder.total_children)} items ·{" "}
+        <span
+          data-testid="explore-folder-size"
+          data-size={size}
+          className="font-mono font-bold text-text-main"
+        >
+          {formatSize(size)}
+        </span>
+      </span>
+    </div>
+  );
+}
+
+function Progress({ status, sizeMode }: { status: ExploreStatus; sizeMode: SizeMode }) {
+  const figures: [string, string, string][] = [
+    ["entries", "Entries", formatCount(status.entries)],
+    ["bytes", "Size", formatSize(sizeMode === "disk" ? status.disk_bytes : status.bytes)],
+    ["queued", "Folders queued", formatCount(status.folders_queued)],
+    ["elapsed", "Elapsed", `${(status.elapsed_ms / 1000).toFixed(1)} s`],
+  ];
+  return (
+    <div
+      data-testid="explore-progress"
+      role="status"
+      className="mb-3 flex items-center gap-6 rounded-xl border border-border bg-surface px-4 py-2.5"
+    >
+      <span
+        aria-hidden="true"
+        className="inline-block size-3.5 animate-scan-spin rounded-full border-2 border-accent border-t-transparent"
+      />
+      <span className="text-[12px] text-text-muted">Reading {status.root}</span>
+      {figures.map(([id, label, value]) => (
+        <span key={id} className="text-[12px] text-text-dim">
+          {label}{" "}
+          <span data-testid={`explore-${id}`} className="font-mono font-bold text-text-main">
+            {value}
+          </span>
+        </span>
+      ))}
+    </div>
+  );
+}
+
+function Banner(props: { testId: string; tone: "warning" | "danger"; children: React.ReactNode }) {
+  return (
+    <div
+      data-testid={props.testId}
+      role={props.tone === "danger" ? "alert" : "note"}
+      className={mergeClasses(
+        "mb-3 rounded-xl border px-4 py-2.5 text-[12px] [overflow-wrap:anywhere]",
+        props.tone === "warning"
+          ? "border-[rgba(251,191,36,0.2)] bg-warning-soft text-warning"
+          : "border-[rgba(248,113,113,0.2)] bg-danger-soft text-danger",
+      )}
+    >
+      {props.children}
+    </div>
+  );
+}

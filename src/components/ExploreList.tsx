@@ -1,0 +1,221 @@
+// The Explore screen's list of a folder's children, largest first. Only the rows in view (and a
+// few either side) are in the document, so a folder of ten thousand children scrolls as one of
+// ten; the next page is asked for as the list nears its end.
+
+import { useEffect, useId, useLayoutEffect, useRef, useState } from "react";
+import { fileIcon, formatCount, formatSize, timeAgo } from "../format";
+import { isLossy } from "../outcome";
+import type { ExploreEntry, SizeMode } from "../records";
+import { enterable, sizeIn } from "../treemap";
+import { blockedBy, LossyMark } from "./common";
+import { Button } from "./ui/Button";
+
+export const ROW_HEIGHT = 52;
+const OVERSCAN = 8;
+/** The height assumed before the list has been measured (and where nothing is laid out). */
+const UNMEASURED_HEIGHT = 640;
+
+export interface ExploreListProps {
+  rows: ExploreEntry[];
+  total: number;
+  parentSize: number;
+  sizeMode: SizeMode;
+  loadingMore: boolean;
+  open: (path: string) => unknown;
+  reveal: (path: string) => unknown;
+  trash: (entry: ExploreEntry) => unknown;
+  loadMore: () => unknown;
+}
+
+const glyphOf = (entry: ExploreEntry): string => {
+  if (entry.note === "mount point") return "🖴";
+  if (entry.kind === "folder") return "📁";
+  if (entry.kind === "link") return "🔗";
+  const dot = entry.name.lastIndexOf(".");
+  return fileIcon(dot > 0 ? entry.name.slice(dot + 1) : "");
+};
+
+/** The short tag of a row that is not entered; the backend's full text is its tooltip. */
+const noteTag = (note: string): string => (note.startsWith("unreadable") ? "unreadable" : note);
+
+function useViewport() {
+  const box = useRef<HTMLDivElement>(null);
+  const [view, setView] = useState({ top: 0, height: UNMEASURED_HEIGHT });
+  useLayoutEffect(() => {
+    const element = box.current;
+    if (!element) return;
+    const measure = () => {
+      const height = element.clientHeight || UNMEASURED_HEIGHT;
+      setView((v) => (v.height === height ? v : { ...v, height }));
+    };
+    measure();
+    if (typeof ResizeObserver === "undefined") return;
+    const observer = new ResizeObserver(measure);
+    observer.observe(element);
+    return () => {
+      observer.disconnect();
+    };
+  }, []);
+  const onScroll = () => {
+    const top = box.current?.scrollTop ?? 0;
+    setView((v) => (v.top === top ? v : { ...v, top }));
+  };
+  return { box, view, onScroll };
+}
+
+export function ExploreList(props: ExploreListProps) {
+  const { rows, total, loadMore, loadingMore } = props;
+  const idBase = useId();
+  const { box, view, onScroll } = useViewport();
+  const first = Math.max(0, Math.floor(view.top / ROW_HEIGHT) - OVERSCAN);
+  const last = Math.min(rows.length, Math.ceil((view.top + view.height) / ROW_HEIGHT) + OVERSCAN);
+  const nearEnd = last >= rows.length - OVERSCAN && rows.length < total;
+
+  useEffect(() => {
+    if (nearEnd && !loadingMore) void loadMore();
+  }, [nearEnd, loadingMore, loadMore]);
+
+  if (total === 0) {
+    return (
+      <div
+        data-testid="explore-empty"
+        className="px-5 py-16 text-center text-[13px] text-text-muted"
+      >
+        This folder is empty
+      </div>
+    );
+  }
+  return (
+    <div
+      ref={box}
+      onScroll={onScroll}
+      data-testid="explore-list"
+      role="list"
+      aria-label="Items of this folder, largest first"
+      className="relative min-h-0 flex-1 overflow-y-auto"
+    >
+      <div style={{ height: rows.length * ROW_HEIGHT }} className="relative">
+        {rows.slice(first, last).map((entry, i) => (
+          <Row
+            key={entry.path}
+            {...props}
+            entry={entry}
+            index={first + i}
+            reasonId={`${idBase}-${first + i}`}
+          />
+        ))}
+      </div>
+      {rows.length < total && (
+        <div className="py-2 text-center text-[11px] text-text-dim">
+          {loadingMore ? "Loading more…" : `${formatCount(total - rows.length)} more`}
+        </div>
+      )}
+    </div>
+  );
+}
+
+function Row(props: ExploreListProps & { entry: ExploreEntry; index: number; reasonId: string }) {
+  const { entry, index, sizeMode, parentSize, reasonId } = props;
+  const size = sizeIn(entry, sizeMode);
+  const share = parentSize > 0 ? Math.min(100, (size / parentSize) * 100) : 0;
+  const canEnter = enterable(entry);
+  const lossy = isLossy(entry.path);
+  const details = [
+    entry.kind === "folder" ? `${formatCount(entry.items)} items` : null,
+    timeAgo(entry.modified) || null,
+  ].filter(Boolean);
+  const enter = () => {
+    if (canEnter) void props.open(entry.path);
+  };
+  return (
+    <div
+      role="listitem"
+      aria-setsize={props.total}
+      aria-posinset={index + 1}
+      data-testid="explore-row"
+      data-path={entry.path}
+      data-size={size}
+      data-enterable={canEnter}
+      onClick={enter}
+      style={{ top: index * ROW_HEIGHT, height: ROW_HEIGHT }}
+      className={`absolute inset-x-0 flex items-center gap-3 border-b border-border px-4 ${
+        canEnter ? "cursor-pointer hover:bg-surface-hover" : ""
+      }`}
+    >
+      <span aria-hidden="true" className="w-6 shrink-0 text-center text-[15px]">
+        {glyphOf(entry)}
+      </span>
+      <div className="min-w-0 flex-1">
+        <div className="flex min-w-0 items-center gap-2">
+          {canEnter ? (
+            <button
+              type="button"
+              data-testid="explore-row-name"
+              title={entry.path}
+              onClick={(event) => {
+                event.stopPropagation();
+                enter();
+              }}
+              className="cursor-pointer truncate border-0 bg-transparent p-0 text-left font-sans text-[13px] text-text-main hover:underline"
+            >
+              {entry.name}
+            </button>
+          ) : (
+            <span
+              data-testid="explore-row-name"
+              title={entry.path}
+              className="truncate text-[13px]"
+            >
+              {entry.name}
+            </span>
+          )}
+          {entry.note !== "" && (
+            <span
+              data-testid="explore-note"
+              title={entry.note}
+              className="shrink-0 rounded-[10px] bg-warning-soft px-[7px] py-[1px] font-mono text-[10px] font-semibold text-warning"
+            >
+              {noteTag(entry.note)}
+            </span>
+          )}
+          {lossy && <LossyMark id={reasonId} />}
+        </div>
+        <div className="truncate text-[11px] text-text-dim">{details.join(" · ")}</div>
+      </div>
+      <div className="w-[92px] shrink-0 text-right">
+        <div className="font-mono text-[12px] font-bold">{formatSize(size)}</div>
+        <div className="mt-1 h-1 overflow-hidden rounded-sm bg-card" title={`${share.toFixed(1)}%`}>
+          <div
+            data-testid="explore-share"
+            className="h-full rounded-sm bg-accent"
+            style={{ width: `${share}%` }}
+          />
+        </div>
+      </div>
+      <Button
+        variant="action"
+        {...blockedBy(lossy, reasonId)}
+        onClick={(event) => {
+          event.stopPropagation();
+          void props.reveal(entry.path);
+        }}
+      >
+        Show
+      </Button>
+      <Button
+        variant="action"
+        data-testid="explore-trash"
+        className="hover:border-[rgba(248,113,113,0.2)] hover:bg-danger-soft hover:text-danger"
+        {...(entry.note === "mount point"
+          ? { disabled: true, title: "A mount point is another drive: it is not moved" }
+          : blockedBy(lossy, reasonId))}
+        onClick={(event) => {
+          event.stopPropagation();
+          void props.trash(entry);
+        }}
+      >
+        Trash
+      </Button>
+    </div>
+  );
+}

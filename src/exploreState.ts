@@ -1,0 +1,343 @@
+// The Explore screen's state: the index build's progress (pushed by the host), the folder shown
+// with its rows and its two-level map, the size mode, and the actions that drill, page and bin.
+
+import { useSyncExternalStore } from "react";
+import { isLossy, LOSSY_NAME_REASON, bytes } from "./outcome";
+import type {
+  CallCommand,
+  ExploreEntry,
+  ExploreFolder,
+  ExploreStatus,
+  ExploreTrashResult,
+  SizeMode,
+} from "./records";
+
+/** Rows asked for at a time; more come as the list is scrolled to its end. */
+export const LIST_PAGE = 500;
+/** Children the map shows of a folder (each folder among them with its largest 64). */
+export const MAP_LIMIT = 1000;
+/** How often the status is read while a build runs, in case a push goes missing. */
+export const STATUS_POLL_MS = 1000;
+
+const STILL_BUILDING = "The explore index is still being built";
+
+export interface ExploreData {
+  /** The build's last known status; null until first asked. */
+  status: ExploreStatus | null;
+  sizeMode: SizeMode;
+  /** The folder shown (header fields, crumbs, total_children) and its rows loaded so far. */
+  folder: ExploreFolder | null;
+  rows: ExploreEntry[];
+  /** The same folder at depth 2, for the map. */
+  map: ExploreFolder | null;
+  /** The index root's totals, from the build's end and after each removal. */
+  rootSize: number;
+  rootDiskSize: number;
+  loadingMore: boolean;
+  /** Why the build or the folder could not be shown, in the backend's words. */
+  error: string | null;
+}
+
+export interface ExploreDeps {
+  call: CallCommand;
+  confirm: (message: string) => boolean | Promise<boolean>;
+  notify: (tone: "failed" | "partial", title: string, details: string[]) => void;
+  logError: (...details: unknown[]) => void;
+  /** Subscribes to the host's pushed statuses of the explore job; answers the unsubscribe. */
+  onProgress: (listener: (status: ExploreStatus) => void) => () => void;
+  schedule: (task: () => void, ms: number) => void;
+  chooseFolder: () => Promise<string | null>;
+  /** Told what a successful removal freed, to count it and re-read the drives. */
+  freed: (amount: number) => void | Promise<void>;
+}
+
+export const initialExploreData = (): ExploreData => ({
+  status: null,
+  sizeMode: "apparent",
+  folder: null,
+  rows: [],
+  map: null,
+  rootSize: 0,
+  rootDiskSize: 0,
+  loadingMore: false,
+  error: null,
+});
+
+const finished = (s: ExploreStatus | null) => s?.state === "done" || s?.state === "stopped";
+
+/** Whether `path` is `root` or lies inside it (either separator). */
+export function isInside(path: string, root: string): boolean {
+  if (path === root) return true;
+  const base = /[/\\]$/.test(root) ? root : `${root}${root.includes("\\") ? "\\" : "/"}`;
+  return path.startsWith(base);
+}
+
+function errorText(error: unknown): string {
+  if (error instanceof Error) return error.message;
+  return typeof error === "string" ? error : String(error);
+}
+
+function asTrashResult(answer: unknown): ExploreTrashResult | null {
+  if (typeof answer !== "object" || answer === null) return null;
+  const r = answer as Partial<ExploreTrashResult>;
+  return typeof r.freed_space === "number" && typeof r.size === "number"
+    ? (answer as ExploreTrashResult)
+    : null;
+}
+
+export function createExploreState(deps: ExploreDeps) {
+  const { call, logError } = deps;
+  let state = initialExploreData();
+  const listeners = new Set<() => void>();
+  const update = (change: Partial<ExploreData>) => {
+    state = { ...state, ...change };
+    for (const listener of listeners) listener();
+  };
+
+  let listening = false;
+  let activated = false;
+  // A build we started (or saw running) whose end should open a folder.
+  let awaiting = false;
+  // The root the build we wait for reported; statuses of any other build are not ours.
+  let expectedRoot: string | null = null;
+  // While a start is on its way, pushes may still come from the build it replaces.
+  let starting = false;
+  // The folder to open when the build ends, when it is not the root (a link from another screen).
+  let target: string | null = null;
+  let polling = false;
+  // Only the latest navigation may land; an older answer arriving later is dropped.
+  let navigation = 0;
+
+  function applyStatus(status: ExploreStatus) {
+    if (awaiting && expectedRoot !== null && status.root !== expectedRoot) return;
+    const failed = status.state === "failed";
+    update(failed ? { status, error: status.error || "The build failed" } : { status });
+    if (status.state === "running") {
+      awaiting = true;
+      expectedRoot = status.root;
+      poll();
+    } else if (finished(status) && awaiting) {
+      awaiting = false;
+      update({ rootSize: status.bytes, rootDiskSize: status.disk_bytes });
+      const path = target !== null && isInside(target, status.root) ? target : status.root;
+      target = null;
+      void open(path);
+    } else if (failed) {
+      awaiting = false;
+    }
+  }
+
+  function listen() {
+    if (listening) return;
+    listening = true;
+    deps.onProgress((status) => {
+      if (!starting) applyStatus(status);
+    });
+  }
+
+  // The pushes are the news; this slow read only covers one that went missing.
+  function poll() {
+    if (polling) return;
+    polling = true;
+    deps.schedule(() => {
+      polling = false;
+      if (!awaiting) return;
+      call("get_explore_status").then(applyStatus, (error: unknown) => {
+        logError("Reading the explore status failed:", error);
+      });
+    }, STATUS_POLL_MS);
+  }
+
+  /** The first visit: picks up a build already made or running, else explores `home`. */
+  async function activate(home: string): Promise<void> {
+    if (activated) return;
+    activated = true;
+    listen();
+    let status: ExploreStatus;
+    try {
+      status = await call("get_explore_status");
+    } catch (error) {
+      logError("Reading the explore status failed:", error);
+      await start(home);
+      return;
+    }
+    if (status.state === "running" || finished(status)) {
+      awaiting = true;
+      expectedRoot = status.root;
+      applyStatus(status);
+    } else {
+      await start(home);
+    }
+  }
+
+  /** Builds a new index of `root` (replacing any other), opening `then` inside it when done. */
+  async function start(root: string, then: string | null = null): Promise<void> {
+    listen();
+    activated = true;
+    target = then;
+    awaiting = true;
+    expectedRoot = null;
+    starting = true;
+    navigation++;
+    update({ folder: null, rows: [], map: null, error: null, loadingMore: false });
+    try {
+      const status = await call("start_explore", { rootPath: root });
+      starting = false;
+      expectedRoot = status.root;
+      applyStatus(status);
+    } catch (error) {
+      starting = false;
+      awaiting = false;
+      logError(`Exploring ${root} failed:`, error);
+      update({ error: errorText(error) });
+    }
+  }
+
+  async function stop(): Promise<void> {
+    try {
+      const status = await call("stop_explore");
+      applyStatus(status);
+    } catch (error) {
+      logError("Stopping the explore build failed:", error);
+      deps.notify("failed", "Could not stop the build", [errorText(error)]);
+    }
+  }
+
+  const rescan = () => {
+    const root = state.status?.root;
+    return root ? start(root, state.folder?.path ?? null) : Promise.resolve();
+  };
+
+  async function chooseRoot(): Promise<void> {
+    const chosen = await deps.chooseFolder();
+    if (chosen !== null) await start(chosen);
+  }
+
+  const list = (path: string, offset: number, limit: number, depth: 1 | 2) =>
+    call("list_explore_folder", { path, sizeMode: state.sizeMode, offset, limit, depth });
+
+  /** Shows the folder at `path`: its first page of rows and its map, both from the index. */
+  async function open(path: string): Promise<void> {
+    const mine = ++navigation;
+    try {
+      const [folder, map] = await Promise.all([
+        list(path, 0, LIST_PAGE, 1),
+        list(path, 0, MAP_LIMIT, 2),
+      ]);
+      if (mine !== navigation) return;
+      update({ folder, rows: folder.children, map, error: null, loadingMore: false });
+    } catch (error) {
+      if (mine !== navigation) return;
+      const text = errorText(error);
+      if (text.startsWith(STILL_BUILDING)) {
+        // A newer build is under way; its end opens the folder.
+        awaiting = true;
+        target = path;
+        return;
+      }
+      logError(`Listing ${path} failed:`, error);
+      update({ error: text });
+    }
+  }
+
+  /** The next page of rows of the folder shown. */
+  async function loadMore(): Promise<void> {
+    const { folder, rows, loadingMore } = state;
+    if (!folder || loadingMore || rows.length >= folder.total_children) return;
+    const mine = navigation;
+    update({ loadingMore: true });
+    try {
+      const page = await list(folder.path, rows.length, LIST_PAGE, 1);
+      if (mine !== navigation) return;
+      update({ rows: [...state.rows, ...page.children], loadingMore: false });
+    } catch (error) {
+      if (mine !== navigation) return;
+      logError(`Listing more of ${folder.path} failed:`, error);
+      update({ loadingMore: false, error: errorText(error) });
+    }
+  }
+
+  /** The parent of the folder shown, when it is inside the index. */
+  const up = () => {
+    const crumbs = state.folder?.crumbs ?? [];
+    const parent = crumbs[crumbs.length - 2];
+    return parent ? open(parent.path) : Promise.resolve();
+  };
+
+  const setSizeMode = (sizeMode: SizeMode) => {
+    if (sizeMode === state.sizeMode) return Promise.resolve();
+    update({ sizeMode });
+    const path = state.folder?.path;
+    return path ? open(path) : Promise.resolve();
+  };
+
+  /**
+   * Another screen's way in: a folder inside the current index is opened (once the build is
+   * done); any other folder is explored on its own, as the root of a new index.
+   */
+  async function openAt(path: string, home: string): Promise<void> {
+    listen();
+    activated = true;
+    const root = state.status?.root;
+    if (root && isInside(path, root) && state.status?.state !== "failed") {
+      if (finished(state.status) && !awaiting) await open(path);
+      else target = path;
+      return;
+    }
+    await start(path === "" ? home : path);
+  }
+
+  async function trash(entry: ExploreEntry): Promise<void> {
+    const title = `Could not move ${entry.name} to the Trash`;
+    if (isLossy(entry.path)) {
+      deps.notify("failed", title, [LOSSY_NAME_REASON]);
+      return;
+    }
+    if (!(await deps.confirm(`Move "${entry.name}" to the Trash?`))) return;
+    let answer: unknown;
+    try {
+      answer = await call("trash_explore_item", { path: entry.path });
+    } catch (error) {
+      logError(`Trashing ${entry.path} failed:`, error);
+      deps.notify("failed", title, [errorText(error)]);
+      return;
+    }
+    const result = asTrashResult(answer);
+    if (!result) {
+      deps.notify("failed", title, ["No result came back, so nothing was counted."]);
+    } else {
+      update({ rootSize: result.size, rootDiskSize: result.disk_size });
+      await deps.freed(bytes(result.freed_space));
+    }
+    // The index is the truth about what went: the folder is read again either way.
+    const path = state.folder?.path;
+    if (path) await open(path);
+  }
+
+  return {
+    getState: (): ExploreData => state,
+    subscribe: (listener: () => void) => {
+      listeners.add(listener);
+      return () => {
+        listeners.delete(listener);
+      };
+    },
+    activate,
+    start,
+    stop,
+    rescan,
+    chooseRoot,
+    open,
+    loadMore,
+    up,
+    setSizeMode,
+    openAt,
+    trash,
+  };
+}
+
+export type ExploreState = ReturnType<typeof createExploreState>;
+
+export function useExploreData(store: ExploreState): ExploreData {
+  return useSyncExternalStore(store.subscribe, store.getState);
+}
