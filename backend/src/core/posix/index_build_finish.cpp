@@ -1,0 +1,127 @@
+// The passes after the walk. Every child has a larger id than its parent (a folder's children
+// are stored when it is read, after it was stored itself), so one pass from the last entry to
+// the first sees each folder only after everything below it.
+#include "core/posix/index_build.hpp"
+
+#include <algorithm>
+#include <array>
+#include <new>
+#include <string>
+
+namespace cindral::core {
+namespace {
+
+constexpr std::array kGroups = {TypeGroup::Other,    TypeGroup::Media,        TypeGroup::Documents,
+                                TypeGroup::Archives, TypeGroup::Applications, TypeGroup::Cache};
+
+// Folders still without a listing were never read: the build stopped first. True when none.
+bool mark_unread(ExploreIndex::Store& store) {
+  bool complete = true;
+  for (std::size_t id = 0; id < store.entry_count; ++id) {
+    IndexEntry& e = store.entries[id];
+    if (e.kind == IndexKind::Folder && e.mark == IndexMark::None &&
+        store.folders[e.folder].first_child == kNoEntry) {
+      e.mark = IndexMark::NotRead;
+      complete = false;
+    }
+  }
+  return complete;
+}
+
+std::string path_of(const ExploreIndex::Store& store, EntryId id) {
+  std::string reversed;
+  for (EntryId at = id; at != 0 && at != kNoEntry; at = store.entries[at].parent) {
+    const std::string_view name(&store.names[store.entries[at].name]);
+    reversed.append(name.rbegin(), name.rend());
+    reversed.push_back('/');
+  }
+  return {reversed.rbegin(), reversed.rend()};
+}
+
+// Of the names of one inode, the one whose path sorts first keeps the bytes, so the choice is
+// the same however the walk was split between threads.
+void count_links_once(ExploreIndex::Store& store, std::vector<LinkedFile>& links) {
+  std::sort(links.begin(), links.end(), [](const LinkedFile& a, const LinkedFile& b) {
+    return a.dev != b.dev ? a.dev < b.dev : a.ino != b.ino ? a.ino < b.ino : a.id < b.id;
+  });
+  std::size_t begin = 0;
+  while (begin < links.size()) {
+    std::size_t end = begin + 1;
+    while (end < links.size() && links[end].dev == links[begin].dev &&
+           links[end].ino == links[begin].ino) {
+      ++end;
+    }
+    std::size_t keep = begin;
+    std::string keep_path = path_of(store, links[begin].id);
+    for (std::size_t i = begin + 1; i < end; ++i) {
+      std::string other = path_of(store, links[i].id);
+      if (other < keep_path) {
+        keep = i;
+        keep_path = std::move(other);
+      }
+    }
+    for (std::size_t i = begin; i < end; ++i) {
+      store.entries[links[i].id].counted_elsewhere = i != keep;
+    }
+    begin = end;
+  }
+}
+
+void sum_totals(ExploreIndex::Store& store) {
+  for (std::size_t id = store.entry_count; id-- > 1;) {
+    const IndexEntry& e = store.entries[id];
+    IndexEntry& parent = store.entries[e.parent];
+    std::uint32_t items = 1;
+    if (e.kind == IndexKind::Folder) {
+      items += store.folders[e.folder].items;
+    }
+    store.folders[parent.folder].items += items;
+    if (!e.counted_elsewhere) {
+      parent.size += e.size;
+      parent.disk += e.disk;
+    }
+  }
+}
+
+// One pass per group sums that group's file bytes into every folder; a folder keeps the group
+// with the most, Other when it holds no file bytes at all.
+void choose_folder_groups(ExploreIndex::Store& store) {
+  std::vector<std::uint64_t> bytes(store.folder_count);
+  std::vector<std::uint64_t> best(store.folder_count);
+  for (const TypeGroup group : kGroups) {
+    std::fill(bytes.begin(), bytes.end(), 0);
+    for (std::size_t id = store.entry_count; id-- > 1;) {
+      const IndexEntry& e = store.entries[id];
+      std::uint64_t add = 0;
+      if (e.kind == IndexKind::Folder) {
+        add = bytes[e.folder];
+      } else if (e.group == group && !e.counted_elsewhere) {
+        add = e.size;
+      }
+      bytes[store.entries[e.parent].folder] += add;
+    }
+    for (std::size_t id = 0; id < store.entry_count; ++id) {
+      IndexEntry& e = store.entries[id];
+      if (e.kind == IndexKind::Folder && bytes[e.folder] > best[e.folder]) {
+        best[e.folder] = bytes[e.folder];
+        e.group = group;
+      }
+    }
+  }
+}
+
+} // namespace
+
+bool finish_index(ExploreIndex::Store& store, std::vector<LinkedFile>& links) {
+  try {
+    store.complete = mark_unread(store);
+    count_links_once(store, links);
+    sum_totals(store);
+    choose_folder_groups(store);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+} // namespace cindral::core
