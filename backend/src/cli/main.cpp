@@ -1,5 +1,8 @@
-// cindral-cli: the fifteen commands from a terminal, and `scan`, the whole scan flow as a report.
+// cindral-cli: the fifteen commands from a terminal, `scan`, the whole scan flow as a report, and
+// `explore`, where the space of one folder went.
 //   cindral-cli NAME [ARGS_JSON]   success JSON on stdout (exit 0), error text on stderr (exit 1)
+#include "cli/explore_command.hpp"
+#include "cli/explore_options.hpp"
 #include "cli/scan_report.hpp"
 #include "commands/dispatch.hpp"
 #include "core/bounded_json.hpp"
@@ -9,6 +12,7 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -19,11 +23,17 @@ constexpr int kExitUsage = 2;
 void print_usage(std::ostream& out) {
   out << "usage: cindral-cli NAME [ARGS_JSON]\n"
          "       cindral-cli scan\n"
-         "\n"
+      << cindral::cli::explore_usage()
+      << "\n"
          "Runs one Cindral command and prints its JSON answer; an error text goes to stderr with\n"
          "exit status 1. ARGS_JSON is the argument object (default {}), for example:\n"
          "  cindral-cli find_large_files '{\"dirPath\":\"/home/ann\",\"minSizeMb\":50}'\n"
          "`scan` runs the start-up scan and prints a readable report.\n"
+         "`explore` reads everything below DIR (Ctrl+C stops it and keeps what was found) and\n"
+         "prints the largest folders as a tree: --depth levels (default 3), the --count largest\n"
+         "folders in each (default 10), sized by disk usage (--disk, default) or apparent size\n"
+         "(--apparent). --json or --csv write every entry instead; --export-ncdu FILE also\n"
+         "writes ncdu's export format (FILE - writes it to stdout in place of the tree).\n"
          "\n"
          "commands:\n";
   for (auto name : cindral::cmd::command_names()) {
@@ -56,6 +66,10 @@ int run_command(std::string_view name, std::string_view args_text) {
 
 int main(int argc, char** argv) {
   try {
+    if (argc >= 2 && std::string_view(argv[1]) == "explore") {
+      const std::vector<std::string_view> args(argv + 2, argv + argc);
+      return cindral::cli::run_explore(args);
+    }
     if (argc < 2 || argc > 3) {
       print_usage(std::cerr);
       return kExitUsage;

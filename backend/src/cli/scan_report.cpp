@@ -1,6 +1,7 @@
 // Stages of the scan and how each one's answer is summarised for a reader.
 #include "cli/scan_report.hpp"
 
+#include "cli/human_size.hpp"
 #include "commands/dispatch.hpp"
 #include "platform/platform.hpp"
 
@@ -14,19 +15,6 @@ namespace cindral::cli {
 namespace {
 
 using Json = nlohmann::json;
-
-std::string human_size(std::uint64_t bytes) {
-  const char* units[] = {"B", "KB", "MB", "GB", "TB", "PB"};
-  auto value = static_cast<double>(bytes);
-  std::size_t unit = 0;
-  while (value >= 1000.0 && unit + 1 < std::size(units)) {
-    value /= 1000.0;
-    ++unit;
-  }
-  char text[32];
-  std::snprintf(text, sizeof text, unit == 0 ? "%.0f %s" : "%.1f %s", value, units[unit]);
-  return text;
-}
 
 std::uint64_t u64(const Json& object, const char* key) {
   auto it = object.find(key);

@@ -1,0 +1,146 @@
+// ncdu keeps names as raw bytes and writes them so in its JSON strings, escaping only quotes,
+// backslashes and control characters; a name that is not UTF-8 therefore round-trips exactly
+// through ncdu, and is written here the same way.
+#include "cli/ncdu_export.hpp"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace cindral::cli {
+namespace {
+
+using core::EntryId;
+using core::IndexKind;
+using core::IndexMark;
+
+void write_name(std::ostream& out, std::string_view bytes) {
+  out << '"';
+  for (char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out << '\\' << c;
+    } else if (c == '\n') {
+      out << "\\n";
+    } else if (c == '\t') {
+      out << "\\t";
+    } else if (byte < 0x20 || byte == 0x7f) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+      out << escape;
+    } else {
+      out << c;
+    }
+  }
+  out << '"';
+}
+
+bool is_summed(const core::IndexEntry& entry) {
+  return entry.mark != IndexMark::Removed && !entry.counted_elsewhere;
+}
+
+struct OwnSize {
+  std::uint64_t size = 0;
+  std::uint64_t disk = 0;
+};
+
+// ncdu wants each folder's own size and sums the tree itself; the index holds totals, so the
+// folder's own share is what its children do not account for.
+OwnSize own_size(const core::ExploreIndex& index, EntryId id) {
+  const auto& entry = index.entry(id);
+  OwnSize own{entry.size, entry.disk};
+  if (entry.kind != IndexKind::Folder || index.folder(id).first_child == core::kNoEntry) {
+    return own;
+  }
+  const auto& folder = index.folder(id);
+  for (EntryId child = folder.first_child; child < folder.first_child + folder.child_count;
+       ++child) {
+    const auto& c = index.entry(child);
+    if (is_summed(c)) {
+      own.size -= std::min(own.size, c.size);
+      own.disk -= std::min(own.disk, c.disk);
+    }
+  }
+  return own;
+}
+
+void write_info(std::ostream& out, const core::ExploreIndex& index, EntryId id) {
+  const auto& entry = index.entry(id);
+  out << "{\"name\":";
+  write_name(out, id == index.root() ? std::string_view(index.root_path()) : index.name(id));
+  if (entry.mark == IndexMark::MountPoint) {
+    // ncdu reads "otherfs" (its own exports say "othfs", which it reads back as a pattern).
+    out << ",\"excluded\":\"otherfs\"}";
+    return;
+  }
+  const auto own = own_size(index, id);
+  if (own.size != 0) {
+    out << ",\"asize\":" << own.size;
+  }
+  if (own.disk != 0) {
+    out << ",\"dsize\":" << own.disk;
+  }
+  if (entry.kind == IndexKind::Symlink || entry.kind == IndexKind::Other) {
+    out << ",\"notreg\":true";
+  }
+  if (entry.mark == IndexMark::Unreadable || entry.mark == IndexMark::NotRead) {
+    out << ",\"read_error\":true";
+  }
+  out << '}';
+}
+
+bool opens_array(const core::ExploreIndex& index, EntryId id) {
+  const auto& entry = index.entry(id);
+  return entry.kind == IndexKind::Folder && entry.mark != IndexMark::MountPoint;
+}
+
+// A step of the walk: an entry to write, or (id == kNoEntry) the close of a folder's array.
+struct Step {
+  EntryId id = core::kNoEntry;
+};
+
+void push_children(std::vector<Step>& stack, const core::ExploreIndex& index, EntryId id) {
+  const auto& folder = index.folder(id);
+  if (folder.first_child == core::kNoEntry) {
+    return;
+  }
+  for (EntryId child = folder.first_child + folder.child_count; child > folder.first_child;
+       --child) {
+    if (index.entry(child - 1).mark != IndexMark::Removed) {
+      stack.push_back({child - 1});
+    }
+  }
+}
+
+} // namespace
+
+void write_ncdu(std::ostream& out, const core::ExploreIndex& index, std::int64_t timestamp) {
+  out << "[1,2,{\"progname\":\"cindral-cli\",\"timestamp\":" << timestamp << "},\n";
+  std::vector<Step> stack = {{index.root()}};
+  bool first_in_folder = true;
+  while (!stack.empty()) {
+    const Step step = stack.back();
+    stack.pop_back();
+    if (step.id == core::kNoEntry) {
+      out << ']';
+      first_in_folder = false;
+      continue;
+    }
+    if (!first_in_folder) {
+      out << ",\n";
+    }
+    if (!opens_array(index, step.id)) {
+      write_info(out, index, step.id);
+      first_in_folder = false;
+      continue;
+    }
+    out << '[';
+    write_info(out, index, step.id);
+    first_in_folder = false;
+    stack.push_back({core::kNoEntry});
+    push_children(stack, index, step.id);
+  }
+  out << "]\n";
+}
+
+} // namespace cindral::cli

@@ -1,0 +1,20 @@
+// The explore index in ncdu's JSON export format (major version 1, minor 2), which `ncdu -f FILE`
+// opens and browses.
+#pragma once
+
+#include "core/explore_index.hpp"
+
+#include <cstdint>
+#include <ostream>
+
+namespace cindral::cli {
+
+// `timestamp`: seconds since 1970, written in the metadata block only.
+//
+// What the index cannot give ncdu: device and inode numbers, so hard links carry no "hlnkc"; ncdu
+// counts each further link to a file in full where the index counts it once. Mount points are
+// written as ncdu writes them with -x (excluded, no sizes); folders the build never read (it was
+// stopped) are written with a read error, as ncdu has no other way to say "contents unknown".
+void write_ncdu(std::ostream& out, const core::ExploreIndex& index, std::int64_t timestamp);
+
+} // namespace cindral::cli
