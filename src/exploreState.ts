@@ -12,10 +12,15 @@ import type {
   SizeMode,
 } from "./records";
 
-/** Rows asked for at a time; more come as the list is scrolled to its end. */
-export const LIST_PAGE = 500;
-/** Children the map shows of a folder (each folder among them with its largest 64). */
-export const MAP_LIMIT = 1000;
+/** Children asked for when a folder opens: the list's first rows and the map's rectangles. */
+export const FIRST_CHILDREN = 10_000;
+/** Rows asked for at a time after those, as the list is scrolled to its end. */
+export const LIST_PAGE = 2000;
+/**
+ * Children whose own children the map shows (each with its largest 64): a smaller child's
+ * rectangle is too small to show anything inside it.
+ */
+export const NESTED_CHILDREN = 200;
 /** How often the status is read while a build runs, in case a push goes missing. */
 export const STATUS_POLL_MS = 1000;
 
@@ -28,7 +33,7 @@ export interface ExploreData {
   /** The folder shown (header fields, crumbs, total_children) and its rows loaded so far. */
   folder: ExploreFolder | null;
   rows: ExploreEntry[];
-  /** The same folder at depth 2, for the map. */
+  /** The same folder for the map: its largest children also hold their own largest ones. */
   map: ExploreFolder | null;
   /** The index root's totals, from the build's end and after each removal. */
   rootSize: number;
@@ -220,11 +225,14 @@ export function createExploreState(deps: ExploreDeps) {
   async function open(path: string): Promise<void> {
     const mine = ++navigation;
     try {
-      const [folder, map] = await Promise.all([
-        list(path, 0, LIST_PAGE, 1),
-        list(path, 0, MAP_LIMIT, 2),
+      const [folder, deep] = await Promise.all([
+        list(path, 0, FIRST_CHILDREN, 1),
+        list(path, 0, NESTED_CHILDREN, 2),
       ]);
       if (mine !== navigation) return;
+      const nested = new Map(deep.children.map((child) => [child.path, child]));
+      const children = folder.children.map((child) => nested.get(child.path) ?? child);
+      const map = { ...folder, children };
       update({ folder, rows: folder.children, map, error: null, loadingMore: false });
     } catch (error) {
       if (mine !== navigation) return;

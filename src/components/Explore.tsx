@@ -66,7 +66,9 @@ export function Explore({ explore, home, drives, canChooseFolder, openFile }: Ex
         title="Explore"
         className="mb-4"
         subtitle={
-          status?.root ? (
+          status?.state === "running" ? (
+            `Reading ${status.root}…`
+          ) : status?.root ? (
             <>
               <span data-testid="explore-root-size" data-size={rootTotal}>
                 {formatSize(rootTotal)}
@@ -144,7 +146,7 @@ function TopBar(props: Omit<ExploreProps, "openFile"> & { data: ExploreData }) {
   const running = data.status?.state === "running";
   return (
     <div className="mb-3 flex flex-wrap items-center gap-2.5">
-      <label className="flex items-center gap-2 text-[12px] text-text-muted">
+      <label className="relative flex items-center gap-2 text-[12px] text-text-muted">
         Root
         <select
           data-testid="explore-root"
@@ -153,7 +155,7 @@ function TopBar(props: Omit<ExploreProps, "openFile"> & { data: ExploreData }) {
             const value = event.target.value;
             void (value === CHOOSE ? explore.chooseRoot() : explore.start(value));
           }}
-          className="max-w-[280px] rounded-lg border border-border-active bg-card px-2.5 py-1.5 font-sans text-[12px] text-text-main"
+          className="max-w-[300px] cursor-pointer appearance-none truncate rounded-lg border border-border-active bg-card py-1.5 pr-7 pl-2.5 font-sans text-[12px] text-text-main [color-scheme:dark]"
         >
           {choices.map((c) => (
             <option key={c.value} value={c.value}>
@@ -162,6 +164,9 @@ function TopBar(props: Omit<ExploreProps, "openFile"> & { data: ExploreData }) {
           ))}
           {props.canChooseFolder && <option value={CHOOSE}>Choose folder…</option>}
         </select>
+        <span aria-hidden="true" className="pointer-events-none absolute right-2.5 text-[10px]">
+          ▾
+        </span>
       </label>
       <SizeSwitch mode={data.sizeMode} set={explore.setSizeMode} />
       <div className="ml-auto flex gap-2">
