@@ -1,0 +1,254 @@
+// The Explore state holder against a small fake index: the build's pushed progress and its end,
+// navigation, size mode, paging, links from other screens and Move to Trash.
+
+import { describe, expect, test, vi } from "vitest";
+import { FIRST_CHILDREN, isInside, LIST_PAGE, NESTED_CHILDREN } from "./exploreState";
+import type { ExploreStatus } from "./records";
+import { status } from "./test/exploreFixture";
+import { explored, HOME, setup, type Index, type Table } from "./test/exploreStore";
+import { deferred } from "./test/fakeBackend";
+
+describe("the build", () => {
+  test("a first visit explores home; pushes show progress; the end opens the root", async () => {
+    const t = setup();
+    await t.store.activate(HOME);
+    expect(t.backend.names()).toEqual(["get_explore_status", "start_explore"]);
+    expect(t.backend.calls[1]?.args).toEqual({ rootPath: HOME });
+    t.push({ ...status("running", HOME), entries: 1234, folders_queued: 7 });
+    expect(t.store.getState().status).toMatchObject({ entries: 1234, folders_queued: 7 });
+    expect(t.lists()).toEqual([]);
+
+    t.push(t.index.done());
+    await t.opened(HOME);
+    expect(t.lists()).toEqual([
+      { path: HOME, sizeMode: "apparent", offset: 0, limit: FIRST_CHILDREN, depth: 1 },
+      { path: HOME, sizeMode: "apparent", offset: 0, limit: NESTED_CHILDREN, depth: 2 },
+    ]);
+    expect(t.shown()).toEqual(["sparse.img", "Videos", "Docs", "Net"]);
+    // The map's folders carry their own children; the list's rows do not need them.
+    const videos = t.store.getState().map?.children.find((c) => c.name === "Videos");
+    expect(videos?.children.map((c) => c.name)).toEqual(["a.mp4", "b.mp4"]);
+    expect(t.store.getState().rootSize).toBe(t.index.done().bytes);
+  });
+
+  test("an index already built is shown without building another", async () => {
+    const t = await explored();
+    expect(t.backend.names()).not.toContain("start_explore");
+    await t.store.activate(HOME);
+    expect(t.backend.names().filter((n) => n === "get_explore_status")).toHaveLength(1);
+  });
+
+  test("Stop: the build's last push opens what it found, marked stopped", async () => {
+    const t = setup();
+    await t.store.activate(HOME);
+    await t.store.stop();
+    expect(t.backend.names()).toContain("stop_explore");
+    t.push({ ...status("stopped", HOME), complete: false });
+    await t.opened(HOME);
+    expect(t.store.getState().status?.state).toBe("stopped");
+  });
+
+  test("a push from the build of another root is not ours", async () => {
+    const t = setup();
+    await t.store.activate(HOME);
+    t.push(status("stopped", "/old/root"));
+    await Promise.resolve();
+    expect(t.lists()).toEqual([]);
+    expect(t.store.getState().status?.root).toBe(HOME);
+  });
+
+  test("an end pushed before the start answered is found by the status read", async () => {
+    const answer = deferred<ExploreStatus>();
+    let now = status("idle", "");
+    const t = setup({ start_explore: () => answer.promise, get_explore_status: () => now });
+    const activating = t.store.activate(HOME);
+    await vi.waitFor(() => {
+      expect(t.backend.names()).toContain("start_explore");
+    });
+    now = t.index.done();
+    t.push(now); // may still be the replaced build's: not taken
+    answer.resolve(status("running", HOME));
+    await activating;
+    expect(t.lists()).toEqual([]);
+    t.backend.calls.length = 0;
+    t.scheduled.shift()?.();
+    await t.opened(HOME);
+    expect(t.backend.names()[0]).toBe("get_explore_status");
+  });
+
+  test("a failed start shows the backend's reason", async () => {
+    const t = setup({
+      start_explore: new Error("Cannot explore /x: Not a directory (os error 20)"),
+    });
+    await t.store.start("/x");
+    expect(t.store.getState().error).toBe("Cannot explore /x: Not a directory (os error 20)");
+  });
+
+  test("a folder asked for while a newer build runs opens when that one ends", async () => {
+    let building = true;
+    const t = setup((index) => ({
+      get_explore_status: status("done", HOME),
+      list_explore_folder: (args: Parameters<Index["answers"]["list_explore_folder"]>[0]) => {
+        if (building) return new Error("The explore index is still being built");
+        return index.answers.list_explore_folder(args);
+      },
+    }));
+    await t.store.activate(HOME);
+    await vi.waitFor(() => {
+      expect(t.lists().length).toBe(2);
+    });
+    expect(t.store.getState().error).toBeNull();
+    building = false;
+    t.push(t.index.done());
+    await t.opened(HOME);
+  });
+});
+
+describe("navigation", () => {
+  test("open, up and the crumbs; up at the root stays", async () => {
+    const t = await explored();
+    await t.store.open(`${HOME}/Docs/Old`);
+    expect(t.store.getState().folder?.crumbs.map((c) => c.name)).toEqual([HOME, "Docs", "Old"]);
+    await t.store.up();
+    expect(t.store.getState().folder?.path).toBe(`${HOME}/Docs`);
+    await t.store.up();
+    await t.store.up();
+    expect(t.store.getState().folder?.path).toBe(HOME);
+  });
+
+  test("an answer for a folder left meanwhile does not land", async () => {
+    const slow = deferred<undefined>();
+    const t = await explored((index) => ({
+      list_explore_folder: (args: Parameters<Index["answers"]["list_explore_folder"]>[0]) =>
+        args.path === `${HOME}/Videos`
+          ? slow.promise.then(() => index.answers.list_explore_folder(args))
+          : index.answers.list_explore_folder(args),
+    }));
+    const late = t.store.open(`${HOME}/Videos`);
+    await t.store.open(`${HOME}/Docs`);
+    slow.resolve(undefined);
+    await late;
+    expect(t.store.getState().folder?.path).toBe(`${HOME}/Docs`);
+  });
+
+  test("the size mode goes with the re-query and reorders the rows", async () => {
+    const t = await explored();
+    await t.store.setSizeMode("disk");
+    expect(
+      t
+        .lists()
+        .slice(-2)
+        .map((a) => (a as { sizeMode: string }).sizeMode),
+    ).toEqual(["disk", "disk"]);
+    expect(t.shown()).toEqual(["Videos", "Docs", "sparse.img", "Net"]);
+  });
+
+  test("more rows come from where the loaded ones end", async () => {
+    const many: Record<string, number> = {};
+    for (let i = 0; i < FIRST_CHILDREN + 5; i++) many[`f${i}`] = 1 + i;
+    const t = setup({ get_explore_status: status("done", HOME) }, many);
+    await t.store.activate(HOME);
+    await t.opened(HOME);
+    expect(t.store.getState().rows).toHaveLength(FIRST_CHILDREN);
+    await t.store.loadMore();
+    expect(t.lists().at(-1)).toMatchObject({ offset: FIRST_CHILDREN, limit: LIST_PAGE, depth: 1 });
+    expect(t.store.getState().rows).toHaveLength(FIRST_CHILDREN + 5);
+    await t.store.loadMore();
+    expect(t.lists()).toHaveLength(3);
+  });
+
+  test.each([
+    ["/home/ann", "/home/ann", true],
+    ["/home/ann/Docs", "/home/ann", true],
+    ["/home/anne", "/home/ann", false],
+    ["/etc", "/", true],
+    ["C:\\Users\\Dev\\Videos", "C:\\Users\\Dev", true],
+    ["C:\\Users\\Devon", "C:\\Users\\Dev", false],
+  ])("%s inside %s: %s", (path, root, inside) => {
+    expect(isInside(path, root)).toBe(inside);
+  });
+});
+
+describe("links from other screens", () => {
+  test("a folder inside the explored root opens there", async () => {
+    const t = await explored();
+    await t.store.openAt(`${HOME}/Docs`, HOME);
+    expect(t.store.getState().folder?.path).toBe(`${HOME}/Docs`);
+    expect(t.backend.names()).not.toContain("start_explore");
+  });
+
+  test("a folder elsewhere is explored as a root of its own", async () => {
+    const t = await explored();
+    await t.store.openAt("/srv/data", HOME);
+    expect(t.backend.calls.at(-1)).toEqual({
+      name: "start_explore",
+      args: { rootPath: "/srv/data" },
+    });
+  });
+
+  test("a folder inside a root still being read opens when the build ends", async () => {
+    const t = setup();
+    await t.store.activate(HOME);
+    await t.store.openAt(`${HOME}/Videos`, HOME);
+    t.push(t.index.done());
+    await t.opened(`${HOME}/Videos`);
+  });
+});
+
+describe("Move to Trash", () => {
+  const videos = async (table: Table = {}) => {
+    const t = await explored(table);
+    const row = t.store.getState().rows.find((r) => r.name === "Videos");
+    if (!row) throw new Error("no Videos row");
+    return { ...t, row };
+  };
+
+  test("what went is counted, the root's totals follow and the folder is read again", async () => {
+    const t = await videos();
+    const listsBefore = t.lists().length;
+    await t.store.trash(t.row);
+    expect(t.deps.confirm).toHaveBeenCalledWith('Move "Videos" to the Trash?');
+    expect(t.deps.freed).toHaveBeenCalledWith(8000);
+    expect(t.store.getState().rootSize).toBe(17_150 - 8000);
+    expect(t.lists().length).toBe(listsBefore + 2);
+    expect(t.shown()).toEqual(["sparse.img", "Docs", "Net"]);
+    expect(t.store.getState().folder?.size).toBe(9150);
+  });
+
+  test("a refused move changes nothing and says why", async () => {
+    const t = await videos();
+    t.index.failOn(`${HOME}/Videos`, `${HOME}/Videos: Permission denied (os error 13)`);
+    const before = t.store.getState();
+    const listsBefore = t.lists().length;
+    await t.store.trash(t.row);
+    expect(t.deps.notify).toHaveBeenCalledWith("failed", "Could not move Videos to the Trash", [
+      `${HOME}/Videos: Permission denied (os error 13)`,
+    ]);
+    expect(t.deps.freed).not.toHaveBeenCalled();
+    expect(t.lists().length).toBe(listsBefore);
+    expect(t.store.getState()).toBe(before);
+  });
+
+  test("Cancel sends nothing", async () => {
+    const t = await videos();
+    t.deps.confirm.mockReturnValue(false);
+    await t.store.trash(t.row);
+    expect(t.backend.names()).not.toContain("trash_explore_item");
+  });
+
+  test("an answer that is not a result counts nothing and re-reads the folder", async () => {
+    const t = await videos({ trash_explore_item: null });
+    await t.store.trash(t.row);
+    expect(t.deps.freed).not.toHaveBeenCalled();
+    expect(t.deps.notify).toHaveBeenCalledWith("failed", "Could not move Videos to the Trash", [
+      "No result came back, so nothing was counted.",
+    ]);
+  });
+
+  test("a name that is not valid UTF-8 is never sent", async () => {
+    const t = await videos();
+    await t.store.trash({ ...t.row, path: `${HOME}/Vid\uFFFDeos` });
+    expect(t.deps.confirm).not.toHaveBeenCalled();
+    expect(t.backend.names()).not.toContain("trash_explore_item");
+  });
+});
