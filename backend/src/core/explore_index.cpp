@@ -47,11 +47,12 @@ std::string ExploreIndex::path(EntryId id) const {
     chain.push_back(at);
   }
   std::string text = store_->root_path;
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+  std::reverse(chain.begin(), chain.end()); // root first
+  for (const EntryId link : chain) {
     if (text.empty() || text.back() != '/') {
       text.push_back('/');
     }
-    text.append(name(*it));
+    text.append(name(link));
   }
   return text;
 }

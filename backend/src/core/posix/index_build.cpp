@@ -150,9 +150,10 @@ public:
       return -errno;
     }
     std::uint64_t found = root_ino_;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    std::reverse(chain.begin(), chain.end()); // root first
+    for (const EntryId link : chain) {
       const int next =
-          open_folder_at(fd.get(), &store_.names[store_.entries[*it].name], root_dev_, found);
+          open_folder_at(fd.get(), &store_.names[store_.entries[link].name], root_dev_, found);
       if (next < 0) {
         return next;
       }
@@ -492,28 +493,53 @@ private:
     }
   }
 
-  // Hands half of the sub-folders ahead in the outermost folder that has any to the queue.
+  // Hands sub-folders ahead to the queue, from the outermost folder that has any: half of them,
+  // or all when this worker keeps others further in. A worker never gives away its last one,
+  // which would only swap the idle thread for another (and on a chain of single folders, make
+  // each one reopen the whole chain from the root).
   void share() {
-    auto& store = shared_.store();
-    for (Frame& frame : frames_) {
-      EntryId first = frame.next;
-      while (first < frame.end && !(store.entries[first].kind == IndexKind::Folder &&
-                                    store.entries[first].mark == IndexMark::None)) {
-        ++first;
+    std::size_t frame_at = 0;
+    EntryId first = kNoEntry;
+    for (; frame_at < frames_.size(); ++frame_at) {
+      first = first_folder(frames_[frame_at]);
+      if (first != kNoEntry) {
+        break;
       }
-      if (first == frame.end) {
-        frame.next = first;
-        continue;
-      }
-      EntryId cut = first + (frame.end - first) / 2;
-      if (!has_folder(cut, frame.end)) {
-        cut = first;
-      }
-      shared_.give({frame.folder, frame.ino, cut, frame.end});
-      frame.next = first;
-      frame.end = cut;
+    }
+    if (first == kNoEntry) {
       return;
     }
+    Frame& frame = frames_[frame_at];
+    EntryId cut = first + (frame.end - first) / 2;
+    if (!has_folder(first, cut) || !has_folder(cut, frame.end)) {
+      bool kept_further_in = false;
+      for (std::size_t i = frame_at + 1; i < frames_.size() && !kept_further_in; ++i) {
+        kept_further_in = first_folder(frames_[i]) != kNoEntry;
+      }
+      if (!kept_further_in) {
+        if (!has_folder(first + 1, frame.end)) {
+          return;
+        }
+        cut = first + 1;
+      } else if (!has_folder(cut, frame.end)) {
+        cut = first;
+      }
+    }
+    shared_.give({frame.folder, frame.ino, cut, frame.end});
+    frame.end = cut;
+  }
+
+  // The first sub-folder still ahead in a frame (skipping what is not one for good), or kNoEntry.
+  EntryId first_folder(Frame& frame) const {
+    auto& store = shared_.store();
+    while (frame.next < frame.end) {
+      const IndexEntry& e = store.entries[frame.next];
+      if (e.kind == IndexKind::Folder && e.mark == IndexMark::None) {
+        return frame.next;
+      }
+      ++frame.next;
+    }
+    return kNoEntry;
   }
 
   bool has_folder(EntryId from, EntryId to) const {

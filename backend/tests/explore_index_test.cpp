@@ -1,0 +1,176 @@
+// Asking a built explore index: finding paths, naming entries, dropping a removed entry's sizes
+// from its ancestors, and the groups files and folders are coloured by.
+#include "core/explore_index.hpp"
+#include "support/temp_tree.hpp"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace cindral {
+namespace {
+
+namespace fs = std::filesystem;
+using core::EntryId;
+using core::ExploreIndex;
+using core::IndexMark;
+using core::TypeGroup;
+
+ExploreIndex build(const std::string& root) {
+  core::IndexProgress progress;
+  auto built = core::build_index(root, {}, progress);
+  EXPECT_TRUE(built.ok());
+  return built.ok() ? std::move(built).value() : ExploreIndex();
+}
+
+struct Fixture {
+  test::TempTree tree;
+  ExploreIndex index;
+  Fixture() {
+    tree.file("a/b/c/deep.txt", 4000);
+    tree.file("a/b/other.txt", 300);
+    tree.file("a/side.bin", 20);
+    tree.file("annex/x.bin", 1);
+    index = build(tree.root());
+  }
+  EntryId id(const std::string& rel) const {
+    const auto found = index.find(tree.path(rel));
+    EXPECT_TRUE(found.has_value()) << rel;
+    return found.value_or(0);
+  }
+};
+
+TEST(ExploreIndex, every_entry_is_found_again_by_its_own_path) {
+  Fixture f;
+  ASSERT_EQ(f.index.size(), 9U);
+  EXPECT_EQ(f.index.path(f.index.root()), f.tree.root());
+  EXPECT_EQ(f.index.name(f.index.root()), f.tree.root());
+  for (EntryId id = 0; id < f.index.size(); ++id) {
+    EXPECT_EQ(f.index.find(f.index.path(id)), id) << f.index.path(id);
+  }
+  EXPECT_EQ(f.index.name(f.id("a/b/c/deep.txt")), "deep.txt");
+}
+
+TEST(ExploreIndex, paths_outside_the_index_are_not_found) {
+  Fixture f;
+  const std::string root = f.tree.root();
+  const std::vector<std::string> outside = {root + "x",
+                                            root + "/a/missing",
+                                            root + "/a/side.bin/under",
+                                            "/",
+                                            "",
+                                            root.substr(0, root.size() - 1)};
+  for (const std::string& path : outside) {
+    EXPECT_FALSE(f.index.find(path).has_value()) << path;
+  }
+  EXPECT_EQ(f.index.find(root + "/"), f.index.root());
+  EXPECT_EQ(f.index.find(root + "/a/b/c/deep.txt/"), f.id("a/b/c/deep.txt"));
+}
+
+TEST(ExploreIndex, a_root_ending_in_a_separator_joins_names_with_one) {
+  test::TempTree tree;
+  tree.file("sub/x.txt", 1);
+  const ExploreIndex index = build(tree.root() + "/");
+  const auto x = index.find(tree.root() + "/sub/x.txt");
+  ASSERT_TRUE(x.has_value());
+  EXPECT_EQ(index.path(*x), tree.root() + "/sub/x.txt");
+  EXPECT_EQ(index.find(tree.root() + "/"), index.root());
+  EXPECT_FALSE(index.find(tree.root()).has_value()) << "the root is written as it was given";
+}
+
+TEST(ExploreIndex, removing_an_entry_drops_its_sizes_from_every_ancestor_once) {
+  Fixture f;
+  const EntryId c = f.id("a/b/c");
+  const EntryId deep_id = f.id("a/b/c/deep.txt");
+  const std::uint64_t gone = f.index.entry(c).size;
+  const std::uint64_t gone_disk = f.index.entry(c).disk;
+  struct Before {
+    EntryId id;
+    std::uint64_t size, disk;
+    std::uint32_t items;
+  };
+  std::vector<Before> ancestors;
+  for (const std::string rel : {"a/b", "a", ""}) {
+    const EntryId id = rel.empty() ? f.index.root() : f.id(rel);
+    ancestors.push_back(
+        {id, f.index.entry(id).size, f.index.entry(id).disk, f.index.folder(id).items});
+  }
+  const std::uint64_t annex = f.index.entry(f.id("annex")).size;
+
+  f.index.remove(c);
+  f.index.remove(c); // a second report of the same move changes nothing
+  f.index.remove(deep_id);
+  f.index.remove(f.index.root());
+  for (const Before& before : ancestors) {
+    EXPECT_EQ(f.index.entry(before.id).size, before.size - gone) << f.index.path(before.id);
+    EXPECT_EQ(f.index.entry(before.id).disk, before.disk - gone_disk);
+    EXPECT_EQ(f.index.folder(before.id).items, before.items - 2) << "the folder and its file";
+  }
+  EXPECT_EQ(f.index.entry(c).mark, IndexMark::Removed);
+  EXPECT_FALSE(f.index.find(f.tree.path("a/b/c")).has_value());
+  EXPECT_FALSE(f.index.find(f.tree.path("a/b/c/deep.txt")).has_value());
+  EXPECT_EQ(f.index.entry(f.id("annex")).size, annex) << "no sibling changes";
+}
+
+TEST(ExploreIndex, removing_below_a_removed_folder_or_the_root_changes_nothing) {
+  Fixture f;
+  const EntryId deep = f.id("a/b/c/deep.txt");
+  f.index.remove(f.id("a/b"));
+  const std::uint64_t root_size = f.index.entry(f.index.root()).size;
+  f.index.remove(deep);
+  f.index.remove(f.index.root());
+  EXPECT_EQ(f.index.entry(f.index.root()).size, root_size);
+  EXPECT_EQ(f.index.entry(f.index.root()).mark, IndexMark::None);
+}
+
+TEST(ExploreIndex, file_groups_come_from_the_extension_in_any_case) {
+  const std::pair<const char*, TypeGroup> cases[] = {
+      {"film.MKV", TypeGroup::Media},
+      {"photo.jpeg", TypeGroup::Media},
+      {"report.pdf", TypeGroup::Documents},
+      {"backup.tar.gz", TypeGroup::Archives},
+      {"setup.AppImage", TypeGroup::Applications},
+      {"pkg.deb", TypeGroup::Applications},
+      {"download.part", TypeGroup::Cache},
+      {"README", TypeGroup::Other},
+      {".mp3", TypeGroup::Other},
+      {"name.", TypeGroup::Other},
+      {"x.averyveryverylongextension", TypeGroup::Other},
+      {"a.mp3.unknown", TypeGroup::Other},
+  };
+  for (const auto& [name, group] : cases) {
+    EXPECT_EQ(core::type_group_of(name), group) << name;
+  }
+}
+
+TEST(ExploreIndex, a_folder_takes_the_group_holding_most_of_its_bytes) {
+  test::TempTree tree;
+  tree.file("mixed/film.mp4", 90000);
+  for (int i = 0; i < 20; ++i) {
+    tree.file("mixed/note" + std::to_string(i) + ".txt", 1000); // more files, fewer bytes
+  }
+  tree.file("papers/deeper/a.pdf", 5000);
+  tree.file("papers/b.zip", 4000);
+  tree.file("unknown/blob", 100);
+  tree.dir("empty");
+  const ExploreIndex index = build(tree.root());
+  const std::pair<const char*, TypeGroup> cases[] = {{"mixed", TypeGroup::Media},
+                                                     {"papers", TypeGroup::Documents},
+                                                     {"papers/deeper", TypeGroup::Documents},
+                                                     {"unknown", TypeGroup::Other},
+                                                     {"empty", TypeGroup::Other}};
+  for (const auto& [rel, group] : cases) {
+    EXPECT_EQ(index.entry(*index.find(tree.path(rel))).group, group) << rel;
+  }
+  EXPECT_EQ(index.entry(index.root()).group, TypeGroup::Media);
+}
+
+TEST(ExploreIndex, an_index_never_built_is_empty) {
+  const ExploreIndex index;
+  EXPECT_EQ(index.size(), 0U);
+  EXPECT_FALSE(index.find("/").has_value());
+}
+
+} // namespace
+} // namespace cindral
