@@ -1,15 +1,21 @@
 // cindral-bench MODE DIR [ARG]: runs one storage walk in-process and prints one summary line.
-//   size DIR [DEPTH]   folder-size walk            -> bytes files
-//   large DIR [MB]     find_large_files (50 MB)    -> returned
-//   dups DIR           find_duplicates             -> groups held-files
-//   idle               nothing (the process baseline for memory figures)
+//   size DIR [DEPTH]     folder-size walk            -> bytes files
+//   large DIR [MB]       find_large_files (50 MB)    -> returned
+//   dups DIR             find_duplicates             -> groups
+//   held DIR             files the duplicate finder holds
+//   index DIR [THREADS]  the explore index (2 threads) -> see print_index
+//   idle                 nothing (the process baseline for memory figures)
 #include "commands/commands.hpp"
+#include "core/explore_index.hpp"
 #include "core/folder_size.hpp"
 #include "core/walk.hpp"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
+#include <sys/resource.h>
 
 namespace {
 
@@ -34,6 +40,75 @@ std::uint64_t held_files(const std::string& dir) {
   return held;
 }
 
+// A "Vm...:   N kB" line of /proc/self/status, in bytes; 0 when it cannot be read.
+std::uint64_t status_bytes(const std::string& key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with(key + ":")) {
+      return std::strtoull(line.c_str() + key.size() + 1, nullptr, 10) * 1024;
+    }
+  }
+  return 0;
+}
+
+// Starts the peak-RSS figure afresh from the current RSS, so start-up transients stay out of it.
+void reset_peak() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+double cpu_seconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage); // every thread of the process, finished ones included
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The name bytes the arena must hold, each name with its terminator. Subtracted from the peak,
+// so that what is left is the cost of the index's own structure; arena slack is not subtracted.
+std::uint64_t name_bytes(const core::ExploreIndex& index) {
+  std::uint64_t bytes = 0;
+  for (std::size_t id = 0; id < index.size(); ++id) {
+    bytes += index.name(static_cast<core::EntryId>(id)).size() + 1;
+  }
+  return bytes;
+}
+
+// One line: entries folders name-bytes baseline-bytes peak-above-baseline-bytes build-seconds
+// build-cpu-seconds root-size root-disk complete.
+int print_index(const std::string& dir, unsigned threads) {
+  core::IndexBuildOptions options;
+  options.threads = threads;
+  core::IndexProgress progress;
+  reset_peak();
+  const std::uint64_t baseline = status_bytes("VmRSS");
+  const double cpu_before = cpu_seconds();
+  const auto start = std::chrono::steady_clock::now();
+  auto built = core::build_index(dir, options, progress);
+  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+  const double cpu = cpu_seconds() - cpu_before;
+  const std::uint64_t peak = status_bytes("VmHWM");
+  if (!built.ok()) {
+    std::fprintf(stderr, "cindral-bench: %s\n", built.error().text.c_str());
+    return 1;
+  }
+  const core::ExploreIndex& index = built.value();
+  std::size_t folders = 0;
+  for (std::size_t id = 0; id < index.size(); ++id) {
+    folders += index.entry(static_cast<core::EntryId>(id)).kind == core::IndexKind::Folder;
+  }
+  const core::IndexEntry& root = index.entry(index.root());
+  std::printf("%zu %zu %llu %llu %llu %.6f %.6f %llu %llu %d\n", index.size(), folders,
+              static_cast<unsigned long long>(name_bytes(index)),
+              static_cast<unsigned long long>(baseline),
+              static_cast<unsigned long long>(peak > baseline ? peak - baseline : 0), wall.count(),
+              cpu, static_cast<unsigned long long>(root.size),
+              static_cast<unsigned long long>(root.disk), index.complete() ? 1 : 0);
+  return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -52,8 +127,10 @@ int main(int argc, char** argv) {
     std::printf("%zu\n", groups.ok() ? groups.value().size() : 0);
   } else if (mode == "held") {
     std::printf("%llu\n", static_cast<unsigned long long>(held_files(dir)));
+  } else if (mode == "index") {
+    return print_index(dir, static_cast<unsigned>(arg_or(argc, argv, 3, 2)));
   } else if (mode != "idle") {
-    std::fprintf(stderr, "usage: cindral-bench size|large|dups|held|idle DIR [ARG]\n");
+    std::fprintf(stderr, "usage: cindral-bench size|large|dups|held|index|idle DIR [ARG]\n");
     return 2;
   }
   return 0;

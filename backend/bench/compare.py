@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
-"""Side-by-side timing of the product's walks against the reference C walker.
+"""Side-by-side timing of the product's walks and explore index against the reference walker.
 
-Every comparison runs the tool (A) and the reference (B) alternately, A B A B ..., after one
-uncounted warm-up run of each; the ratio A/B is taken pair by pair and its median printed with
-the range of the pairs. Wall time and peak RSS come from wait4(). Warm cache, one thread.
+Every comparison runs the tool (A) and the reference walker (B) as whole processes, after one
+uncounted run of each, pair after pair with the order inside a pair alternating (A B, B A, ...),
+so that drift on a shared machine lands on both. The ratio A/B is taken pair by pair; a row
+prints its median and the range of the pairs, and is flagged when that range reaches past its
+target: MISS when the median is past it too, NOISY when only some pairs are. Wall and CPU time
+(user + system) come from wait4().
 """
 import argparse
 import os
@@ -14,15 +17,288 @@ import subprocess
 import tempfile
 import time
 
+DROP_CACHES = "/proc/sys/vm/drop_caches"
 
-def run_once(cmd):
+
+def run_once(cmd, before=None):
+    """Wall and CPU seconds of one run; a failing run ends the bench rather than time an error."""
+    if before:
+        before()
     start = time.perf_counter()
     proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    _, status, _ = os.wait4(proc.pid, 0)
+    _, status, usage = os.wait4(proc.pid, 0)
     wall = time.perf_counter() - start
     if os.waitstatus_to_exitcode(status) != 0:
         raise SystemExit(f"failed: {' '.join(cmd)}")
-    return wall
+    return wall, usage.ru_utime + usage.ru_stime
+
+
+class Pairs:
+    def __init__(self, walls, cpus, ratios, cpu_ratios):
+        self.wall = statistics.median(walls)
+        self.cpu = statistics.median(cpus)
+        self.ratio = statistics.median(ratios)
+        self.low, self.high = min(ratios), max(ratios)
+        self.cpu_ratio = statistics.median(cpu_ratios)
+
+
+def paired(a, b, pairs, before=None, warm=True):
+    if warm:
+        run_once(a, before)
+        run_once(b, before)
+    walls, cpus, ratios, cpu_ratios = [], [], [], []
+    for i in range(pairs):
+        if i % 2 == 0:
+            ra, rb = run_once(a, before), run_once(b, before)
+        else:
+            rb, ra = run_once(b, before), run_once(a, before)
+        walls.append(ra[0])
+        cpus.append(ra[1])
+        ratios.append(ra[0] / rb[0])
+        cpu_ratios.append(ra[1] / rb[1] if rb[1] > 0 else float("nan"))
+    return Pairs(walls, cpus, ratios, cpu_ratios)
+
+
+def verdict(result, target):
+    """'<= x' targets: ok when every pair meets it, MISS when the median does not."""
+    if not target:
+        return ""
+    limit = float(target.split()[-1])
+    if result.high <= limit:
+        return "ok"
+    if result.ratio > limit:
+        return "MISS" if result.low > limit else "MISS (NOISY)"
+    return "NOISY"
+
+
+class Table:
+    head = ("workload", "tree", "tool", "wall s", "ratio (min-max)", "CPU ratio", "target", "")
+
+    def __init__(self):
+        self.rows = []
+
+    def add(self, workload, tree, tool, result, target="", flag=None):
+        self.rows.append((workload, tree, tool, f"{result.wall:.3f}",
+                          f"{result.ratio:.2f} ({result.low:.2f}-{result.high:.2f})",
+                          f"{result.cpu_ratio:.2f}", target,
+                          verdict(result, target) if flag is None else flag))
+
+    def note(self, workload, tree, tool, text):
+        self.rows.append((workload, tree, tool, "-", text, "", "", ""))
+
+    def print(self):
+        widths = [max(len(str(r[i])) for r in self.rows + [self.head])
+                  for i in range(len(self.head))]
+        line = lambda r: "  ".join(str(c).ljust(w) for c, w in zip(r, widths)).rstrip()
+        print(line(self.head))
+        print(line(["-" * w for w in widths]))
+        for r in self.rows:
+            print(line(r))
+
+
+def output_of(cmd):
+    return subprocess.run(cmd, check=True, capture_output=True, text=True).stdout.strip()
+
+
+def warm(tree, ref):
+    """The tree's folders and inodes into the caches before its first pair."""
+    for _ in range(2):
+        run_once([ref, "size", tree])
+
+
+def peers():
+    """The usual tools on a whole tree, each as a user would run it for a total."""
+    return [("du", lambda t: ["du", "-s", t], "du -s"),
+            ("gdu", lambda t: ["gdu", "-n", "-p", t], "gdu -n -p (both cores)"),
+            # -0: no progress screen; the walk and the export to /dev/null are the same.
+            ("ncdu", lambda t: ["ncdu", "-0", "-o", "/dev/null", t], "ncdu -0 -o /dev/null")]
+
+
+class Bench:
+    def __init__(self, args):
+        self.args = args
+        self.table = Table()
+        self.notes = []
+        self.quick = args.quick == "1"
+        self.trees = {"20k": (f"{args.trees}/t20k", 3 if self.quick else 10),
+                      "200k": (f"{args.trees}/t200k", 3 if self.quick else 7)}
+        if args.big == "1":
+            self.trees["1M"] = (f"{args.trees}/t1m", 3 if self.quick else 5)
+
+    # ---- the storage walks and searches ----
+
+    def walks(self, name, tree, pairs):
+        bench, cli, ref, add = self.args.bench, self.args.cli, self.args.ref, self.table.add
+        size_ref = [ref, "size", tree]
+        add("size walk, all depths", name, "cindral-bench size",
+            paired([bench, "size", tree], size_ref, pairs), "<= 1.10")
+        if name != "20k":
+            add("size walk, depth 5", name, "cindral-bench size 5",
+                paired([bench, "size", tree, "5"], [ref, "size", tree, "5"], pairs), "<= 1.10")
+        stop = "stop at 200" if name != "20k" else "no stop"
+        large_ref = [ref, "large", tree]
+        add(f"large files ({stop})", name, "cindral-bench large",
+            paired([bench, "large", tree], large_ref, pairs), "<= 1.10")
+        add(f"large files ({stop})", name, "cindral-cli find_large_files (+start, JSON)",
+            paired([cli, "find_large_files", f'{{"dirPath":"{tree}","minSizeMb":50}}'],
+                   large_ref, pairs))
+        dups_ref = [ref, "dups", tree]
+        add("duplicates", name, "cindral-bench dups",
+            paired([bench, "dups", tree], dups_ref, pairs), "<= 1.15")
+        add("duplicates", name, "cindral-cli find_duplicates (+start, JSON)",
+            paired([cli, "find_duplicates", f'{{"dirPath":"{tree}"}}'], dups_ref, pairs))
+
+    # ---- the explore index beside the usual tools ----
+
+    def explore(self, name, tree, pairs, cold=False):
+        bench, ref = self.args.bench, self.args.ref
+        before = drop_caches if cold else None
+        workload = "explore, whole tree" + (", COLD" if cold else "")
+        size_ref = [ref, "size", tree]
+        builds = {}
+        for threads, target in ((1, ""), (2, "<= 0.65")):
+            builds[threads] = paired([bench, "index", tree, str(threads)], size_ref, pairs,
+                                     before, warm=not cold)
+            self.table.add(workload, name, f"index build, {threads} thread{'s' * (threads > 1)}",
+                           builds[threads], "" if cold else target)
+        for tool, command, label in peers():
+            if not shutil.which(tool):
+                self.table.note(workload, name, label, f"skipped: {tool} is not installed")
+                continue
+            result = paired(command(tree), size_ref, pairs, before, warm=not cold)
+            self.table.add(workload, name, label, result, "> index (2)",
+                           ahead_of(builds[2], result))
+
+    # ---- memory and CPU of the index ----
+
+    def index_figures(self, name, tree, runs):
+        """Median figures of `runs` builds per thread count, each in a fresh process."""
+        lines = []
+        for threads in (1, 2):
+            rows = [output_of([self.args.bench, "index", tree, str(threads)]).split()
+                    for _ in range(runs)]
+            cols = list(zip(*rows))
+            entries, _, names, base = (int(cols[i][0]) for i in range(4))
+            peak = statistics.median(int(v) for v in cols[4])
+            build = statistics.median(float(v) for v in cols[5])
+            cpu = statistics.median(float(v) for v in cols[6])
+            totals = {(r[7], r[8], r[9]) for r in rows}
+            per_entry = (peak - names) / entries
+            lines.append(
+                f"  {name:5} {threads} thread{'s' * (threads > 1)}: {entries} entries, build "
+                f"{build:.3f} s, CPU {cpu:.3f} s = {cpu / entries * 1e9:.0f} ns per entry; peak "
+                f"{peak / 2**20:.1f} MiB above a baseline of {base / 2**20:.1f} MiB = "
+                f"{peak / entries:.1f} B per entry, {per_entry:.1f} B without the names "
+                f"({names / 2**20:.1f} MiB) [target <= 48: {'ok' if per_entry <= 48 else 'MISS'}]")
+            self.check_totals(name, tree, threads, totals)
+        return lines
+
+    def check_totals(self, name, tree, threads, totals):
+        """Every build of a tree, whatever its thread count, must give du's totals."""
+        apparent = output_of(["du", "-s", "-B1", "--apparent-size", tree]).split()[0]
+        disk = output_of(["du", "-s", "-B1", tree]).split()[0]
+        if totals != {(apparent, disk, "1")}:
+            self.notes.append(f"INDEX TOTALS DIFFER on {name} with {threads} thread(s): "
+                              f"{sorted(totals)} against du's {apparent} apparent, {disk} disk")
+
+    # ---- the old searches' memory and the size walk's system calls ----
+
+    def search_memory(self):
+        if not os.path.exists("/usr/bin/time"):
+            return ["  skipped: GNU time (/usr/bin/time) is not installed"]
+        bench = self.args.bench
+        idle = min(peak_rss_kib([bench, "idle"]) for _ in range(3))
+        lines = [f"  process baseline {idle} KiB"]
+        for name in self.trees:
+            tree = self.trees[name][0]
+            size_rss = statistics.median(peak_rss_kib([bench, "size", tree]) for _ in range(3))
+            dups_rss = statistics.median(peak_rss_kib([bench, "dups", tree]) for _ in range(3))
+            held = int(output_of([bench, "held", tree]))
+            per_file = (dups_rss - idle) * 1024 / held if held else 0
+            above_walk = (dups_rss - size_rss) * 1024 / held if held else 0
+            lines.append(
+                f"  {name:5} size walk {size_rss:.0f} KiB (+{size_rss - idle:.0f}); duplicates "
+                f"{dups_rss:.0f} KiB (+{dups_rss - idle:.0f}) holding {held} files: "
+                f"{per_file:.0f} B per held file above the baseline, {above_walk:.0f} B above "
+                f"the bare walk (target <= 64)")
+        return lines
+
+    def syscalls(self):
+        if not shutil.which("strace"):
+            return "  skipped: strace is not installed"
+        bench, tree = self.args.bench, self.trees["20k"][0]
+        with tempfile.NamedTemporaryFile("r") as out:
+            subprocess.run(["strace", "-c", "-f", "-o", out.name, bench, "size", tree],
+                           check=True, stdout=subprocess.DEVNULL)
+            report = out.read()
+        counts = {m.group(2): int(m.group(1)) for m in re.finditer(
+            r"^\s*[\d.]+\s+[\d.]+\s+\d+\s+(\d+)\s+(?:\d+\s+)?(\w+)\s*$", report, re.M)
+            if m.group(2) != "total"}
+        files = int(output_of([bench, "size", tree]).split()[1])
+        stats = sum(v for k, v in counts.items() if "stat" in k)
+        total = sum(counts.values())
+        traced = subprocess.run(["strace", "-f", "-e", "trace=%stat", bench, "size", tree],
+                                capture_output=True, text=True).stderr
+        by_path = sum(1 for line in traced.splitlines() if tree in line)
+        top = ", ".join(f"{k} {v}" for k, v in sorted(counts.items(), key=lambda kv: -kv[1])[:5])
+        return (f"  size walk of the 20k tree ({files} files): {total} in all, "
+                f"{total / files:.2f} per file; stat-family {stats} ({stats - files:+d} beyond "
+                f"one per file); stats naming a path under the tree {by_path} (at most the "
+                f"start); {top}")
+
+    def run(self):
+        started = time.monotonic()
+        load = load_text()
+        for name, (tree, pairs) in self.trees.items():
+            warm(tree, self.args.ref)
+            self.walks(name, tree, pairs)
+            if name != "20k":
+                self.explore(name, tree, pairs)
+        figures = self.index_figures("200k", self.trees["200k"][0], 3)
+        million = f"{self.args.trees}/t1m"
+        if self.quick:
+            figures.append("  1M    skipped in quick mode")
+        elif not os.path.exists(f"{million}.done"):
+            figures.append(f"  1M    skipped: no finished 1M-file tree in {self.args.trees}")
+        else:
+            warm(million, self.args.ref)
+            figures += self.index_figures("1M", million, 2)
+        memory = self.search_memory()
+        calls = self.syscalls()
+        cold = None
+        if self.quick:
+            cold = "skipped in quick mode"
+        elif not can_drop_caches():
+            cold = f"skipped: the caches cannot be dropped here ({DROP_CACHES} is not writable)"
+        else:
+            self.explore("200k", self.trees["200k"][0], 3, cold=True)
+        print(f"Paired runs; ratio = median of A/B per pair (min-max of the pairs), A = the tool, "
+              f"B = the reference walker (refwalk, one thread, the same work: size, large or "
+              f"dups). Warm cache unless COLD. Load average at the start {load}, at the end "
+              f"{load_text()}; {time.monotonic() - started:.0f} s.\n")
+        self.table.print()
+        if cold:
+            print(f"\nCold-cache rows {cold}.")
+        print("\nExplore index, in-process (build only; peak = VmHWM above the RSS just before "
+              "the build; names = the bytes of every name with its terminator):")
+        print("\n".join(figures))
+        print("\nPeak RSS of the searches (GNU time, median of 3):")
+        print("\n".join(memory))
+        print("\nSystem calls:")
+        print(calls)
+        for note in self.notes:
+            print(f"\n{note}")
+        if self.notes:
+            raise SystemExit(1)
+
+
+def ahead_of(build, tool):
+    """Whether the 2-thread index build beats a tool: every pair apart, or only the medians."""
+    if build.high < tool.low:
+        return "ahead"
+    if build.ratio < tool.ratio:
+        return "ahead (NOISY)"
+    return "BEHIND"
 
 
 def peak_rss_kib(cmd):
@@ -32,128 +308,31 @@ def peak_rss_kib(cmd):
     return int(err.strip().splitlines()[-1])
 
 
-def output_of(cmd):
-    return subprocess.run(cmd, check=True, capture_output=True, text=True).stdout.strip()
+def can_drop_caches():
+    try:
+        with open(DROP_CACHES, "w") as f:
+            f.write("1")
+        return True
+    except OSError:
+        return False
 
 
-def paired(a, b, pairs):
-    run_once(a)
-    run_once(b)
-    walls, ratios = [], []
-    for _ in range(pairs):
-        wa = run_once(a)
-        wb = run_once(b)
-        walls.append(wa)
-        ratios.append(wa / wb)
-    return statistics.median(walls), statistics.median(ratios), min(ratios), max(ratios)
+def drop_caches():
+    os.sync()
+    with open(DROP_CACHES, "w") as f:
+        f.write("3")
 
 
-class Table:
-    def __init__(self):
-        self.rows = []
-
-    def add(self, workload, tree, tool, result, target=""):
-        wall, ratio, lo, hi = result
-        self.rows.append((workload, tree, tool, f"{wall:.3f}", f"{ratio:.2f} ({lo:.2f}-{hi:.2f})",
-                          target))
-
-    def print(self):
-        head = ("workload", "tree", "tool", "wall s", "ratio to cwalk", "target")
-        widths = [max(len(str(r[i])) for r in self.rows + [head]) for i in range(len(head))]
-        line = lambda r: "  ".join(str(c).ljust(w) for c, w in zip(r, widths))
-        print(line(head))
-        print(line(["-" * w for w in widths]))
-        for r in self.rows:
-            print(line(r))
-
-
-def time_walks(args, table):
-    bench, cli, cwalk = args.bench, args.cli, args.cwalk
-    trees = {"20k": (f"{args.trees}/t20k", 7), "200k": (f"{args.trees}/t200k", 5)}
-    if args.big == "1":
-        trees["1M"] = (f"{args.trees}/t1m", 5)
-    for name, (tree, pairs) in trees.items():
-        ref = [cwalk, "size", tree]
-        table.add("size walk, all depths", name, "cindral-bench size",
-                  paired([bench, "size", tree], ref, pairs), "<= 1.10")
-        if name != "20k":
-            table.add("size walk, depth 5", name, "cindral-bench size 5",
-                      paired([bench, "size", tree, "5"], [cwalk, "size", tree, "5"], pairs),
-                      "<= 1.10")
-            table.add("size walk, all depths", name, "du -s -b --apparent-size",
-                      paired(["du", "-s", "-b", "--apparent-size", tree], ref, pairs))
-            if shutil.which("ncdu"):
-                table.add("size walk, all depths", name, "ncdu -0 -o /dev/null",
-                          paired(["ncdu", "-0", "-o", "/dev/null", tree], ref, pairs))
-            if shutil.which("gdu"):
-                table.add("size walk, all depths", name, "gdu -n -p -s -a",
-                          paired(["gdu", "-n", "-p", "-s", "-a", "--no-prefix", tree], ref, pairs))
-        stop = "stop at 200" if name != "20k" else "no stop"
-        large_ref = [cwalk, "large", tree]
-        table.add(f"large files ({stop})", name, "cindral-bench large",
-                  paired([bench, "large", tree], large_ref, pairs), "<= 1.10")
-        table.add(f"large files ({stop})", name, "cindral-cli find_large_files",
-                  paired([cli, "find_large_files", f'{{"dirPath":"{tree}","minSizeMb":50}}'],
-                         large_ref, pairs))
-        dups_ref = [cwalk, "dups", tree]
-        table.add("duplicates", name, "cindral-bench dups",
-                  paired([bench, "dups", tree], dups_ref, pairs), "<= 1.15")
-        table.add("duplicates", name, "cindral-cli find_duplicates",
-                  paired([cli, "find_duplicates", f'{{"dirPath":"{tree}"}}'], dups_ref, pairs))
-
-
-def memory(args):
-    bench = args.bench
-    idle = min(peak_rss_kib([bench, "idle"]) for _ in range(3))
-    print(f"\nPeak RSS (KiB; process baseline {idle}):")
-    names = ["t20k", "t200k"] + (["t1m"] if args.big == "1" else [])
-    for name in names:
-        tree = f"{args.trees}/{name}"
-        size_rss = statistics.median(peak_rss_kib([bench, "size", tree]) for _ in range(3))
-        dups_rss = statistics.median(peak_rss_kib([bench, "dups", tree]) for _ in range(3))
-        held = int(output_of([bench, "held", tree]))
-        per_file = (dups_rss - idle) * 1024 / held if held else 0
-        above_walk = (dups_rss - size_rss) * 1024 / held if held else 0
-        print(f"  {name:6} size walk {size_rss:7.0f} (+{size_rss - idle:.0f})   duplicates "
-              f"{dups_rss:7.0f} (+{dups_rss - idle:.0f}) holding {held} files: {per_file:.0f} B "
-              f"per held file above the baseline, {above_walk:.0f} B above the bare walk "
-              f"(target <= 64)")
-
-
-def syscalls(args):
-    if not shutil.which("strace"):
-        return
-    tree = f"{args.trees}/t20k"
-    with tempfile.NamedTemporaryFile("r") as out:
-        subprocess.run(["strace", "-c", "-f", "-o", out.name, args.bench, "size", tree],
-                       check=True, stdout=subprocess.DEVNULL)
-        report = out.read()
-    counts = {m.group(2): int(m.group(1)) for m in
-              re.finditer(r"^\s*[\d.]+\s+[\d.]+\s+\d+\s+(\d+)\s+(?:\d+\s+)?(\w+)\s*$", report, re.M)
-              if m.group(2) != "total"}
-    files = int(output_of([args.bench, "size", tree]).split()[1])
-    stats = sum(v for k, v in counts.items() if "stat" in k)
-    total = sum(counts.values())
-    traced = subprocess.run(["strace", "-f", "-e", "trace=%stat", args.bench, "size", tree],
-                            capture_output=True, text=True).stderr
-    by_path = sum(1 for line in traced.splitlines() if tree in line)
-    print(f"\nSyscalls, size walk of the 20k tree ({files} files): {total} in all, "
-          f"{total / files:.2f} per file; stat-family {stats} ({stats - files:+d} beyond one per file); "
-          f"stats naming a path under the tree {by_path} (at most the start); "
-          + ", ".join(f"{k} {v}" for k, v in sorted(counts.items(), key=lambda kv: -kv[1])[:5]))
+def load_text():
+    with open("/proc/loadavg") as f:
+        return " ".join(f.read().split()[:3])
 
 
 def main():
     parser = argparse.ArgumentParser()
-    for flag in ("--bench", "--cli", "--cwalk", "--trees", "--big"):
+    for flag in ("--bench", "--cli", "--ref", "--trees", "--big", "--quick"):
         parser.add_argument(flag, required=True)
-    args = parser.parse_args()
-    table = Table()
-    time_walks(args, table)
-    print("Warm cache, one thread, paired runs; ratio = median of A/B per pair (min-max).\n")
-    table.print()
-    memory(args)
-    syscalls(args)
+    Bench(parser.parse_args()).run()
 
 
 if __name__ == "__main__":
