@@ -1,9 +1,10 @@
 // The window layout: scan screen hand-over, navigation during the scan, scroll reset.
 
-import { act, fireEvent, render, screen } from "@testing-library/react";
+import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { expect, test, vi } from "vitest";
 import { App } from "./App";
 import { createAppState } from "./appState";
+import { exploreIndex } from "./test/exploreFixture";
 import { deferred, fakeBackend, scanAnswers } from "./test/fakeBackend";
 
 test("scan screen first, then the chosen screen; switching screens scrolls to the top", async () => {
@@ -34,4 +35,39 @@ test("scan screen first, then the chosen screen; switching screens scrolls to th
   fireEvent.click(screen.getByTestId("nav-overview"));
   expect(screen.getByTestId("screen-overview")).toBeTruthy();
   expect(content.scrollTop).toBe(0);
+});
+
+test("Explore: a breakdown row opens its folder there; a refused move is told in a notice", async () => {
+  const index = exploreIndex("/home/ann", { Documents: { "a.pdf": 10, "b.pdf": 5 }, "c.iso": 50 });
+  const refusal = "/home/ann/Documents/a.pdf: Operation not permitted (os error 1)";
+  index.failOn("/home/ann/Documents/a.pdf", refusal);
+  const backend = fakeBackend({
+    ...scanAnswers(),
+    ...index.answers,
+    get_explore_status: index.done(),
+  });
+  const store = createAppState({
+    call: backend.call,
+    delay: () => Promise.resolve(),
+    confirm: () => true,
+    logError: vi.fn(),
+    onExploreProgress: () => () => undefined,
+  });
+  render(<App store={store} />);
+  fireEvent.click(await screen.findByTestId("overview-breakdown-explore"));
+  expect(screen.getByTestId("nav-explore").dataset.active).toBe("true");
+  await vi.waitFor(() => {
+    expect(screen.getAllByTestId("explore-row")).toHaveLength(2);
+  });
+  expect(screen.getAllByTestId("explore-crumb").map((c) => c.textContent)).toEqual([
+    "/home/ann",
+    "Documents",
+  ]);
+
+  const row = screen.getAllByTestId("explore-row")[0] as HTMLElement;
+  fireEvent.click(within(row).getByTestId("explore-trash"));
+  expect(await screen.findByText(refusal)).toBeTruthy();
+  expect(screen.getByTestId("notice").textContent).toContain("Could not move a.pdf to the Trash");
+  expect(screen.getAllByTestId("explore-row").map((r) => r.dataset.size)).toEqual(["10", "5"]);
+  expect(screen.queryByTestId("freed-pill")).toBeNull();
 });

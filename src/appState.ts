@@ -474,7 +474,7 @@ export function createAppState(overrides: Partial<AppDeps> = {}) {
   /** Opens Explore at `path` (a folder another screen shows). */
   const exploreAt = (path: string) => {
     setView("explore");
-    void explore.openAt(path, state.systemInfo?.home_dir ?? path);
+    void explore.openAt(path);
   };
 
   async function openFile(path: string): Promise<void> {

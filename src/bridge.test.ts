@@ -99,3 +99,86 @@ describe("without the host", () => {
     }).not.toThrow();
   });
 });
+
+describe("long jobs' pushed progress", () => {
+  const send = (detail: unknown) =>
+    window.dispatchEvent(new CustomEvent("cindral:job", { detail }));
+
+  test("a listener hears its own kind of job only, until it unsubscribes", async () => {
+    const bridge = await loadBridge();
+    const heard = vi.fn();
+    const stop = bridge.onJobProgress("explore", heard);
+    const running = { state: "running", root: "/home/ann", entries: 3 };
+    send({ job: "explore", status: running });
+    send({ job: "duplicates", status: { state: "running" } });
+    send({ job: "explore" });
+    send(null);
+    window.dispatchEvent(new Event("cindral:job"));
+    expect(heard.mock.calls).toEqual([[running]]);
+    stop();
+    send({ job: "explore", status: running });
+    expect(heard).toHaveBeenCalledOnce();
+  });
+});
+
+describe("the folder chooser", () => {
+  test.each([
+    ["a chosen folder", () => Promise.resolve("/srv/media"), "/srv/media"],
+    ["a cancel", () => Promise.resolve(null), null],
+    ["a refusal", () => Promise.reject(new Error("no chooser")), null],
+    ["an empty answer", () => Promise.resolve(""), null],
+  ])("%s answers %s", async (_, chooseFolder, chosen) => {
+    const bridge = await loadBridge({ invoke: vi.fn(), chooseFolder });
+    expect(bridge.canChooseFolder).toBe(true);
+    await expect(bridge.chooseFolder()).resolves.toBe(chosen);
+  });
+
+  test("a window without one, or no window, offers none", async () => {
+    const inWindow = await loadBridge({ invoke: vi.fn() });
+    expect(inWindow.canChooseFolder).toBe(false);
+    await expect(inWindow.chooseFolder()).resolves.toBeNull();
+    delete window.__cindral;
+    const inBrowser = await loadBridge();
+    expect(inBrowser.canChooseFolder).toBe(false);
+  });
+});
+
+describe("the mock's explore build", () => {
+  beforeEach(() => {
+    vi.spyOn(console, "warn").mockImplementation(() => undefined);
+    vi.useFakeTimers();
+  });
+  afterEach(() => {
+    vi.useRealTimers();
+  });
+
+  test("pushes a short build's progress, then lists and bins like the index", async () => {
+    const bridge = await loadBridge();
+    const states: string[] = [];
+    const stop = bridge.onJobProgress("explore", (s) => states.push(s.state));
+    const root = "C:\\Users\\Dev";
+    const started = await bridge.callCommand("start_explore", { rootPath: root });
+    expect(started.state).toBe("running");
+    const args = { path: root, sizeMode: "apparent", offset: 0, limit: 50, depth: 2 } as const;
+    await expect(bridge.callCommand("list_explore_folder", args)).rejects.toThrow(
+      "The explore index is still being built",
+    );
+    await vi.advanceTimersByTimeAsync(3000);
+    stop();
+    expect(states.length).toBeGreaterThanOrEqual(4);
+    expect(states.at(-1)).toBe("done");
+
+    const home = await bridge.callCommand("list_explore_folder", args);
+    const sizes = home.children.map((c) => c.size);
+    expect(sizes).toEqual([...sizes].sort((a, b) => b - a));
+    const videos = home.children.find((c) => c.name === "Videos");
+    const clip = videos?.children[0];
+    if (!videos || !clip) throw new Error("the mock home has no Videos with files");
+    const gone = await bridge.callCommand("trash_explore_item", { path: clip.path });
+    expect(gone.freed_space).toBe(clip.size);
+    expect(gone.size).toBe(home.size - clip.size);
+    const after = await bridge.callCommand("list_explore_folder", { ...args, path: videos.path });
+    expect(after.size).toBe(videos.size - clip.size);
+    expect(after.crumbs.map((c) => c.name)).toEqual([root, "Videos"]);
+  });
+});

@@ -24,7 +24,7 @@ describe("the build", () => {
       { path: HOME, sizeMode: "apparent", offset: 0, limit: FIRST_CHILDREN, depth: 1 },
       { path: HOME, sizeMode: "apparent", offset: 0, limit: NESTED_CHILDREN, depth: 2 },
     ]);
-    expect(t.shown()).toEqual(["sparse.img", "Videos", "Docs", "Net"]);
+    expect(t.shown()).toEqual(["sparse.img", "Videos", "Docs", "Locked", "Net"]);
     // The map's folders carry their own children; the list's rows do not need them.
     const videos = t.store.getState().map?.children.find((c) => c.name === "Videos");
     expect(videos?.children.map((c) => c.name)).toEqual(["a.mp4", "b.mp4"]);
@@ -140,7 +140,7 @@ describe("navigation", () => {
         .slice(-2)
         .map((a) => (a as { sizeMode: string }).sizeMode),
     ).toEqual(["disk", "disk"]);
-    expect(t.shown()).toEqual(["Videos", "Docs", "sparse.img", "Net"]);
+    expect(t.shown()).toEqual(["Videos", "Docs", "sparse.img", "Locked", "Net"]);
   });
 
   test("more rows come from where the loaded ones end", async () => {
@@ -172,14 +172,23 @@ describe("navigation", () => {
 describe("links from other screens", () => {
   test("a folder inside the explored root opens there", async () => {
     const t = await explored();
-    await t.store.openAt(`${HOME}/Docs`, HOME);
+    await t.store.openAt(`${HOME}/Docs`);
     expect(t.store.getState().folder?.path).toBe(`${HOME}/Docs`);
     expect(t.backend.names()).not.toContain("start_explore");
   });
 
+  test("before any visit, a folder inside a build already made opens in it", async () => {
+    const t = setup({ get_explore_status: status("done", HOME) });
+    await t.store.openAt(`${HOME}/Videos`);
+    await t.opened(`${HOME}/Videos`);
+    expect(t.backend.names()).not.toContain("start_explore");
+    await t.store.activate(HOME);
+    expect(t.backend.names().filter((n) => n === "get_explore_status")).toHaveLength(1);
+  });
+
   test("a folder elsewhere is explored as a root of its own", async () => {
     const t = await explored();
-    await t.store.openAt("/srv/data", HOME);
+    await t.store.openAt("/srv/data");
     expect(t.backend.calls.at(-1)).toEqual({
       name: "start_explore",
       args: { rootPath: "/srv/data" },
@@ -189,7 +198,7 @@ describe("links from other screens", () => {
   test("a folder inside a root still being read opens when the build ends", async () => {
     const t = setup();
     await t.store.activate(HOME);
-    await t.store.openAt(`${HOME}/Videos`, HOME);
+    await t.store.openAt(`${HOME}/Videos`);
     t.push(t.index.done());
     await t.opened(`${HOME}/Videos`);
   });
@@ -211,7 +220,7 @@ describe("Move to Trash", () => {
     expect(t.deps.freed).toHaveBeenCalledWith(8000);
     expect(t.store.getState().rootSize).toBe(17_150 - 8000);
     expect(t.lists().length).toBe(listsBefore + 2);
-    expect(t.shown()).toEqual(["sparse.img", "Docs", "Net"]);
+    expect(t.shown()).toEqual(["sparse.img", "Docs", "Locked", "Net"]);
     expect(t.store.getState().folder?.size).toBe(9150);
   });
 

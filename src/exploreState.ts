@@ -153,32 +153,42 @@ export function createExploreState(deps: ExploreDeps) {
     }, STATUS_POLL_MS);
   }
 
+  let known: Promise<ExploreStatus | null> | null = null;
+  /** The backend's status when the page first looks: a build may be there from before. */
+  function learn(): Promise<ExploreStatus | null> {
+    listen();
+    known ??= call("get_explore_status").catch((error: unknown) => {
+      logError("Reading the explore status failed:", error);
+      return null;
+    });
+    return known;
+  }
+
+  const usable = (s: ExploreStatus | null): s is ExploreStatus =>
+    s !== null && (s.state === "running" || finished(s));
+
+  /** Takes a build found running or made as the one shown, opening `then` inside it. */
+  function adopt(status: ExploreStatus, then: string | null) {
+    awaiting = true;
+    expectedRoot = status.root;
+    target = then;
+    applyStatus(status);
+  }
+
   /** The first visit: picks up a build already made or running, else explores `home`. */
   async function activate(home: string): Promise<void> {
     if (activated) return;
     activated = true;
-    listen();
-    let status: ExploreStatus;
-    try {
-      status = await call("get_explore_status");
-    } catch (error) {
-      logError("Reading the explore status failed:", error);
-      await start(home);
-      return;
-    }
-    if (status.state === "running" || finished(status)) {
-      awaiting = true;
-      expectedRoot = status.root;
-      applyStatus(status);
-    } else {
-      await start(home);
-    }
+    const status = await learn();
+    if (usable(status)) adopt(status, null);
+    else await start(home);
   }
 
   /** Builds a new index of `root` (replacing any other), opening `then` inside it when done. */
   async function start(root: string, then: string | null = null): Promise<void> {
     listen();
     activated = true;
+    known ??= Promise.resolve(null);
     target = then;
     awaiting = true;
     expectedRoot = null;
@@ -280,19 +290,20 @@ export function createExploreState(deps: ExploreDeps) {
   };
 
   /**
-   * Another screen's way in: a folder inside the current index is opened (once the build is
-   * done); any other folder is explored on its own, as the root of a new index.
+   * Another screen's way in: a folder inside the index being shown (or found built) is opened,
+   * once its build is done; any other folder is explored on its own, as the root of a new index.
    */
-  async function openAt(path: string, home: string): Promise<void> {
-    listen();
+  async function openAt(path: string): Promise<void> {
     activated = true;
-    const root = state.status?.root;
-    if (root && isInside(path, root) && state.status?.state !== "failed") {
-      if (finished(state.status) && !awaiting) await open(path);
+    const first = state.status === null;
+    const status = first ? await learn() : state.status;
+    if (usable(status) && isInside(path, status.root)) {
+      if (first) adopt(status, path);
+      else if (finished(status) && !awaiting) await open(path);
       else target = path;
       return;
     }
-    await start(path === "" ? home : path);
+    await start(path);
   }
 
   async function trash(entry: ExploreEntry): Promise<void> {

@@ -63,3 +63,21 @@ test("a folder line opens exactly that folder; no folders, no lines", () => {
   fireEvent.click(lines[1] as HTMLElement);
   expect(openFile).toHaveBeenCalledWith("/home/ann/Videos");
 });
+
+test("Explore beside a folder opens that folder there; a lossy folder offers none", () => {
+  const exploreFolder = vi.fn();
+  const openFile = vi.fn();
+  render(
+    <Categories
+      categories={[category("Videos", 10, ["/home/ann/Videos", "/home/ann/V\uFFFDd"])]}
+      drive={drive("/", 400, 1000)}
+      openFile={openFile}
+      exploreFolder={exploreFolder}
+    />,
+  );
+  const links = screen.getAllByTestId("category-explore");
+  expect(links).toHaveLength(1);
+  fireEvent.click(links[0] as HTMLElement);
+  expect(exploreFolder).toHaveBeenCalledWith("/home/ann/Videos");
+  expect(openFile).not.toHaveBeenCalled();
+});

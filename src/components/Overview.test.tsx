@@ -161,3 +161,24 @@ test("the quick actions and links call their operations", () => {
   expect(props.quickEmptyBin).toHaveBeenCalledOnce();
   expect(vi.mocked(props.setView).mock.calls).toEqual([["recommendations"], ["large-files"]]);
 });
+
+test("a breakdown row opens its category's first safe folder in Explore", () => {
+  const exploreFolder = vi.fn();
+  renderOverview({
+    exploreFolder,
+    categories: [
+      {
+        name: "Videos",
+        icon: "🎬",
+        size: 5,
+        items: 1,
+        paths: ["/home/ann/V\uFFFDd", "/home/ann/Videos"],
+      },
+      { name: "System", icon: "⚙️", size: 5, items: 1, paths: [] },
+    ],
+  });
+  const rows = screen.getAllByTestId("overview-breakdown-explore");
+  expect(rows.map((r) => r.textContent)).toEqual(["Videos5 B"]);
+  fireEvent.click(rows[0] as HTMLElement);
+  expect(exploreFolder).toHaveBeenCalledWith("/home/ann/Videos");
+});

@@ -37,6 +37,14 @@ describe("navigation", () => {
     expect(shown).toEqual(badges);
   });
 
+  test("Explore comes right after Large Files and opens its screen", () => {
+    const props = renderSidebar();
+    const entries = screen.getAllByTestId(/^nav-/).map((e) => e.dataset.testid);
+    expect(entries.indexOf("nav-explore")).toBe(entries.indexOf("nav-large-files") + 1);
+    fireEvent.click(screen.getByText("Explore"));
+    expect(props.setView).toHaveBeenCalledWith("explore");
+  });
+
   test("marks the current view and reports clicks", () => {
     const props = renderSidebar({ view: "apps" });
     expect(screen.getByTestId("nav-apps").dataset.active).toBe("true");

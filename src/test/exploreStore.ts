@@ -13,6 +13,7 @@ export const TREE: Spec = {
   Docs: { "notes.txt": 100, Old: { "x.txt": 50 } },
   "sparse.img": [9000, 10],
   Net: "mount point",
+  Locked: "unreadable: Permission denied (os error 13)",
 };
 
 export type Table = Partial<Record<CommandName, Answer>>;

@@ -1,0 +1,261 @@
+// The Explore screen on the small fake index: drilling by rows, crumbs and keys, the size mode,
+// the build's progress, Stop, Move to Trash, rows that are not entered, and a huge folder.
+
+import { act, fireEvent, render, screen, within } from "@testing-library/react";
+import { describe, expect, test, vi } from "vitest";
+import { FIRST_CHILDREN } from "../exploreState";
+import type { ExploreStatus } from "../records";
+import { status, type Spec } from "../test/exploreFixture";
+import { HOME, setup, TREE, type Index, type Table } from "../test/exploreStore";
+import { drive } from "../test/fakeBackend";
+import { Explore } from "./Explore";
+
+async function renderExplore(given: Table | ((index: Index) => Table) = {}, spec: Spec = TREE) {
+  const t = setup(
+    (index) => ({
+      get_explore_status: status("done", HOME, index.size(HOME)),
+      ...(typeof given === "function" ? given(index) : given),
+    }),
+    spec,
+  );
+  const openFile = vi.fn();
+  render(
+    <Explore
+      explore={t.store}
+      home={HOME}
+      drives={[drive("/"), drive("/data")]}
+      canChooseFolder={false}
+      openFile={openFile}
+    />,
+  );
+  await settled();
+  return { ...t, openFile };
+}
+
+/** Lets the answers in flight land. */
+const settled = () =>
+  act(async () => {
+    await new Promise((resolve) => setTimeout(resolve, 0));
+  });
+
+const crumbs = () => screen.queryAllByTestId("explore-crumb").map((c) => c.textContent);
+const rowNames = () =>
+  screen.queryAllByTestId("explore-row").map((r) => r.getAttribute("data-path")?.split("/").pop());
+function row(name: string): HTMLElement {
+  const found = screen
+    .getAllByTestId("explore-row")
+    .find((r) => r.getAttribute("data-path")?.endsWith(`/${name}`));
+  if (!found) throw new Error(`no row ${name}: ${rowNames().join(", ")}`);
+  return found;
+}
+const sizeOf = (name: string) => Number(row(name).dataset.size);
+const barOf = (name: string) => within(row(name)).getByTestId("explore-share").style.width;
+
+async function push(t: { push: (s: ExploreStatus) => void }, s: ExploreStatus) {
+  act(() => {
+    t.push(s);
+  });
+  await settled();
+}
+
+describe("drilling", () => {
+  test("down by rows, up by Backspace, Alt+Up and the crumbs", async () => {
+    const t = await renderExplore();
+    expect(crumbs()).toEqual([HOME]);
+    fireEvent.click(row("Docs"));
+    await settled();
+    fireEvent.click(within(row("Old")).getByTestId("explore-row-name"));
+    await settled();
+    expect(crumbs()).toEqual([HOME, "Docs", "Old"]);
+    expect(rowNames()).toEqual(["x.txt"]);
+
+    fireEvent.keyDown(document.body, { key: "Backspace" });
+    await settled();
+    expect(crumbs()).toEqual([HOME, "Docs"]);
+    fireEvent.keyDown(document.body, { key: "ArrowUp", altKey: true });
+    await settled();
+    expect(crumbs()).toEqual([HOME]);
+
+    fireEvent.click(row("Docs"));
+    await settled();
+    fireEvent.click(row("Old"));
+    await settled();
+    fireEvent.click(screen.getAllByTestId("explore-crumb")[0] as HTMLElement);
+    await settled();
+    expect(crumbs()).toEqual([HOME]);
+    expect(rowNames()).toEqual(["sparse.img", "Videos", "Docs", "Locked", "Net"]);
+    expect(t.lists().every((a) => (a as { sizeMode: string }).sizeMode === "apparent")).toBe(true);
+  });
+
+  test("Backspace typed in a field is the field's", async () => {
+    const t = await renderExplore();
+    fireEvent.click(row("Docs"));
+    await settled();
+    const asked = t.lists().length;
+    fireEvent.keyDown(screen.getByTestId("explore-root"), { key: "Backspace" });
+    await settled();
+    expect(t.lists().length).toBe(asked);
+    expect(crumbs()).toEqual([HOME, "Docs"]);
+  });
+
+  test("mount points and unreadable folders say so and are not entered", async () => {
+    const t = await renderExplore();
+    const asked = t.lists().length;
+    for (const [name, tag, note] of [
+      ["Net", "mount point", "mount point"],
+      ["Locked", "unreadable", "unreadable: Permission denied (os error 13)"],
+    ] as const) {
+      const shown = within(row(name)).getByTestId("explore-note");
+      expect(shown.textContent).toBe(tag);
+      expect(shown.getAttribute("title")).toBe(note);
+      expect(within(row(name)).queryByRole("button", { name })).toBeNull();
+      fireEvent.click(row(name));
+      fireEvent.click(within(row(name)).getByTestId("explore-row-name"));
+    }
+    await settled();
+    expect(t.lists().length).toBe(asked);
+    expect(within(row("Net")).getByTestId<HTMLButtonElement>("explore-trash").disabled).toBe(true);
+  });
+});
+
+test("the size mode goes with the request and the sizes and bars follow it", async () => {
+  const t = await renderExplore();
+  expect(sizeOf("Videos")).toBe(8000);
+  expect(barOf("Videos")).toBe(`${(8000 / 17_150) * 100}%`);
+  expect(rowNames()[0]).toBe("sparse.img");
+
+  fireEvent.click(screen.getByTestId("explore-mode-disk"));
+  await settled();
+  expect(screen.getByTestId("explore-mode-disk").getAttribute("aria-pressed")).toBe("true");
+  expect(t.lists().slice(-2)).toEqual([
+    expect.objectContaining({ path: HOME, sizeMode: "disk", depth: 1 }),
+    expect.objectContaining({ path: HOME, sizeMode: "disk", depth: 2 }),
+  ]);
+  expect(rowNames()).toEqual(["Videos", "Docs", "sparse.img", "Locked", "Net"]);
+  expect(sizeOf("Videos")).toBe(13_000);
+  expect(barOf("Videos")).toBe(`${(13_000 / 13_160) * 100}%`);
+  expect(screen.getByTestId("explore-folder-size").dataset.size).toBe("13160");
+});
+
+describe("the build", () => {
+  test("pushed progress shows its figures; the end shows the root's rows", async () => {
+    const t = await renderExplore({ get_explore_status: status("idle", "") });
+    expect(t.backend.names()).toContain("start_explore");
+    await push(t, {
+      ...status("running", HOME),
+      entries: 4321,
+      bytes: 5e9,
+      folders_queued: 12,
+      elapsed_ms: 2500,
+    });
+    const figure = (id: string) => screen.getByTestId(`explore-${id}`).textContent;
+    expect([figure("entries"), figure("bytes"), figure("queued"), figure("elapsed")]).toEqual([
+      (4321).toLocaleString(),
+      "5.0 GB",
+      "12",
+      "2.5 s",
+    ]);
+    expect(screen.queryAllByTestId("explore-row")).toEqual([]);
+    await push(t, { ...status("running", HOME), entries: 5000 });
+    expect(figure("entries")).toBe((5000).toLocaleString());
+
+    await push(t, t.index.done());
+    expect(screen.queryByTestId("explore-progress")).toBeNull();
+    expect(screen.queryByTestId("explore-stop")).toBeNull();
+    expect(rowNames()).toHaveLength(5);
+    expect(screen.queryByTestId("explore-incomplete")).toBeNull();
+  });
+
+  test("Stop keeps what was found and marks the screen incomplete", async () => {
+    const t = await renderExplore({ get_explore_status: status("idle", "") });
+    await push(t, status("running", HOME));
+    fireEvent.click(screen.getByTestId("explore-stop"));
+    await settled();
+    expect(t.backend.names()).toContain("stop_explore");
+    t.index.setComplete(false);
+    await push(t, status("stopped", HOME));
+    expect(screen.getByTestId("explore-incomplete").textContent).toMatch(/^Incomplete/);
+    expect(rowNames()).toHaveLength(5);
+  });
+
+  test("Rescan builds the same root again and comes back to the folder shown", async () => {
+    const t = await renderExplore();
+    fireEvent.click(row("Docs"));
+    await settled();
+    fireEvent.click(screen.getByTestId("explore-rescan"));
+    await settled();
+    expect(t.backend.calls.at(-1)).toEqual({ name: "start_explore", args: { rootPath: HOME } });
+    await push(t, t.index.done());
+    expect(crumbs()).toEqual([HOME, "Docs"]);
+  });
+
+  test("the root chooser offers home and the drives, and starts the one picked", async () => {
+    const t = await renderExplore();
+    const chooser = screen.getByTestId<HTMLSelectElement>("explore-root");
+    expect([...chooser.options].map((o) => o.value)).toEqual([HOME, "/", "/data"]);
+    fireEvent.change(chooser, { target: { value: "/data" } });
+    await settled();
+    expect(t.backend.calls.at(-1)).toEqual({ name: "start_explore", args: { rootPath: "/data" } });
+  });
+});
+
+describe("Move to Trash", () => {
+  test("each ancestor's size drops by what went", async () => {
+    const t = await renderExplore();
+    fireEvent.click(row("Videos"));
+    await settled();
+    fireEvent.click(within(row("a.mp4")).getByTestId("explore-trash"));
+    await settled();
+    expect(t.deps.confirm).toHaveBeenCalledWith('Move "a.mp4" to the Trash?');
+    expect(rowNames()).toEqual(["b.mp4"]);
+    expect(screen.getByTestId("explore-folder-size").dataset.size).toBe("3000");
+    expect(screen.getByTestId("explore-root-size").dataset.size).toBe(String(17_150 - 5000));
+    fireEvent.click(screen.getAllByTestId("explore-crumb")[0] as HTMLElement);
+    await settled();
+    expect(sizeOf("Videos")).toBe(3000);
+    expect(t.deps.freed).toHaveBeenCalledWith(5000);
+  });
+
+  test("a refused move leaves every figure as it was", async () => {
+    const t = await renderExplore();
+    t.index.failOn(`${HOME}/sparse.img`, `${HOME}/sparse.img: Read-only file system (os error 30)`);
+    const before = rowNames();
+    fireEvent.click(within(row("sparse.img")).getByTestId("explore-trash"));
+    await settled();
+    expect(rowNames()).toEqual(before);
+    expect(sizeOf("sparse.img")).toBe(9000);
+    expect(screen.getByTestId("explore-root-size").dataset.size).toBe("17150");
+    expect(t.deps.notify).toHaveBeenCalledOnce();
+  });
+
+  test("Show asks for the row's own path", async () => {
+    const t = await renderExplore();
+    fireEvent.click(within(row("Docs")).getByText("Show"));
+    expect(t.openFile).toHaveBeenCalledWith(`${HOME}/Docs`);
+    // Showing a folder does not open it.
+    await settled();
+    expect(crumbs()).toEqual([HOME]);
+  });
+});
+
+test("a folder of ten thousand children puts only a window of rows in the document", async () => {
+  const many: Record<string, number> = {};
+  for (let i = 0; i < FIRST_CHILDREN + 30; i++) many[`f${i}`] = 1_000_000 - i;
+  const t = await renderExplore({}, many);
+  const shown = screen.getAllByTestId("explore-row").length;
+  expect(shown).toBeGreaterThan(5);
+  expect(shown).toBeLessThan(60);
+  expect(t.lists()).toHaveLength(2);
+
+  const list = screen.getByTestId("explore-list");
+  list.scrollTop = (FIRST_CHILDREN - 5) * 52;
+  fireEvent.scroll(list);
+  await settled();
+  expect(t.lists().at(-1)).toMatchObject({ offset: FIRST_CHILDREN, depth: 1 });
+  list.scrollTop = (FIRST_CHILDREN + 30) * 52 - 600;
+  fireEvent.scroll(list);
+  const paths = screen.getAllByTestId("explore-row").map((r) => r.getAttribute("data-path"));
+  expect(paths).toContain(`${HOME}/f${FIRST_CHILDREN + 29}`);
+  expect(paths).not.toContain(`${HOME}/f0`);
+  expect(screen.getAllByTestId("explore-row").length).toBeLessThan(60);
+});
