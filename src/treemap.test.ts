@@ -136,7 +136,11 @@ describe("areas", () => {
 });
 
 describe("hit-test and drilling", () => {
-  const docs = folderEntry("Docs", [entry("a.pdf", 300), entry("b.pdf", 100)]);
+  const docs = folderEntry("Docs", [
+    entry("a.pdf", 300),
+    entry("b.pdf", 100),
+    folderEntry("Old", [entry("c.pdf", 100)]),
+  ]);
   const rects = layoutTreemap(
     folder([
       docs,
@@ -151,7 +155,7 @@ describe("hit-test and drilling", () => {
   const centre = (r: TreemapRect) => [r.x + r.w / 2, r.y + r.h / 2] as const;
 
   test("a point answers the deepest rectangle under it", () => {
-    for (const label of ["a.pdf", "b.pdf", "big.iso", "Net", "Locked"]) {
+    for (const label of ["a.pdf", "b.pdf", "Old", "big.iso", "Net", "Locked"]) {
       const target = byLabel(rects, label);
       expect(hitTest(rects, ...centre(target))?.label).toBe(label);
     }
@@ -162,6 +166,7 @@ describe("hit-test and drilling", () => {
   test.each([
     ["a file inside a folder opens that folder", "a.pdf", "/r/Docs"],
     ["a folder opens itself", "Docs", "/r/Docs"],
+    ["a folder inside a folder opens the outer one: one level a click", "Old", "/r/Docs"],
     ["a file of the folder shown leads nowhere", "big.iso", null],
     ["a mount point is not entered", "Net", null],
     ["an unreadable folder is not entered", "Locked", null],

@@ -138,11 +138,12 @@ export function hitTest(rects: readonly TreemapRect[], x: number, y: number): Tr
   return null;
 }
 
-/** The folder a click on `rect` opens: the folder itself, else the folder it lies in. */
+/**
+ * The folder a click on `rect` opens: the child of the shown folder it lies in, when that is a
+ * folder that was read. One level per click, as the list's rows go.
+ */
 export function drillTarget(rect: TreemapRect): string | null {
-  if (rect.entry && enterable(rect.entry)) return rect.entry.path;
-  if (rect.depth === 2 && rect.top && enterable(rect.top)) return rect.top.path;
-  return null;
+  return rect.top && enterable(rect.top) ? rect.top.path : null;
 }
 
 /** The theme colour (a CSS variable of src/index.css) each kind of content is drawn in. */

@@ -169,22 +169,38 @@ export function Treemap({ map, sizeMode, open }: TreemapProps) {
             if (path) void open(path);
           }}
         />
-        {hover && <Hover {...hover} width={size.w} />}
+        {hover && (
+          <Hover
+            {...hover}
+            block={rects.find((r) => r.depth === 1 && r.entry === hover.rect.top)}
+            width={size.w}
+          />
+        )}
       </div>
       <Legend />
     </div>
   );
 }
 
-function Hover({ rect, x, y, width }: { rect: TreemapRect; x: number; y: number; width: number }) {
+function Hover(props: {
+  rect: TreemapRect;
+  block: TreemapRect | undefined;
+  x: number;
+  y: number;
+  width: number;
+}) {
+  const { rect, block, x, y, width } = props;
   const path = rect.entry?.path ?? `${rect.parentPath} — ${rect.label}`;
   return (
     <>
-      <div
-        aria-hidden="true"
-        className="pointer-events-none absolute border border-text-main"
-        style={{ left: rect.x, top: rect.y, width: rect.w, height: rect.h }}
-      />
+      {block && (
+        // The block a click opens.
+        <div
+          aria-hidden="true"
+          className="pointer-events-none absolute border border-text-main"
+          style={{ left: block.x, top: block.y, width: block.w, height: block.h }}
+        />
+      )}
       <div
         data-testid="explore-tooltip"
         className="pointer-events-none absolute z-10 max-w-[320px] rounded-lg border border-border-active bg-card px-2.5 py-1.5 text-[11px] [overflow-wrap:anywhere] shadow-[0_8px_24px_rgba(0,0,0,0.45)]"
