@@ -3,6 +3,7 @@
 
 import { applications } from "./applications.mjs";
 import { categories } from "./categories.mjs";
+import { explore } from "./explore.mjs";
 import { largeFiles } from "./large-files.mjs";
 import { overview } from "./overview.mjs";
 import { responsive, scan } from "./scan.mjs";
@@ -18,4 +19,5 @@ export const flows = [
   smartClean,
   applications,
   titlebar,
+  explore,
 ];

@@ -225,6 +225,7 @@ export async function openScreen(driver, view) {
     recommendations: "recommendations",
     categories: "categories",
     "large-files": "large-files",
+    explore: "explore",
     apps: "apps",
   }[view];
   const nav = await find(driver, byTestId(`nav-${view}`), `the sidebar entry "${view}"`);
