@@ -34,9 +34,10 @@ def run_once(cmd, before=None):
 
 
 class Pairs:
-    def __init__(self, walls, cpus, ratios, cpu_ratios):
+    def __init__(self, walls, cpus, ratios, cpu_ratios, ref_cpus):
         self.wall = statistics.median(walls)
         self.cpu = statistics.median(cpus)
+        self.ref_cpu = statistics.median(ref_cpus)
         self.ratio = statistics.median(ratios)
         self.low, self.high = min(ratios), max(ratios)
         self.cpu_ratio = statistics.median(cpu_ratios)
@@ -46,7 +47,7 @@ def paired(a, b, pairs, before=None, warm=True):
     if warm:
         run_once(a, before)
         run_once(b, before)
-    walls, cpus, ratios, cpu_ratios = [], [], [], []
+    walls, cpus, ratios, cpu_ratios, ref_cpus = [], [], [], [], []
     for i in range(pairs):
         if i % 2 == 0:
             ra, rb = run_once(a, before), run_once(b, before)
@@ -54,9 +55,10 @@ def paired(a, b, pairs, before=None, warm=True):
             rb, ra = run_once(b, before), run_once(a, before)
         walls.append(ra[0])
         cpus.append(ra[1])
+        ref_cpus.append(rb[1])
         ratios.append(ra[0] / rb[0])
         cpu_ratios.append(ra[1] / rb[1] if rb[1] > 0 else float("nan"))
-    return Pairs(walls, cpus, ratios, cpu_ratios)
+    return Pairs(walls, cpus, ratios, cpu_ratios, ref_cpus)
 
 
 def verdict(result, target):
@@ -119,6 +121,7 @@ class Bench:
         self.args = args
         self.table = Table()
         self.notes = []
+        self.cpu_lines = []
         self.quick = args.quick == "1"
         self.trees = {"20k": (f"{args.trees}/t20k", 3 if self.quick else 10),
                       "200k": (f"{args.trees}/t200k", 3 if self.quick else 7)}
@@ -155,12 +158,14 @@ class Bench:
         before = drop_caches if cold else None
         workload = "explore, whole tree" + (", COLD" if cold else "")
         size_ref = [ref, "size", tree]
-        builds = {}
+        builds, cpu = {}, {}
         for threads, target in ((1, ""), (2, "<= 0.65")):
             builds[threads] = paired([bench, "index", tree, str(threads)], size_ref, pairs,
                                      before, warm=not cold)
-            self.table.add(workload, name, f"index build, {threads} thread{'s' * (threads > 1)}",
-                           builds[threads], "" if cold else target)
+            label = f"index build, {threads} thread{'s' * (threads > 1)}"
+            self.table.add(workload, name, label, builds[threads], "" if cold else target)
+            cpu[label] = builds[threads].cpu
+        cpu["refwalk size"] = statistics.median(b.ref_cpu for b in builds.values())
         for tool, command, label in peers():
             if not shutil.which(tool):
                 self.table.note(workload, name, label, f"skipped: {tool} is not installed")
@@ -168,6 +173,11 @@ class Bench:
             result = paired(command(tree), size_ref, pairs, before, warm=not cold)
             self.table.add(workload, name, label, result, "> index (2)",
                            ahead_of(builds[2], result))
+            cpu[label] = result.cpu
+        entries = int(output_of([bench, "index", tree, "1"]).split()[0])
+        self.cpu_lines.append(
+            f"  {name:5}{' cold' if cold else ''} ({entries} entries): " + ", ".join(
+                f"{label} {seconds / entries * 1e9:.0f} ns" for label, seconds in cpu.items()))
 
     # ---- memory and CPU of the index ----
 
@@ -282,6 +292,8 @@ class Bench:
         print("\nExplore index, in-process (build only; peak = VmHWM above the RSS just before "
               "the build; names = the bytes of every name with its terminator):")
         print("\n".join(figures))
+        print("\nCPU time (user + system) per index entry, whole processes, medians of the pairs:")
+        print("\n".join(self.cpu_lines))
         print("\nPeak RSS of the searches (GNU time, median of 3):")
         print("\n".join(memory))
         print("\nSystem calls:")
