@@ -90,8 +90,10 @@ tidy: build
 run: build
 	@scripts/run-app $(BUILD)
 
+# Timings against the bench's own reference walker, du, gdu and ncdu, on trees it makes once in
+# /var/tmp/cindral-bench; BENCH_QUICK=1 for a short run (backend/bench/run lists the knobs).
 bench: build
-	@if [ -x backend/bench/run ]; then backend/bench/run $(BUILD); else echo "no benchmarks yet"; fi
+	@backend/bench/run $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(RELEASE_BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) dist
