@@ -28,7 +28,7 @@ export interface ExploreListProps {
 }
 
 const glyphOf = (entry: ExploreEntry): string => {
-  if (entry.note === "mount point") return "🖴";
+  if (entry.note === "mount point") return "💽";
   if (entry.kind === "folder") return "📁";
   if (entry.kind === "link") return "🔗";
   const dot = entry.name.lastIndexOf(".");

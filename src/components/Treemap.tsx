@@ -131,6 +131,8 @@ export function Treemap({ map, sizeMode, open }: TreemapProps) {
     [rects],
   );
 
+  const label = useMemo(() => summary(map, rects), [map, rects]);
+
   useEffect(() => {
     if (canvas.current && size.w > 0 && size.h > 0) draw(canvas.current, rects, size.w, size.h);
   }, [rects, size.w, size.h]);
@@ -151,7 +153,7 @@ export function Treemap({ map, sizeMode, open }: TreemapProps) {
         <canvas
           ref={canvas}
           role="img"
-          aria-label={summary(map, rects)}
+          aria-label={label}
           data-testid="explore-treemap"
           data-rects={published}
           style={{ width: size.w, height: size.h, cursor: target ? "pointer" : "default" }}
