@@ -76,6 +76,21 @@ describe("the build", () => {
     expect(t.backend.names()[0]).toBe("get_explore_status");
   });
 
+  test("of two starts, only the later one's answer counts", async () => {
+    const first = deferred<ExploreStatus>();
+    const t = setup({
+      start_explore: ({ rootPath }: { rootPath: string }) =>
+        rootPath === "/a" ? first.promise : status("running", rootPath),
+    });
+    const slow = t.store.start("/a");
+    await t.store.start(HOME);
+    first.resolve(status("running", "/a"));
+    await slow;
+    expect(t.store.getState().status?.root).toBe(HOME);
+    t.push(t.index.done());
+    await t.opened(HOME);
+  });
+
   test("a failed start shows the backend's reason", async () => {
     const t = setup({
       start_explore: new Error("Cannot explore /x: Not a directory (os error 20)"),

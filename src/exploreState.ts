@@ -112,6 +112,8 @@ export function createExploreState(deps: ExploreDeps) {
   let polling = false;
   // Only the latest navigation may land; an older answer arriving later is dropped.
   let navigation = 0;
+  // Likewise only the latest start's answer counts.
+  let starts = 0;
 
   function applyStatus(status: ExploreStatus) {
     if (awaiting && expectedRoot !== null && status.root !== expectedRoot) return;
@@ -194,13 +196,16 @@ export function createExploreState(deps: ExploreDeps) {
     expectedRoot = null;
     starting = true;
     navigation++;
+    const mine = ++starts;
     update({ folder: null, rows: [], map: null, error: null, loadingMore: false });
     try {
       const status = await call("start_explore", { rootPath: root });
+      if (mine !== starts) return;
       starting = false;
       expectedRoot = status.root;
       applyStatus(status);
     } catch (error) {
+      if (mine !== starts) return;
       starting = false;
       awaiting = false;
       logError(`Exploring ${root} failed:`, error);
