@@ -8,6 +8,8 @@
 
 namespace cindral::core {
 
+static_assert(sizeof(IndexEntry) == 42, "an entry's size is what the index costs per entry");
+
 ExploreIndex::ExploreIndex() : store_(std::make_unique<Store>()) {}
 ExploreIndex::~ExploreIndex() = default;
 ExploreIndex::ExploreIndex(ExploreIndex&&) noexcept = default;

@@ -33,13 +33,15 @@ enum class IndexMark : std::uint8_t {
 // What a file's name says it is, for colouring; a folder takes the group holding most of its bytes.
 enum class TypeGroup : std::uint8_t { Other, Media, Documents, Archives, Applications, Cache };
 
-struct IndexEntry {
-  std::uint64_t size = 0;      // apparent bytes; a folder: itself and everything below it
-  std::uint64_t disk = 0;      // allocated bytes (st_blocks * 512); likewise summed for folders
-  std::int64_t modified = 0;   // seconds since 1970 (st_mtim), negative before
-  EntryId parent = kNoEntry;   // kNoEntry for the root
-  std::uint32_t name = 0;      // offset of the NUL-terminated name in the arena
-  std::uint32_t folder = 0;    // a folder's slot in the folder table; unused for other kinds
+// Packed: 42 bytes instead of 48 with padding, which a million entries feel. Read the fields by
+// value or through const references (a non-const reference cannot bind to a packed field).
+struct [[gnu::packed, gnu::aligned(2)]] IndexEntry {
+  std::uint64_t size = 0;    // apparent bytes; a folder: itself and everything below it
+  std::uint64_t disk = 0;    // allocated bytes (st_blocks * 512); likewise summed for folders
+  std::int64_t modified = 0; // seconds since 1970 (st_mtim), negative before
+  EntryId parent = kNoEntry; // kNoEntry for the root
+  std::uint32_t name = 0;    // offset of the NUL-terminated name in the arena
+  std::uint32_t folder = 0;  // a folder's slot in the folder table; unused for other kinds
   IndexKind kind = IndexKind::Other;
   IndexMark mark = IndexMark::None;
   TypeGroup group = TypeGroup::Other;

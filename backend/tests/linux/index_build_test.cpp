@@ -208,10 +208,12 @@ TEST(IndexBuild, an_unreadable_folder_is_recorded_in_place_with_its_error) {
   tree.file("open/a.bin", 100);
   tree.file("closed/hidden.bin", 100);
   tree.file("closed/sub/deeper.bin", 100);
+  tree.file("listonly/x.bin", 100);
   tree.file("z_after.bin", 100);
   fs::permissions(tree.root(), fs::perms::all);
   fs::permissions(tree.path("open"), fs::perms::all);
   fs::permissions(tree.path("closed"), fs::perms::none);
+  fs::permissions(tree.path("listonly"), fs::perms::owner_all | fs::perms::others_read);
   const int failed_check = run_as_nobody([&tree] {
     const ExploreIndex index = build(tree.root());
     const auto closed = index.find(tree.path("closed"));
@@ -224,14 +226,22 @@ TEST(IndexBuild, an_unreadable_folder_is_recorded_in_place_with_its_error) {
     if (!index.find(tree.path("open/a.bin")) || !index.find(tree.path("z_after.bin"))) {
       return 3;
     }
+    // Names that can be listed but not examined leave their folder's sizes short: it says so.
+    const auto listonly = index.find(tree.path("listonly"));
+    if (!listonly || index.entry(*listonly).mark != IndexMark::Unreadable ||
+        index.entry(*listonly).error != EACCES) {
+      return 5;
+    }
     return index.complete() ? 0 : 4;
   });
   fs::permissions(tree.path("closed"), fs::perms::owner_all);
   if (failed_check < 0) {
     GTEST_SKIP() << "cannot act as uid 65534 here";
   }
-  EXPECT_EQ(failed_check, 0) << "1: not marked, 2: wrong error or children, 3: siblings lost, "
-                                "4: an unreadable folder is not a stopped build";
+  EXPECT_EQ(failed_check, 0)
+      << "1: not marked, 2: wrong error or children, 3: siblings lost, "
+         "4: an unreadable folder is not a stopped build, 5: a folder listed but not "
+         "searchable is not marked";
 }
 
 TEST(IndexBuild, a_tree_deeper_than_the_descriptor_limit_is_indexed_whole) {

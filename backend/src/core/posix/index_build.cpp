@@ -6,6 +6,7 @@
 // is reopened from the root one name at a time, never through a link or into another mount.
 #include "core/posix/index_build.hpp"
 
+#include "core/posix/index_listing.hpp"
 #include "core/posix/unique_fd.hpp"
 
 #include <algorithm>
@@ -27,7 +28,6 @@ namespace cindral::core {
 namespace {
 
 constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-constexpr std::size_t kListingStep = std::size_t{32} * 1024;
 constexpr std::size_t kNameBlock = std::size_t{64} * 1024; // divides the arena's chunks
 constexpr std::size_t kMaxIds = kNoEntry;                  // ids below kNoEntry
 constexpr std::size_t kMaxNameBytes = std::size_t{1} << 32;
@@ -75,12 +75,6 @@ struct Task {
   std::uint64_t ino = 0;
   EntryId from = 0;
   EntryId to = 0;
-};
-
-// One entry of a listing between reading and storing it.
-struct Listed {
-  std::size_t name_at = 0; // its dirent's name in the listing buffer
-  struct stat st {};
 };
 
 class Shared {
@@ -233,56 +227,89 @@ public:
 
   // Lists the folder open at `fd` into the index; false when the index is full.
   bool read_folder(EntryId folder, int fd) {
-    const int error = read_listing(fd);
-    stat_listing(fd);
-    const std::size_t count = listed_.size();
+    const int error = listing_.read(fd);
+    const std::size_t count = listing_.count();
     const EntryId first = shared_.take_entries(count);
-    std::size_t folders = 0;
-    for (const Listed& item : listed_) {
-      folders += S_ISDIR(item.st.st_mode) ? 1 : 0;
-    }
-    const EntryId first_folder = shared_.take_folders(folders);
-    if (first == kNoEntry || first_folder == kNoEntry) {
+    if (first == kNoEntry) {
       return false;
     }
     auto& store = shared_.store();
+    EntryId id = first;
     std::uint64_t bytes = 0;
-    std::uint64_t queued = 0;
-    EntryId next_folder = first_folder;
-    for (std::size_t i = 0; i < count; ++i) {
-      const EntryId id = first + static_cast<EntryId>(i);
-      const auto& st = listed_[i].st;
-      IndexEntry* e = std::construct_at(&store.entries[id]);
-      e->parent = folder;
-      const char* name = listing_.data() + listed_[i].name_at;
-      if (!store_name(name, e->name)) {
-        return false;
-      }
-      fill(*e, st, name);
-      if (e->kind == IndexKind::Folder) {
-        e->folder = next_folder++;
-        std::construct_at(&store.folders[e->folder]);
-        if (static_cast<std::uint64_t>(st.st_dev) != shared_.root_dev()) {
-          e->mark = IndexMark::MountPoint;
-        } else {
-          ++queued;
-        }
-      } else if (st.st_nlink > 1) {
-        links_.push_back({st.st_dev, st.st_ino, id});
-      }
-      bytes += e->size;
+    std::size_t folders = 0;
+    bool named = true;
+    int stat_error = 0;
+    listing_.for_each([&](const char* name, unsigned char type) {
+      IndexEntry& e = *std::construct_at(&store.entries[id]);
+      e.parent = folder;
+      named = named && store_name(name, e);
+      const int failed = examine(fd, name, type, id);
+      stat_error = stat_error != 0 ? stat_error : failed;
+      bytes += e.size;
+      folders += e.kind == IndexKind::Folder ? 1 : 0;
+      ++id;
+    });
+    if (!named || !give_folder_slots(first, count, folders)) {
+      return false;
     }
     IndexFolder& dir = store.folders[store.entries[folder].folder];
     dir.first_child = first;
     dir.child_count = static_cast<std::uint32_t>(count);
-    if (error != 0) {
-      mark_unreadable(folder, error);
+    if (error != 0 || stat_error != 0) {
+      mark_unreadable(folder, error != 0 ? error : stat_error);
     }
     auto& progress = shared_.progress();
     progress.entries.fetch_add(count, std::memory_order_relaxed);
     progress.bytes.fetch_add(bytes, std::memory_order_relaxed);
-    progress.folders_queued.fetch_add(queued, std::memory_order_relaxed);
-    trim_buffers();
+    listing_.trim();
+    return true;
+  }
+
+  // Takes the metadata of one listed name (a link itself, never its target) into entry `id`;
+  // 0, or why it could not be examined when that says the folder cannot be read in full.
+  int examine(int dir_fd, const char* name, unsigned char type, EntryId id) {
+    IndexEntry& e = shared_.store().entries[id];
+    struct stat st {};
+    if (::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      // Listed but not examined: gone meanwhile, or the folder grants listing but not search.
+      const int error = errno;
+      e.kind = type == DT_DIR   ? IndexKind::Folder
+               : type == DT_LNK ? IndexKind::Symlink
+               : type == DT_REG ? IndexKind::File
+                                : IndexKind::Other;
+      if (e.kind == IndexKind::Folder) {
+        e.mark = IndexMark::Unreadable;
+        e.error = static_cast<std::uint16_t>(error);
+      }
+      return error == ENOENT ? 0 : error;
+    }
+    fill(e, st, name);
+    if (e.kind == IndexKind::Folder &&
+        static_cast<std::uint64_t>(st.st_dev) != shared_.root_dev()) {
+      e.mark = IndexMark::MountPoint;
+    } else if (e.kind != IndexKind::Folder && st.st_nlink > 1) {
+      links_.push_back({st.st_dev, st.st_ino, id});
+    }
+    return 0;
+  }
+
+  // Gives the sub-folders among entries [first, first + count) their slots in the folder table.
+  bool give_folder_slots(EntryId first, std::size_t count, std::size_t folders) {
+    auto& store = shared_.store();
+    EntryId slot = shared_.take_folders(folders);
+    if (slot == kNoEntry) {
+      return false;
+    }
+    std::uint64_t queued = 0;
+    for (EntryId id = first; id < first + count; ++id) {
+      IndexEntry& e = store.entries[id];
+      if (e.kind == IndexKind::Folder) {
+        e.folder = slot++;
+        std::construct_at(&store.folders[e.folder]);
+        queued += e.mark == IndexMark::None ? 1 : 0;
+      }
+    }
+    shared_.progress().folders_queued.fetch_add(queued, std::memory_order_relaxed);
     return true;
   }
 
@@ -302,8 +329,8 @@ public:
     }
   }
 
-  // Stores a name in this worker's block of the arena.
-  bool store_name(const char* name, std::uint32_t& at) {
+  // Stores an entry's name in this worker's block of the arena.
+  bool store_name(const char* name, IndexEntry& e) {
     const std::size_t length = std::strlen(name) + 1;
     if (name_end_ - name_next_ < length) {
       name_next_ = shared_.take_name_block();
@@ -314,60 +341,12 @@ public:
       name_end_ = name_next_ + kNameBlock;
     }
     std::memcpy(&shared_.store().names[name_next_], name, length);
-    at = static_cast<std::uint32_t>(name_next_);
+    e.name = static_cast<std::uint32_t>(name_next_);
     name_next_ += length;
     return true;
   }
 
 private:
-  // Reads the whole listing; 0, or the errno that cut it short.
-  int read_listing(int fd) {
-    listing_used_ = 0;
-    for (;;) {
-      if (listing_.size() - listing_used_ < kListingStep) {
-        listing_.resize(listing_used_ + kListingStep);
-      }
-      const ssize_t got =
-          ::getdents64(fd, listing_.data() + listing_used_, listing_.size() - listing_used_);
-      if (got < 0) {
-        return errno;
-      }
-      if (got == 0) {
-        return 0;
-      }
-      listing_used_ += static_cast<std::size_t>(got);
-    }
-  }
-
-  // Takes each listed name's metadata (links not followed); names gone meanwhile are left out.
-  void stat_listing(int fd) {
-    listed_.clear();
-    for (std::size_t at = 0; at < listing_used_;) {
-      const auto* raw = reinterpret_cast<const dirent64*>(listing_.data() + at);
-      const char* name = raw->d_name;
-      at += raw->d_reclen;
-      if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) {
-        continue;
-      }
-      Listed item;
-      item.name_at = static_cast<std::size_t>(name - listing_.data());
-      if (::fstatat(fd, name, &item.st, AT_SYMLINK_NOFOLLOW) == 0) {
-        listed_.push_back(item);
-      }
-    }
-  }
-
-  // A huge folder's buffers are not kept for the small ones after it.
-  void trim_buffers() {
-    constexpr std::size_t kKeep = std::size_t{256} * 1024;
-    if (listing_.capacity() > kKeep) {
-      listing_ = std::vector<char>();
-    }
-    if (listed_.capacity() * sizeof(Listed) > kKeep) {
-      listed_ = std::vector<Listed>();
-    }
-  }
-
   void mark_unreadable(EntryId id, int error) {
     IndexEntry& e = shared_.store().entries[id];
     e.mark = IndexMark::Unreadable;
@@ -567,9 +546,7 @@ private:
   std::size_t max_open_;
   std::size_t open_ = 0;
   std::vector<Frame> frames_;
-  std::vector<char> listing_;
-  std::size_t listing_used_ = 0;
-  std::vector<Listed> listed_;
+  IndexListing listing_;
   std::vector<LinkedFile> links_;
   std::size_t name_next_ = 0;
   std::size_t name_end_ = 0;
@@ -617,7 +594,7 @@ Result<ExploreIndex> build(const std::string& root, const IndexBuildOptions& opt
   top->kind = IndexKind::Folder;
   top->folder = root_folder;
   progress.entries.fetch_add(1, std::memory_order_relaxed);
-  if (!first.store_name(root.c_str(), top->name) || !first.read_folder(root_id, root_fd.get())) {
+  if (!first.store_name(root.c_str(), *top) || !first.read_folder(root_id, root_fd.get())) {
     return fail("Out of memory");
   }
   const IndexFolder& dir = store.folders[root_folder];
@@ -642,8 +619,8 @@ Result<ExploreIndex> build(const std::string& root, const IndexBuildOptions& opt
   std::vector<LinkedFile> links;
   for (auto& worker : workers) {
     links.insert(links.end(), worker->links().begin(), worker->links().end());
-    worker->links() = {};
   }
+  workers.clear(); // their buffers go before the closing passes need memory of their own
   if (!finish_index(store, links)) {
     return fail("Out of memory");
   }
