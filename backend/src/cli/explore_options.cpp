@@ -3,6 +3,7 @@
 #include "cli/explore_options.hpp"
 
 #include <charconv>
+#include <utility>
 
 namespace cindral::cli {
 namespace {
@@ -47,9 +48,10 @@ core::Result<std::optional<std::string_view>> value_of(Reader& r, std::string_vi
   return std::optional<std::string_view>();
 }
 
-core::Status set_once(bool& given, std::string_view what) {
+// `refusal` is the text when the choice was already made.
+core::Status set_once(bool& given, std::string refusal) {
   if (given) {
-    return fail(std::string(what) + " is given twice");
+    return fail(std::move(refusal));
   }
   given = true;
   return core::Unit{};
@@ -57,12 +59,12 @@ core::Status set_once(bool& given, std::string_view what) {
 
 core::Status read_flag(Reader& r, std::string_view word) {
   if (word == "--json" || word == "--csv") {
-    auto once = set_once(r.output_given, "--json/--csv");
+    auto once = set_once(r.output_given, "only one of --json and --csv");
     r.options.output = word == "--json" ? ExploreOutput::Json : ExploreOutput::Csv;
     return once;
   }
   if (word == "--apparent" || word == "--disk") {
-    auto once = set_once(r.mode_given, "--apparent/--disk");
+    auto once = set_once(r.mode_given, "only one of --apparent and --disk");
     r.options.mode = word == "--apparent" ? SizeMode::Apparent : SizeMode::Disk;
     return once;
   }
@@ -93,7 +95,8 @@ core::Status read_valued(Reader& r, std::string_view word, bool& handled) {
       return core::Unit{};
     }
     const bool depth = std::string_view(name) == "--depth";
-    auto once = set_once(depth ? r.depth_given : r.count_given, name);
+    auto once =
+        set_once(depth ? r.depth_given : r.count_given, std::string(name) + " is given twice");
     if (!once) {
       return once;
     }

@@ -70,7 +70,7 @@ void write_info(std::ostream& out, const core::ExploreIndex& index, EntryId id) 
   write_name(out, id == index.root() ? std::string_view(index.root_path()) : index.name(id));
   if (entry.mark == IndexMark::MountPoint) {
     // ncdu reads "otherfs" (its own exports say "othfs", which it reads back as a pattern).
-    out << ",\"excluded\":\"otherfs\"}";
+    out << R"(,"excluded":"otherfs"})";
     return;
   }
   const auto own = own_size(index, id);
@@ -115,7 +115,7 @@ void push_children(std::vector<Step>& stack, const core::ExploreIndex& index, En
 } // namespace
 
 void write_ncdu(std::ostream& out, const core::ExploreIndex& index, std::int64_t timestamp) {
-  out << "[1,2,{\"progname\":\"cindral-cli\",\"timestamp\":" << timestamp << "},\n";
+  out << R"([1,2,{"progname":"cindral-cli","timestamp":)" << timestamp << "},\n";
   std::vector<Step> stack = {{index.root()}};
   bool first_in_folder = true;
   while (!stack.empty()) {
