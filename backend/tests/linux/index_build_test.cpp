@@ -254,13 +254,14 @@ TEST(IndexBuild, a_tree_deeper_than_the_descriptor_limit_is_indexed_whole) {
   tree.file(rel + "/bottom", 3);
   const std::uint64_t apparent = du_bytes(tree.root(), true);
   const std::uint64_t disk = du_bytes(tree.root(), false);
-  for (const unsigned threads : {1U, 2U}) {
+  // Each case: threads, descriptors asked for (the second more than a low limit allows).
+  for (const auto& [threads, max_open] : std::map<unsigned, std::size_t>{{1U, 8U}, {2U, 64U}}) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      const rlimit limit{32, 32}; // one descriptor per level would run out near level 25
+      const rlimit limit{24, 24}; // one descriptor per level would run out near level 20
       ::setrlimit(RLIMIT_NOFILE, &limit);
-      const ExploreIndex index = build(tree.root(), threads, 16);
+      const ExploreIndex index = build(tree.root(), threads, max_open);
       const bool whole = index.size() == 301 * 2 + 1 && index.complete() &&
                          index.find(tree.path(rel + "/bottom")).has_value() &&
                          index.entry(0).size == apparent && index.entry(0).disk == disk;
@@ -268,7 +269,8 @@ TEST(IndexBuild, a_tree_deeper_than_the_descriptor_limit_is_indexed_whole) {
     }
     int status = 0;
     ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << threads << " threads";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << threads << " threads, " << max_open << " descriptors";
   }
 }
 

@@ -1,0 +1,84 @@
+// What the explore index's workers share while they walk: the store they append to, the queue
+// of folders handed over between them, and the way back into a folder from the root.
+#pragma once
+
+#include "core/explore_store.hpp"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+
+namespace cindral::core {
+
+inline constexpr std::size_t kNameBlock = std::size_t{64} * 1024; // divides the arena's chunks
+inline constexpr std::size_t kMaxNameBytes = std::size_t{1} << 32;
+
+// Opens folder `name` below `dir_fd` without following a link or leaving the root's mount:
+// the descriptor, or -errno (-EXDEV: another file system or a mount inside this one). `ino`
+// gets the folder's inode.
+int open_folder_at(int dir_fd, const char* name, std::uint64_t root_dev, std::uint64_t& ino);
+
+// Sub-folders of `folder` in [from, to) still to be entered; `ino` proves a reopened folder is
+// the one that was read.
+struct Task {
+  EntryId folder = 0;
+  std::uint64_t ino = 0;
+  EntryId from = 0;
+  EntryId to = 0;
+};
+
+class IndexShared {
+public:
+  IndexShared(ExploreIndex::Store& store, IndexProgress& progress, int root_fd,
+              std::uint64_t root_dev, std::uint64_t root_ino)
+      : store_(store), progress_(progress), root_fd_(root_fd), root_dev_(root_dev),
+        root_ino_(root_ino) {}
+
+  ExploreIndex::Store& store() { return store_; }
+  IndexProgress& progress() { return progress_; }
+  std::uint64_t root_dev() const { return root_dev_; }
+  bool stopping() const {
+    return progress_.stop.load(std::memory_order_relaxed) ||
+           failed_.load(std::memory_order_relaxed);
+  }
+  bool failed() const { return failed_.load(); }
+  void fail() { failed_.store(true); }
+
+  // The first of `count` new contiguous entries (folder slots), or kNoEntry when the index is
+  // full; then the build fails.
+  EntryId take_entries(std::size_t count);
+  EntryId take_folders(std::size_t count);
+  // A new block of the name arena, or kMaxNameBytes when it is full.
+  std::size_t take_name_block();
+
+  // The next task for a worker (`was_busy`: it finished one); false when all work is done or
+  // the build is stopping.
+  bool next_task(Task& task, bool was_busy);
+  bool someone_hungry() const { return hungry_.load(std::memory_order_relaxed) > 0; }
+  void give(const Task& task);
+
+  // Opens a folder of the index again from the root, one name at a time; -errno on failure,
+  // -ESTALE when what is there now is not the folder that was read.
+  int reopen(EntryId folder, std::uint64_t ino);
+
+private:
+  template <class Table>
+  std::size_t take(Table& table, std::size_t& used, std::size_t count, std::size_t limit);
+
+  ExploreIndex::Store& store_;
+  IndexProgress& progress_;
+  int root_fd_;
+  std::uint64_t root_dev_;
+  std::uint64_t root_ino_;
+  std::atomic<bool> failed_{false};
+  std::mutex grow_mutex_;
+  std::mutex queue_mutex_;
+  std::condition_variable wake_;
+  std::deque<Task> queue_;
+  unsigned busy_ = 0;
+  std::atomic<unsigned> hungry_{0};
+};
+
+} // namespace cindral::core
