@@ -39,20 +39,21 @@ int open_without_crossing(int dir_fd, const char* name) {
 
 } // namespace
 
-int open_folder_at(int dir_fd, const char* name, std::uint64_t root_dev, std::uint64_t& ino) {
+int open_folder_at(int dir_fd, const char* name, std::uint64_t root_dev) {
   UniqueFd fd(open_without_crossing(dir_fd, name));
-  if (!fd.valid()) {
-    return fd.release();
+  if (!fd.valid() || openat2_works.load(std::memory_order_relaxed)) {
+    return fd.release(); // openat2 has already refused any crossing
   }
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) {
     return -errno;
   }
-  if (static_cast<std::uint64_t>(st.st_dev) != root_dev) {
-    return -EXDEV;
-  }
-  ino = st.st_ino;
-  return fd.release();
+  return static_cast<std::uint64_t>(st.st_dev) == root_dev ? fd.release() : -EXDEV;
+}
+
+std::uint64_t inode_of(int fd) {
+  struct stat st {};
+  return fd >= 0 && ::fstat(fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_ino) : 0;
 }
 
 template <class Table>
@@ -117,17 +118,15 @@ int IndexShared::reopen(EntryId folder, std::uint64_t ino) {
   if (!fd.valid()) {
     return -errno;
   }
-  std::uint64_t found = root_ino_;
   std::reverse(chain.begin(), chain.end()); // root first
   for (const EntryId link : chain) {
-    const int next =
-        open_folder_at(fd.get(), &store_.names[store_.entries[link].name], root_dev_, found);
+    const int next = open_folder_at(fd.get(), &store_.names[store_.entries[link].name], root_dev_);
     if (next < 0) {
       return next;
     }
     fd.reset(next);
   }
-  return found == ino ? fd.release() : -ESTALE;
+  return inode_of(fd.get()) == ino ? fd.release() : -ESTALE;
 }
 
 } // namespace cindral::core

@@ -182,10 +182,9 @@ void IndexWorker::run_task(const Task& task) {
 bool IndexWorker::enter(EntryId child) {
   auto& store = shared_.store();
   shared_.progress().folders_queued.fetch_sub(1, std::memory_order_relaxed);
-  std::uint64_t ino = 0;
   frames_.reserve(frames_.size() + 1); // nothing throws while a descriptor is loose
   const int fd = open_folder_at(frames_.back().fd, &store.names[store.entries[child].name],
-                                shared_.root_dev(), ino);
+                                shared_.root_dev());
   if (fd < 0) {
     if (fd == -EXDEV) {
       store.entries[child].mark = IndexMark::MountPoint;
@@ -197,7 +196,7 @@ bool IndexWorker::enter(EntryId child) {
   if (open_ >= max_open_) {
     park_oldest();
   }
-  frames_.push_back({child, fd, ino, 0, 0});
+  frames_.push_back({child, fd, 0, 0, 0}); // its inode is taken when first needed
   ++open_;
   if (!read_folder(child, fd)) {
     return false;
@@ -211,6 +210,7 @@ bool IndexWorker::enter(EntryId child) {
 void IndexWorker::park_oldest() {
   for (Frame& frame : frames_) {
     if (frame.fd >= 0) {
+      frame.ino = frame.ino != 0 ? frame.ino : inode_of(frame.fd);
       ::close(frame.fd);
       frame.fd = -1;
       --open_;
@@ -278,6 +278,7 @@ void IndexWorker::share() {
     Frame& frame = frames_[at];
     const EntryId cut = cut_for_sharing(at, first);
     if (cut != kNoEntry) {
+      frame.ino = frame.ino != 0 ? frame.ino : inode_of(frame.fd);
       shared_.give({frame.folder, frame.ino, cut, frame.end});
       frame.end = cut;
     }

@@ -16,9 +16,10 @@ inline constexpr std::size_t kNameBlock = std::size_t{64} * 1024; // divides the
 inline constexpr std::size_t kMaxNameBytes = std::size_t{1} << 32;
 
 // Opens folder `name` below `dir_fd` without following a link or leaving the root's mount:
-// the descriptor, or -errno (-EXDEV: another file system or a mount inside this one). `ino`
-// gets the folder's inode.
-int open_folder_at(int dir_fd, const char* name, std::uint64_t root_dev, std::uint64_t& ino);
+// the descriptor, or -errno (-EXDEV: another file system or a mount inside this one).
+int open_folder_at(int dir_fd, const char* name, std::uint64_t root_dev);
+// The inode of an open folder, 0 when it cannot be had.
+std::uint64_t inode_of(int fd);
 
 // Sub-folders of `folder` in [from, to) still to be entered; `ino` proves a reopened folder is
 // the one that was read.
@@ -32,9 +33,8 @@ struct Task {
 class IndexShared {
 public:
   IndexShared(ExploreIndex::Store& store, IndexProgress& progress, int root_fd,
-              std::uint64_t root_dev, std::uint64_t root_ino)
-      : store_(store), progress_(progress), root_fd_(root_fd), root_dev_(root_dev),
-        root_ino_(root_ino) {}
+              std::uint64_t root_dev)
+      : store_(store), progress_(progress), root_fd_(root_fd), root_dev_(root_dev) {}
 
   ExploreIndex::Store& store() { return store_; }
   IndexProgress& progress() { return progress_; }
@@ -71,7 +71,6 @@ private:
   IndexProgress& progress_;
   int root_fd_;
   std::uint64_t root_dev_;
-  std::uint64_t root_ino_;
   std::atomic<bool> failed_{false};
   std::mutex grow_mutex_;
   std::mutex queue_mutex_;

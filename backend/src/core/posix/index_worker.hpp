@@ -41,7 +41,7 @@ private:
   struct Frame {
     EntryId folder = 0;
     int fd = -1;
-    std::uint64_t ino = 0;
+    std::uint64_t ino = 0; // taken when first needed: to park it or hand part of it over
     EntryId next = 0;
     EntryId end = 0;
   };
