@@ -73,7 +73,7 @@ bool IndexWorker::read_folder(EntryId folder, int fd) {
 int IndexWorker::examine(int dir_fd, const char* name, unsigned char type, EntryId id) {
   IndexEntry& e = shared_.store().entries[id];
   struct stat st {};
-  if (::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) {
     // Listed but not examined: gone meanwhile, or the folder grants listing but not search.
     const int error = errno;
     e.kind = type == DT_DIR   ? IndexKind::Folder
