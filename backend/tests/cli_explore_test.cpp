@@ -4,13 +4,20 @@
 #include "support/run_process.hpp"
 #include "support/temp_tree.hpp"
 
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <spawn.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ; // NOLINT(readability-redundant-declaration)
 
 namespace cindral::test {
 namespace {
@@ -360,6 +367,74 @@ TEST(CliExplore, FolderThatCannotBeExploredFailsWithStatusOne) {
   EXPECT_EQ(unwritable.exit_code, 1);
   EXPECT_EQ(unwritable.err, "Cannot write " + t.path("missing/export.json") +
                                 ": No such file or directory (os error 2)\n");
+}
+
+// Whether the main thread of `pid` holds SIGINT blocked, as the CLI does while its build runs.
+bool sigint_blocked(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("SigBlk:", 0) == 0) {
+      return (std::stoull(line.substr(7), nullptr, 16) & (1ULL << (SIGINT - 1))) != 0;
+    }
+  }
+  return false;
+}
+
+// Freezes the CLI while its build runs, queues a Ctrl+C and lets it go on: whenever the signal
+// lands, the CLI must not die of it, and what it writes must say whether the build finished.
+TEST(CliExplore, InterruptStopsTheBuildAndWritesWhatWasFound) {
+  TempTree t;
+  for (int i = 0; i < 40; ++i) {
+    for (int j = 0; j < 25; ++j) {
+      t.file("d" + std::to_string(i) + "/e" + std::to_string(j) + "/f", 10);
+    }
+  }
+  TempTree files;
+  const std::string report = files.path("report.json");
+  const std::string ncdu_file = files.path("export.json");
+  std::vector<std::string> argv = {cli_path(), "explore",       t.root(),
+                                   "--json",   "--export-ncdu", ncdu_file};
+  std::vector<char*> args;
+  for (auto& a : argv) {
+    args.push_back(a.data());
+  }
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, report.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  bool caught = false;
+  while (!caught && waitpid(pid, &status, WNOHANG) == 0) {
+    if (sigint_blocked(pid)) {
+      kill(pid, SIGSTOP);
+      waitpid(pid, &status, WUNTRACED);
+      caught = sigint_blocked(pid);
+      if (caught) {
+        kill(pid, SIGINT);
+      }
+      kill(pid, SIGCONT);
+    }
+  }
+  if (caught || !WIFEXITED(status)) {
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  }
+  if (!caught) {
+    GTEST_SKIP() << "the build ended before it could be interrupted";
+  }
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+  std::ifstream in(report);
+  const auto doc = Json::parse(in);
+  const bool complete = doc["complete"];
+  EXPECT_EQ(WEXITSTATUS(status), complete ? 0 : 130);
+  EXPECT_EQ(doc["entries"][0]["path"], t.root());
+  if (access("/usr/bin/ncdu", X_OK) == 0) {
+    auto r = run_process({"/usr/bin/ncdu", "--ignore-config", "-0", "-f", ncdu_file, "-o", "-"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+  }
 }
 
 TEST(CliExplore, HelpListsExplore) {

@@ -44,6 +44,11 @@ public:
   ~InterruptWatch() {
     done_ = true;
     watcher_.join();
+    // A Ctrl+C that came as the build ended would otherwise kill the process on unblocking,
+    // before the report of a build that did finish is written.
+    const timespec now{0, 0};
+    while (sigtimedwait(&set_, nullptr, &now) == SIGINT) {
+    }
     pthread_sigmask(SIG_SETMASK, &old_, nullptr);
   }
   InterruptWatch(const InterruptWatch&) = delete;

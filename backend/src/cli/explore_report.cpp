@@ -10,7 +10,6 @@
 #include "core/utf8_text.hpp"
 
 #include <cstdio>
-#include <ranges>
 #include <string>
 #include <vector>
 
@@ -100,8 +99,8 @@ void each_entry(const core::ExploreIndex& index, SizeMode mode, Visit visit) {
         level == 0 ? index.root_path() : core::join_path(paths[level - 1], index.name(id));
     visit(id, paths[level]);
     const auto children = children_largest_first(index, id, mode, false);
-    for (EntryId child : std::views::reverse(children)) {
-      stack.emplace_back(child, level + 1);
+    for (std::size_t i = children.size(); i > 0; --i) {
+      stack.emplace_back(children[i - 1], level + 1);
     }
   }
 }

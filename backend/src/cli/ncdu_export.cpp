@@ -94,12 +94,8 @@ bool opens_array(const core::ExploreIndex& index, EntryId id) {
   return entry.kind == IndexKind::Folder && entry.mark != IndexMark::MountPoint;
 }
 
-// A step of the walk: an entry to write, or (id == kNoEntry) the close of a folder's array.
-struct Step {
-  EntryId id = core::kNoEntry;
-};
-
-void push_children(std::vector<Step>& stack, const core::ExploreIndex& index, EntryId id) {
+// The walk's stack holds entries still to write and, as kNoEntry, the close of a folder's array.
+void push_children(std::vector<EntryId>& stack, const core::ExploreIndex& index, EntryId id) {
   const auto& folder = index.folder(id);
   if (folder.first_child == core::kNoEntry) {
     return;
@@ -107,7 +103,7 @@ void push_children(std::vector<Step>& stack, const core::ExploreIndex& index, En
   for (EntryId child = folder.first_child + folder.child_count; child > folder.first_child;
        --child) {
     if (index.entry(child - 1).mark != IndexMark::Removed) {
-      stack.push_back({child - 1});
+      stack.push_back(child - 1);
     }
   }
 }
@@ -116,29 +112,25 @@ void push_children(std::vector<Step>& stack, const core::ExploreIndex& index, En
 
 void write_ncdu(std::ostream& out, const core::ExploreIndex& index, std::int64_t timestamp) {
   out << R"([1,2,{"progname":"cindral-cli","timestamp":)" << timestamp << "},\n";
-  std::vector<Step> stack = {{index.root()}};
-  bool first_in_folder = true;
+  std::vector<EntryId> stack = {index.root()};
+  bool first = true;
   while (!stack.empty()) {
-    const Step step = stack.back();
+    const EntryId id = stack.back();
     stack.pop_back();
-    if (step.id == core::kNoEntry) {
+    if (id == core::kNoEntry) {
       out << ']';
-      first_in_folder = false;
       continue;
     }
-    if (!first_in_folder) {
-      out << ",\n";
-    }
-    if (!opens_array(index, step.id)) {
-      write_info(out, index, step.id);
-      first_in_folder = false;
+    out << (first ? "" : ",\n");
+    first = false;
+    if (!opens_array(index, id)) {
+      write_info(out, index, id);
       continue;
     }
     out << '[';
-    write_info(out, index, step.id);
-    first_in_folder = false;
-    stack.push_back({core::kNoEntry});
-    push_children(stack, index, step.id);
+    write_info(out, index, id);
+    stack.push_back(core::kNoEntry);
+    push_children(stack, index, id);
   }
   out << "]\n";
 }
