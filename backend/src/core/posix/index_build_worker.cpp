@@ -30,9 +30,10 @@ void IndexWorker::run() {
 }
 
 bool IndexWorker::read_folder(EntryId folder, int fd) {
-  const int error = listing_.read(fd);
+  bool stored = true;
+  const int error = listing_.read(fd, names_, stored);
   const std::size_t count = listing_.count();
-  const EntryId first = shared_.take_entries(count);
+  const EntryId first = stored ? shared_.take_entries(count) : kNoEntry;
   if (first == kNoEntry) {
     return false;
   }
@@ -40,19 +41,18 @@ bool IndexWorker::read_folder(EntryId folder, int fd) {
   EntryId id = first;
   std::uint64_t bytes = 0;
   std::size_t folders = 0;
-  bool named = true;
   int stat_error = 0;
-  listing_.for_each([&](const char* name, unsigned char type) {
+  listing_.for_each(store, [&](const char* name, std::uint32_t offset, unsigned char type) {
     IndexEntry& e = *std::construct_at(&store.entries[id]);
     e.parent = folder;
-    named = named && store_name(name, e);
+    e.name = offset;
     const int failed = examine(fd, name, type, id);
     stat_error = stat_error != 0 ? stat_error : failed;
     bytes += e.size;
     folders += e.kind == IndexKind::Folder ? 1 : 0;
     ++id;
   });
-  if (!named || !give_folder_slots(first, count, folders)) {
+  if (!give_folder_slots(first, count, folders)) {
     return false;
   }
   IndexFolder& dir = store.folders[store.entries[folder].folder];
@@ -132,19 +132,10 @@ void IndexWorker::fill(IndexEntry& e, const struct stat& st, const char* name) {
 }
 
 bool IndexWorker::store_name(const char* name, IndexEntry& e) {
-  const std::size_t length = std::strlen(name) + 1;
-  if (name_end_ - name_next_ < length) {
-    name_next_ = shared_.take_name_block();
-    if (name_next_ == kMaxNameBytes) {
-      name_end_ = name_next_;
-      return false;
-    }
-    name_end_ = name_next_ + kNameBlock;
-  }
-  std::memcpy(&shared_.store().names[name_next_], name, length);
-  e.name = static_cast<std::uint32_t>(name_next_);
-  name_next_ += length;
-  return true;
+  bool fresh = false;
+  const std::size_t at = names_.put(name, fresh);
+  e.name = static_cast<std::uint32_t>(at);
+  return at != kMaxNameBytes;
 }
 
 void IndexWorker::mark_unreadable(EntryId id, int error) {

@@ -1,46 +1,76 @@
-// Reading a folder's listing for the explore index, block by block.
+// Reading a folder's listing for the explore index.
 #include "core/posix/index_listing.hpp"
 
 #include <cerrno>
+#include <dirent.h>
 #include <unistd.h>
 
 namespace cindral::core {
 namespace {
 
-constexpr std::size_t kBlockSize = std::size_t{32} * 1024;
-constexpr std::size_t kKeptBlocks = 4;
+constexpr std::size_t kBufferSize = std::size_t{32} * 1024;
+constexpr std::size_t kKeptTypes = std::size_t{64} * 1024;
+
+bool is_dot_or_dotdot(const char* name) {
+  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
 
 } // namespace
 
-int IndexListing::read(int fd) {
-  filled_ = 0;
-  count_ = 0;
+std::size_t NameWriter::put(const char* name, bool& fresh) {
+  const std::size_t length = std::strlen(name) + 1;
+  fresh = end_ - next_ < length;
+  if (fresh) {
+    next_ = shared_.take_name_block();
+    if (next_ == kMaxNameBytes) {
+      end_ = next_;
+      return kMaxNameBytes;
+    }
+    end_ = next_ + kNameBlock;
+  }
+  std::memcpy(&shared_.store().names[next_], name, length);
+  const std::size_t at = next_;
+  next_ += length;
+  return at;
+}
+
+int IndexListing::read(int fd, NameWriter& names, bool& stored) {
+  runs_.clear();
+  types_.clear();
+  stored = true;
+  if (!buffer_) {
+    buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
+  }
   for (;;) {
-    if (filled_ == blocks_.size()) {
-      blocks_.push_back({std::make_unique_for_overwrite<char[]>(kBlockSize), 0});
+    const ssize_t got = ::getdents64(fd, buffer_.get(), kBufferSize);
+    if (got <= 0) {
+      return got < 0 ? errno : 0;
     }
-    Block& block = blocks_[filled_];
-    const ssize_t got = ::getdents64(fd, block.data.get(), kBlockSize);
-    if (got < 0) {
-      return errno;
-    }
-    if (got == 0) {
-      return 0;
-    }
-    block.used = static_cast<std::size_t>(got);
-    for (std::size_t at = 0; at < block.used;) {
-      const auto* raw = reinterpret_cast<const dirent64*>(block.data.get() + at); // NOLINT
+    for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
+      const auto* raw = reinterpret_cast<const dirent64*>(buffer_.get() + at); // NOLINT
       at += raw->d_reclen;
-      count_ += is_dot_or_dotdot(raw->d_name) ? 0 : 1;
+      if (is_dot_or_dotdot(raw->d_name)) {
+        continue;
+      }
+      bool fresh = false;
+      const std::size_t offset = names.put(raw->d_name, fresh);
+      if (offset == kMaxNameBytes) {
+        stored = false;
+        return 0;
+      }
+      if (fresh || runs_.empty()) {
+        runs_.push_back({offset, 0});
+      }
+      ++runs_.back().count;
+      types_.push_back(raw->d_type);
     }
-    ++filled_;
   }
 }
 
 void IndexListing::trim() {
-  if (blocks_.size() > kKeptBlocks) {
-    blocks_.resize(kKeptBlocks);
-    blocks_.shrink_to_fit();
+  if (types_.capacity() > kKeptTypes) {
+    types_ = std::vector<unsigned char>();
+    runs_ = std::vector<Run>();
   }
 }
 

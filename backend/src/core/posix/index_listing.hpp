@@ -1,49 +1,63 @@
-// A folder's whole listing, read with getdents64 into fixed blocks that stay with the worker
-// for the next folder: a huge folder costs its listing once, never a copy while it grows.
+// A folder's listing on its way into the explore index. Names go straight into the name arena
+// as getdents64 returns them, through one kept buffer, so even a huge folder costs one byte a
+// name (its type) on top of the names the index keeps anyway.
 #pragma once
 
+#include "core/posix/index_shared.hpp"
+
 #include <cstddef>
-#include <dirent.h>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 namespace cindral::core {
 
+// A worker's place in the name arena: names follow one another in blocks it takes whole, so no
+// other thread writes between them.
+class NameWriter {
+public:
+  explicit NameWriter(IndexShared& shared) : shared_(shared) {}
+  // Stores a name: its offset, or kMaxNameBytes when the arena is full. `fresh` tells whether
+  // it opened a block instead of following the name stored before it.
+  std::size_t put(const char* name, bool& fresh);
+
+private:
+  IndexShared& shared_;
+  std::size_t next_ = 0;
+  std::size_t end_ = 0;
+};
+
 class IndexListing {
 public:
-  // Reads the listing of the folder open at `fd`; 0, or the errno that cut it short (what was
-  // read before stays).
-  int read(int fd);
-  // Names read, "." and ".." left out.
-  std::size_t count() const { return count_; }
-  // Calls `visit(name, d_type)` for each name in listing order, "." and ".." left out.
-  template <class Visit> void for_each(Visit&& visit) const {
-    for (std::size_t b = 0; b < filled_; ++b) {
-      const char* data = blocks_[b].data.get();
-      for (std::size_t at = 0; at < blocks_[b].used;) {
-        const auto* raw = reinterpret_cast<const dirent64*>(data + at); // NOLINT
-        at += raw->d_reclen;
-        if (!is_dot_or_dotdot(raw->d_name)) {
-          visit(static_cast<const char*>(raw->d_name), raw->d_type);
-        }
+  // Reads the listing of the folder open at `fd`, "." and ".." left out; 0, or the errno that
+  // cut it short (what was read before stays). False in `stored` when the arena ran out.
+  int read(int fd, NameWriter& names, bool& stored);
+  std::size_t count() const { return types_.size(); }
+  // Calls `visit(name, offset, d_type)` for each name read, in listing order.
+  template <class Visit> void for_each(const ExploreIndex::Store& store, Visit&& visit) const {
+    std::size_t i = 0;
+    for (const Run& run : runs_) {
+      std::size_t at = run.start;
+      for (std::size_t k = 0; k < run.count; ++k, ++i) {
+        const char* name = &store.names[at];
+        visit(name, static_cast<std::uint32_t>(at), types_[i]);
+        at += std::strlen(name) + 1;
       }
     }
   }
-  // Lets go of the blocks a huge folder needed beyond those kept for the next one.
+  // Lets go of what a huge folder needed beyond what is kept for the next one.
   void trim();
 
-  static bool is_dot_or_dotdot(const char* name) {
-    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-  }
-
 private:
-  struct Block {
-    std::unique_ptr<char[]> data;
-    std::size_t used = 0;
+  // Names stored one after another in the arena.
+  struct Run {
+    std::size_t start = 0;
+    std::size_t count = 0;
   };
-  std::vector<Block> blocks_;
-  std::size_t filled_ = 0;
-  std::size_t count_ = 0;
+  std::unique_ptr<char[]> buffer_;
+  std::vector<Run> runs_;
+  std::vector<unsigned char> types_;
 };
 
 } // namespace cindral::core

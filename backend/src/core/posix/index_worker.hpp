@@ -15,7 +15,8 @@ namespace cindral::core {
 
 class IndexWorker {
 public:
-  IndexWorker(IndexShared& shared, std::size_t max_open) : shared_(shared), max_open_(max_open) {}
+  IndexWorker(IndexShared& shared, std::size_t max_open)
+      : shared_(shared), max_open_(max_open), names_(shared) {}
   IndexWorker(const IndexWorker&) = delete;
   IndexWorker& operator=(const IndexWorker&) = delete;
   IndexWorker(IndexWorker&&) = delete;
@@ -66,10 +67,9 @@ private:
   std::size_t max_open_;
   std::size_t open_ = 0;
   std::vector<Frame> frames_;
+  NameWriter names_;
   IndexListing listing_;
   std::vector<LinkedFile> links_;
-  std::size_t name_next_ = 0;
-  std::size_t name_end_ = 0;
 };
 
 } // namespace cindral::core
