@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,7 +19,9 @@ using cindral::core::Json;
 using cindral::core::Result;
 
 constexpr std::string_view kCommand = "fuzzed_command";
-constexpr std::string_view kKeys[] = {"path", "paths", "items", "minSizeMb", "quiet", ""};
+constexpr std::string_view kKeys[] = {"path",  "paths",    "items", "minSizeMb",
+                                      "quiet", "sizeMode", "depth", ""};
+constexpr std::string_view kChoices[] = {"apparent", "disk"};
 
 bool has_nul(const std::string& text) {
   return text.find('\0') != std::string::npos;
@@ -46,6 +49,16 @@ void decode_all(const Json& payload, std::string_view key) {
   }
   check_error(cindral::core::arg_u64(src, key), key);
   check_error(cindral::core::arg_bool(src, key), key);
+  auto choice = cindral::core::arg_choice(src, key, kChoices);
+  check_error(choice, key);
+  if (choice.ok() && choice.value() >= std::size(kChoices)) {
+    std::abort();
+  }
+  auto depth = cindral::core::arg_u64_in(src, key, 1, 2);
+  check_error(depth, key);
+  if (depth.ok() && (depth.value() < 1 || depth.value() > 2)) {
+    std::abort();
+  }
   auto list = cindral::core::arg_strings(src, key);
   check_error(list, key);
   for (const auto& element : list.ok() ? list.value() : std::vector<std::string>{}) {

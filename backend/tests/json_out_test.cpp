@@ -24,6 +24,24 @@ TEST(JsonOut, KeysFollowRecordOrder) {
   EXPECT_NE(to_json_text(app).find(R"("days_since_used":-3,)"), std::string::npos);
 }
 
+TEST(JsonOut, ExploreRecordsKeepTheirKeyOrderAndNestTheTreemapLevel) {
+  core::ExploreEntry file{"a.mp4", "/h/v/a.mp4", "file", 5, 8, 0, "2020-01-01T00:00:00", "media",
+                          "", {}};
+  core::ExploreEntry folder{"v", "/h/v", "folder", 5, 8, 1, "", "media", "", {file}};
+  core::ExploreFolder listed{"/h", "/h", 5, 8, 2, true, {{"/h", "/h"}}, 1, 0, {folder}};
+  EXPECT_EQ(to_json_text(listed),
+            R"({"path":"/h","name":"/h","size":5,"disk_size":8,"items":2,"complete":true,)"
+            R"("crumbs":[{"name":"/h","path":"/h"}],"total_children":1,"offset":0,"children":[)"
+            R"({"name":"v","path":"/h/v","kind":"folder","size":5,"disk_size":8,"items":1,)"
+            R"("modified":"","group":"media","note":"","children":[)"
+            R"({"name":"a.mp4","path":"/h/v/a.mp4","kind":"file","size":5,"disk_size":8,)"
+            R"("items":0,"modified":"2020-01-01T00:00:00","group":"media","note":"",)"
+            R"("children":[]}]}]})");
+  core::ExploreTrashResult trashed{"/h/v", 5, 8, 0, 0};
+  EXPECT_EQ(to_json_text(trashed),
+            R"({"path":"/h/v","freed_space":5,"freed_disk":8,"size":0,"disk_size":0})");
+}
+
 TEST(JsonOut, EscapingAndUnicode) {
   struct Case {
     std::string in;

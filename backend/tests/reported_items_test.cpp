@@ -84,6 +84,31 @@ TEST(ReportedItems, NamesThatAreNotUtf8AreNeverActionable) {
   EXPECT_EQ(record.refusal(Reported::uninstall_command, "remove \xef\xbf\xbd"), kNotUtf8);
 }
 
+// An explore listing: its children may be revealed and removed, the folder only revealed (the
+// explored root is the page's own choice), the treemap's second level neither, and a child whose
+// name is not UTF-8 never.
+TEST(ReportedItems, AnExploreListingMakesItsChildrenActionable) {
+  core::ExploreEntry grandchild;
+  grandchild.path = "/h/data/v/deep.mp4";
+  core::ExploreEntry child;
+  child.path = "/h/data/v";
+  child.children = {grandchild};
+  core::ExploreEntry odd;
+  odd.path = "/h/data/odd\xff";
+  core::ExploreFolder folder;
+  folder.path = "/h/data";
+  folder.children = {child, odd};
+  cmd::ReportedItems record;
+  record.record(folder);
+  EXPECT_EQ(record.refusal(Reported::removable_item, "/h/data/v"), std::nullopt);
+  EXPECT_EQ(record.refusal(Reported::revealable_item, "/h/data/v"), std::nullopt);
+  EXPECT_EQ(record.refusal(Reported::revealable_item, "/h/data"), std::nullopt);
+  EXPECT_NE(record.refusal(Reported::removable_item, "/h/data"), std::nullopt);
+  EXPECT_NE(record.refusal(Reported::removable_item, "/h/data/v/deep.mp4"), std::nullopt);
+  EXPECT_NE(record.refusal(Reported::cache_folder, "/h/data/v"), std::nullopt);
+  EXPECT_EQ(record.refusal(Reported::removable_item, "/h/data/odd\xef\xbf\xbd"), kNotUtf8);
+}
+
 TEST(ReportedItems, RecordsAndAnswersFromSeveralThreads) {
   cmd::ReportedItems record;
   std::vector<std::thread> threads;

@@ -1,10 +1,12 @@
-// The fifteen command bodies: decoded arguments and the environment in, the command's record or
-// one error text out. Each family lives in its own file of this folder.
+// The command bodies: decoded arguments and the environment in, the command's record or one error
+// text out. Each family lives in its own file of this folder. The explore commands also take the
+// window's explore job, which holds the index they read.
 #pragma once
 
 #include "core/env.hpp"
 #include "core/records.hpp"
 #include "core/result.hpp"
+#include "explore_job.hpp"
 
 #include <cstdint>
 #include <string>
@@ -41,6 +43,20 @@ struct DeleteItemsArgs {
 struct OpenInExplorerArgs {
   std::string path;
 };
+struct StartExploreArgs {
+  std::string root_path;
+};
+enum class SizeMode : std::uint8_t { apparent, disk };
+struct ListExploreFolderArgs {
+  std::string path;
+  SizeMode size_mode = SizeMode::apparent;
+  std::uint64_t offset = 0;
+  std::uint64_t limit = 0;
+  std::uint64_t depth = 1; // 2: each folder child also lists its largest children
+};
+struct TrashExploreItemArgs {
+  std::string path;
+};
 
 Result<core::SystemInfo> get_system_info(const Env& env);
 Result<std::vector<core::DriveInfo>> get_drives(const Env& env);
@@ -61,5 +77,19 @@ Result<core::TempInfo> get_temp_info(const Env& env);
 Result<core::DeleteResult> clean_temp_files(const Env& env);
 Result<core::RecycleBinInfo> get_recycle_bin_size(const Env& env);
 Result<bool> empty_recycle_bin(const Env& env);
+
+Result<core::ExploreStatus> start_explore(const StartExploreArgs& args, ExploreJob& job);
+Result<core::ExploreStatus> stop_explore(ExploreJob& job);
+Result<core::ExploreStatus> get_explore_status(const ExploreJob& job);
+Result<core::ExploreFolder> list_explore_folder(const ListExploreFolderArgs& args,
+                                                const ExploreJob& job);
+Result<core::ExploreTrashResult> trash_explore_item(const TrashExploreItemArgs& args,
+                                                    const ExploreJob& job, const Env& env);
+
+// The two explore queries on an index at hand.
+Result<core::ExploreFolder> list_index_folder(const core::ExploreIndex& index,
+                                              const ListExploreFolderArgs& args);
+Result<core::ExploreTrashResult> trash_index_item(core::ExploreIndex& index,
+                                                  const std::string& path, const Env& env);
 
 } // namespace cindral::cmd

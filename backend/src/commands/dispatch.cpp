@@ -15,11 +15,12 @@ using core::ArgSource;
 using Answer = core::Result<std::string>;
 
 // One invocation: its arguments, its environment and, in the window, the run's record of what
-// the backend reported, which every successful reporting command adds to.
+// the backend reported, which every successful reporting command adds to, and its long jobs.
 struct Call {
   ArgSource src;
   const Env& env;
   ReportedItems* reported;
+  Jobs* jobs;
 };
 
 template <class T> Answer serialise(const Call& call, const Result<T>& result) {
@@ -110,6 +111,93 @@ Answer run_open_in_explorer(const Call& call) {
   return serialise(call, open_in_explorer({std::move(path).value()}, call.env));
 }
 
+// The long jobs belong to the window's run; a process that answers one command has none.
+core::Error only_in_window(const Call& call) {
+  std::string text(call.src.command);
+  text.append(" runs only in the window; from a terminal, use `cindral-cli explore DIR`");
+  return core::fail(std::move(text));
+}
+
+Answer run_start_explore(const Call& call) {
+  if (call.jobs == nullptr) {
+    return only_in_window(call);
+  }
+  auto root = core::arg_string(call.src, "rootPath");
+  if (!root) {
+    return root.error();
+  }
+  return serialise(call, start_explore({std::move(root).value()}, call.jobs->explore));
+}
+
+Answer run_stop_explore(const Call& call) {
+  if (call.jobs == nullptr) {
+    return only_in_window(call);
+  }
+  return serialise(call, stop_explore(call.jobs->explore));
+}
+
+Answer run_get_explore_status(const Call& call) {
+  if (call.jobs == nullptr) {
+    return only_in_window(call);
+  }
+  return serialise(call, get_explore_status(call.jobs->explore));
+}
+
+constexpr std::array<std::string_view, 2> kSizeModes = {"apparent", "disk"};
+
+Result<ListExploreFolderArgs> list_args(const ArgSource& src) {
+  ListExploreFolderArgs args;
+  auto path = core::arg_string(src, "path");
+  if (!path) {
+    return path.error();
+  }
+  args.path = std::move(path).value();
+  auto mode = core::arg_choice(src, "sizeMode", kSizeModes);
+  if (!mode) {
+    return mode.error();
+  }
+  args.size_mode = mode.value() == 0 ? SizeMode::apparent : SizeMode::disk;
+  auto offset = core::arg_u64(src, "offset");
+  if (!offset) {
+    return offset.error();
+  }
+  args.offset = offset.value();
+  auto limit = core::arg_u64(src, "limit");
+  if (!limit) {
+    return limit.error();
+  }
+  args.limit = limit.value();
+  auto depth = core::arg_u64_in(src, "depth", 1, 2);
+  if (!depth) {
+    return depth.error();
+  }
+  args.depth = depth.value();
+  return args;
+}
+
+Answer run_list_explore_folder(const Call& call) {
+  if (call.jobs == nullptr) {
+    return only_in_window(call);
+  }
+  auto args = list_args(call.src);
+  if (!args) {
+    return args.error();
+  }
+  return serialise(call, list_explore_folder(args.value(), call.jobs->explore));
+}
+
+Answer run_trash_explore_item(const Call& call) {
+  if (call.jobs == nullptr) {
+    return only_in_window(call);
+  }
+  auto path = core::arg_string(call.src, "path");
+  if (!path) {
+    return path.error();
+  }
+  return serialise(call,
+                   trash_explore_item({std::move(path).value()}, call.jobs->explore, call.env));
+}
+
 struct Command {
   std::string_view name;
   Answer (*run)(const Call&);
@@ -131,6 +219,11 @@ constexpr std::array kCommands = {
     Command{"clean_temp_files", no_args<clean_temp_files>},
     Command{"get_recycle_bin_size", no_args<get_recycle_bin_size>},
     Command{"empty_recycle_bin", no_args<empty_recycle_bin>},
+    Command{"start_explore", run_start_explore},
+    Command{"stop_explore", run_stop_explore},
+    Command{"get_explore_status", run_get_explore_status},
+    Command{"list_explore_folder", run_list_explore_folder},
+    Command{"trash_explore_item", run_trash_explore_item},
 };
 
 core::Error internal_error(std::string_view command, std::string_view what) {
@@ -140,14 +233,14 @@ core::Error internal_error(std::string_view command, std::string_view what) {
 }
 
 Answer run_guarded(const Command& command, const nlohmann::json& payload, const Env& env,
-                   ReportedItems* reported) {
+                   ReportedItems* reported, Jobs* jobs) {
   try {
     if (reported == nullptr) {
-      return command.run(Call{ArgSource{command.name, payload}, env, nullptr});
+      return command.run(Call{ArgSource{command.name, payload}, env, nullptr, jobs});
     }
     Env checked = env;
     checked.check_reported = reported->check();
-    return command.run(Call{ArgSource{command.name, payload}, checked, reported});
+    return command.run(Call{ArgSource{command.name, payload}, checked, reported, jobs});
   } catch (const std::exception& e) {
     return internal_error(command.name, e.what());
   } catch (...) {
@@ -159,10 +252,10 @@ Answer run_guarded(const Command& command, const nlohmann::json& payload, const 
 
 std::optional<core::Result<std::string>> dispatch(std::string_view name,
                                                   const nlohmann::json& payload, const Env& env,
-                                                  ReportedItems* reported) {
+                                                  ReportedItems* reported, Jobs* jobs) {
   for (const auto& command : kCommands) {
     if (command.name == name) {
-      return run_guarded(command, payload, env, reported);
+      return run_guarded(command, payload, env, reported, jobs);
     }
   }
   return std::nullopt;

@@ -70,6 +70,14 @@ void ReportedItems::record(const std::vector<core::AppInfo>& apps) {
   }
 }
 
+void ReportedItems::record(const core::ExploreFolder& folder) {
+  add(Reported::revealable_item, folder.path);
+  for (const auto& child : folder.children) {
+    add(Reported::removable_item, child.path);
+    add(Reported::revealable_item, child.path);
+  }
+}
+
 std::optional<std::string> ReportedItems::refusal(Reported use, std::string_view target) const {
   const std::lock_guard lock(mutex_);
   if (ambiguous_.find(target) != ambiguous_.end()) {

@@ -23,6 +23,9 @@ public:
   void record(const std::vector<core::DuplicateGroup>& groups);
   void record(const std::vector<core::CategoryInfo>& categories);
   void record(const std::vector<core::AppInfo>& apps);
+  // A listed explore folder may be revealed, and each listed child revealed and removed. The
+  // folder itself is not made removable: the explored root is the page's own choice of folder.
+  void record(const core::ExploreFolder& folder);
 
   // Why `target` may not be acted on as `use`, or nothing when it was reported as such. A name
   // that is not valid UTF-8 reaches the page with U+FFFD in place of its bytes, so its text could

@@ -181,6 +181,18 @@ std::optional<Reason> as_list(const Json& v, std::vector<T>& out, DecodeOne deco
   return std::nullopt;
 }
 
+// "`a`, `b` or `c`": the names a choice accepts. The page's own text is never written back.
+std::string choice_list(std::span<const std::string_view> choices) {
+  std::string text;
+  for (std::size_t i = 0; i < choices.size(); ++i) {
+    if (i > 0) {
+      text.append(i + 1 == choices.size() ? " or " : ", ");
+    }
+    text.append("`").append(choices[i]).append("`");
+  }
+  return text;
+}
+
 } // namespace
 
 std::string type_mismatch(const Json& found, std::string_view expected) {
@@ -204,6 +216,40 @@ Result<bool> arg_bool(const ArgSource& src, std::string_view key) {
 Result<std::vector<std::string>> arg_strings(const ArgSource& src, std::string_view key) {
   return decode_arg<std::vector<std::string>>(
       src, key, [](const Json& v, auto& out) { return as_list(v, out, as_string); });
+}
+
+Result<std::size_t> arg_choice(const ArgSource& src, std::string_view key,
+                               std::span<const std::string_view> choices) {
+  return decode_arg<std::size_t>(
+      src, key, [choices](const Json& v, std::size_t& out) -> std::optional<Reason> {
+        const auto expected = choice_list(choices);
+        if (!v.is_string()) {
+          return type_mismatch(v, expected);
+        }
+        const auto& text = v.get_ref<const std::string&>();
+        for (std::size_t i = 0; i < choices.size(); ++i) {
+          if (choices[i] == text) {
+            out = i;
+            return std::nullopt;
+          }
+        }
+        return "invalid value: a string that names no choice, expected " + expected;
+      });
+}
+
+Result<std::uint64_t> arg_u64_in(const ArgSource& src, std::string_view key, std::uint64_t low,
+                                 std::uint64_t high) {
+  return decode_arg<std::uint64_t>(
+      src, key, [low, high](const Json& v, std::uint64_t& out) -> std::optional<Reason> {
+        if (auto reason = as_u64(v, out)) {
+          return reason;
+        }
+        if (out < low || out > high) {
+          return "invalid value: integer `" + std::to_string(out) + "`, expected an integer from " +
+                 std::to_string(low) + " to " + std::to_string(high);
+        }
+        return std::nullopt;
+      });
 }
 
 Result<std::vector<DeleteItem>> arg_delete_items(const ArgSource& src, std::string_view key) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,12 @@ Result<std::string> arg_string(const ArgSource& src, std::string_view key);
 Result<std::uint64_t> arg_u64(const ArgSource& src, std::string_view key);
 Result<bool> arg_bool(const ArgSource& src, std::string_view key);
 Result<std::vector<std::string>> arg_strings(const ArgSource& src, std::string_view key);
+// The position in `choices` of the string given, e.g. a mode named by the page.
+Result<std::size_t> arg_choice(const ArgSource& src, std::string_view key,
+                               std::span<const std::string_view> choices);
+// An integer in [low, high].
+Result<std::uint64_t> arg_u64_in(const ArgSource& src, std::string_view key, std::uint64_t low,
+                                 std::uint64_t high);
 // Each element is an object {path, size, move_to_trash} or the array [path, size, move_to_trash].
 Result<std::vector<DeleteItem>> arg_delete_items(const ArgSource& src, std::string_view key);
 

@@ -70,6 +70,46 @@ OrderedJson to_json(const RecycleBinInfo& v) {
   return {{"size", v.size}, {"count", v.count}};
 }
 
+OrderedJson to_json(const ExploreStatus& v) {
+  return {{"state", v.state},
+          {"root", v.root},
+          {"entries", v.entries},
+          {"bytes", v.bytes},
+          {"disk_bytes", v.disk_bytes},
+          {"folders_queued", v.folders_queued},
+          {"elapsed_ms", v.elapsed_ms},
+          {"complete", v.complete},
+          {"error", v.error}};
+}
+
+OrderedJson to_json(const ExploreEntry& v) {
+  return {{"name", v.name},           {"path", v.path},
+          {"kind", v.kind},           {"size", v.size},
+          {"disk_size", v.disk_size}, {"items", v.items},
+          {"modified", v.modified},   {"group", v.group},
+          {"note", v.note},           {"children", to_json(v.children)}};
+}
+
+OrderedJson to_json(const ExploreFolder& v) {
+  OrderedJson crumbs = OrderedJson::array();
+  for (const auto& c : v.crumbs) {
+    crumbs.push_back({{"name", c.name}, {"path", c.path}});
+  }
+  return {{"path", v.path},     {"name", v.name},
+          {"size", v.size},     {"disk_size", v.disk_size},
+          {"items", v.items},   {"complete", v.complete},
+          {"crumbs", crumbs},   {"total_children", v.total_children},
+          {"offset", v.offset}, {"children", to_json(v.children)}};
+}
+
+OrderedJson to_json(const ExploreTrashResult& v) {
+  return {{"path", v.path},
+          {"freed_space", v.freed_space},
+          {"freed_disk", v.freed_disk},
+          {"size", v.size},
+          {"disk_size", v.disk_size}};
+}
+
 std::string dump_compact(const OrderedJson& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }

@@ -95,6 +95,60 @@ struct RecycleBinInfo {
   std::uint64_t count = 0;
 };
 
+// Explore: the status of the index build, one entry of a folder listing, the listed folder and
+// the outcome of moving an entry to the trash. Sizes are apparent bytes; the disk_ fields count
+// allocated blocks.
+struct ExploreStatus {
+  std::string state; // idle, running, done, stopped or failed
+  std::string root;
+  std::uint64_t entries = 0;
+  std::uint64_t bytes = 0;
+  std::uint64_t disk_bytes = 0;
+  std::uint64_t folders_queued = 0;
+  std::uint64_t elapsed_ms = 0;
+  bool complete = false;
+  std::string error;
+};
+
+struct ExploreEntry {
+  std::string name;
+  std::string path;
+  std::string kind; // file, folder, link or other
+  std::uint64_t size = 0;
+  std::uint64_t disk_size = 0;
+  std::uint64_t items = 0;
+  std::string modified;
+  std::string group; // other, media, documents, archives, applications or cache
+  std::string note;  // why a folder's contents are missing: "", mount point, unreadable, not read
+  std::vector<ExploreEntry> children;
+};
+
+struct ExploreCrumb {
+  std::string name;
+  std::string path;
+};
+
+struct ExploreFolder {
+  std::string path;
+  std::string name;
+  std::uint64_t size = 0;
+  std::uint64_t disk_size = 0;
+  std::uint64_t items = 0;
+  bool complete = false;
+  std::vector<ExploreCrumb> crumbs;
+  std::uint64_t total_children = 0;
+  std::uint64_t offset = 0;
+  std::vector<ExploreEntry> children;
+};
+
+struct ExploreTrashResult {
+  std::string path;
+  std::uint64_t freed_space = 0;
+  std::uint64_t freed_disk = 0;
+  std::uint64_t size = 0;      // the explored folder's total after the move
+  std::uint64_t disk_size = 0; // likewise, in allocated bytes
+};
+
 // Commands that answer no value (uninstall, reveal) answer JSON null.
 struct Null {};
 

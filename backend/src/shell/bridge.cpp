@@ -1,8 +1,10 @@
 // The command channel's host half: checks where a message comes from, answers window operations
-// at once and queues commands for the backend worker; answers resolve or reject the page's promise.
+// at once, asks the user the window's questions and queues commands for the backend worker;
+// answers resolve or reject the page's promise.
 #include "shell/bridge_script.hpp"
 #include "shell/host.hpp"
 #include "shell/navigation.hpp"
+#include "shell/replies.hpp"
 
 #include <memory>
 #include <string>
@@ -10,31 +12,12 @@
 namespace cindral::shell {
 namespace {
 
-using ReplyRef = std::shared_ptr<WebKitScriptMessageReply>;
-using ContextRef = std::shared_ptr<JSCContext>;
-
-void reject(WebKitScriptMessageReply* reply, const std::string& text) {
-  webkit_script_message_reply_return_error_message(reply, text.c_str());
-}
-
-// Answers are built in the context the message came in: making a JavaScript context of our own
-// in this process before the page loads stops the web view from loading at all.
-void resolve(JSCContext* context, WebKitScriptMessageReply* reply, const std::string& json) {
-  JSCValue* value = jsc_value_new_from_json(context, json.c_str());
-  if (value == nullptr) {
-    reject(reply, "the answer is not valid JSON");
-    return;
-  }
-  webkit_script_message_reply_return_value(reply, value);
-  g_object_unref(value);
-}
-
 void queue_invocation(Host& host, Invocation call, JSCContext* context,
                       WebKitScriptMessageReply* reply) {
   // The references are dropped on the main thread: after the answer, or when the worker stops
   // with the call still waiting.
-  ReplyRef held(webkit_script_message_reply_ref(reply), webkit_script_message_reply_unref);
-  ContextRef in(JSC_CONTEXT(g_object_ref(context)), g_object_unref);
+  auto held = hold_reply(reply);
+  auto in = hold_context(context);
   host.queue->submit(std::move(call), [held, in](const Answer& answer) {
     if (answer.ok) {
       resolve(in.get(), held.get(), answer.text);
@@ -50,6 +33,8 @@ void handle(Host& host, Message message, JSCContext* context, WebKitScriptMessag
   } else if (auto* action = std::get_if<WindowAction>(&message)) {
     resolve(context, reply, "null"); // before a close takes the page away
     host.window.perform(*action);
+  } else if (std::holds_alternative<WindowQuestion>(message)) {
+    choose_folder(host, context, reply); // the only question so far
   } else {
     reject(reply, std::get<core::Error>(message).text);
   }

@@ -9,7 +9,8 @@ namespace cindral::shell {
 inline constexpr std::string_view kMessageHandlerName = "cindral";
 
 // Every call answers with a promise; a message that cannot be written (a cyclic argument object)
-// rejects instead of throwing. The handler is captured before any page script runs.
+// rejects instead of throwing. The handler is captured before any page script runs. Long jobs
+// report to the page the other way, as "cindral:job" events on window (job_events.hpp).
 inline constexpr std::string_view kBridgeScript = R"js((() => {
   "use strict";
   const handler = window.webkit.messageHandlers.cindral;
@@ -26,6 +27,7 @@ inline constexpr std::string_view kBridgeScript = R"js((() => {
     toggleMaximize: () => post({ window: "toggleMaximize" }),
     close: () => post({ window: "close" }),
     startDragging: () => post({ window: "startDragging" }),
+    chooseFolder: () => post({ window: "chooseFolder" }),
   });
   Object.defineProperty(window, "__cindral", { value: host, enumerable: false, configurable: false, writable: false });
 })();)js";

@@ -21,12 +21,26 @@ constexpr std::array kActions{
     NamedAction{"startDragging", WindowAction::start_dragging},
 };
 
+struct NamedQuestion {
+  std::string_view name;
+  WindowQuestion question;
+};
+
+constexpr std::array kQuestions{
+    NamedQuestion{"chooseFolder", WindowQuestion::choose_folder},
+};
+
 Message decode_window(const nlohmann::json& value) {
   if (value.is_string()) {
     const auto& name = value.get_ref<const std::string&>();
     for (const auto& entry : kActions) {
       if (entry.name == name) {
         return entry.action;
+      }
+    }
+    for (const auto& entry : kQuestions) {
+      if (entry.name == name) {
+        return entry.question;
       }
     }
   }

@@ -1,5 +1,6 @@
 // The page's messages to the host, as the injected script writes them: a command invocation
-// {"invoke": name, "args": value} or a window operation {"window": action}. No GTK or WebKit here.
+// {"invoke": name, "args": value} or a window operation {"window": action}; some window
+// operations ask the user and answer later with a value. No GTK or WebKit here.
 #pragma once
 
 #include "core/result.hpp"
@@ -18,7 +19,10 @@ struct Invocation {
 
 enum class WindowAction { minimize, toggle_maximize, close, start_dragging };
 
-using Message = std::variant<Invocation, WindowAction, core::Error>;
+// A window operation whose answer is the user's choice: a folder's path, or null when cancelled.
+enum class WindowQuestion { choose_folder };
+
+using Message = std::variant<Invocation, WindowAction, WindowQuestion, core::Error>;
 
 // Reads one message; an Error names what was wrong with it. Never throws.
 Message decode_message(std::string_view text);

@@ -10,8 +10,8 @@
 
 namespace cindral::shell {
 
-Answer run_backend_command(const Invocation& call, cmd::ReportedItems& reported) {
-  auto answer = cmd::dispatch(call.name, call.args, platform::make_env(), &reported);
+Answer run_backend_command(const Invocation& call, cmd::ReportedItems& reported, cmd::Jobs* jobs) {
+  auto answer = cmd::dispatch(call.name, call.args, platform::make_env(), &reported, jobs);
   if (!answer) {
     return {false, cmd::not_found_text(call.name)};
   }
@@ -21,9 +21,11 @@ Answer run_backend_command(const Invocation& call, cmd::ReportedItems& reported)
   return {true, std::move(*answer).value()};
 }
 
-CommandQueue::Runner CommandQueue::backend_runner() {
+CommandQueue::Runner CommandQueue::backend_runner(std::shared_ptr<cmd::Jobs> jobs) {
   auto reported = std::make_shared<cmd::ReportedItems>();
-  return [reported](const Invocation& call) { return run_backend_command(call, *reported); };
+  return [reported, jobs = std::move(jobs)](const Invocation& call) {
+    return run_backend_command(call, *reported, jobs.get());
+  };
 }
 
 CommandQueue::CommandQueue(Runner run, ToMainThread to_main)

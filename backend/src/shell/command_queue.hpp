@@ -2,12 +2,14 @@
 // each answer back to the main thread. No GTK or WebKit here; the hand-back is injected.
 #pragma once
 
+#include "commands/jobs.hpp"
 #include "commands/reported_items.hpp"
 #include "shell/channel.hpp"
 
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -19,10 +21,11 @@ struct Answer {
   std::string text; // compact JSON of the result when ok, else the error text
 };
 
-// One command as the window runs it: the dispatcher with a fresh environment and the run's record
-// of reported items (so the page can act only on what it was shown); "Command {name} not found"
-// for a name that is not in its table.
-Answer run_backend_command(const Invocation& call, cmd::ReportedItems& reported);
+// One command as the window runs it: the dispatcher with a fresh environment, the run's record
+// of reported items (so the page can act only on what it was shown) and the run's long jobs;
+// "Command {name} not found" for a name that is not in its table.
+Answer run_backend_command(const Invocation& call, cmd::ReportedItems& reported,
+                           cmd::Jobs* jobs = nullptr);
 
 class CommandQueue {
 public:
@@ -33,8 +36,9 @@ public:
 
   CommandQueue(Runner run, ToMainThread to_main);
   // The window's runner: run_backend_command over a record of reported items that lives as long
-  // as the returned runner, that is for the whole run of the window.
-  static Runner backend_runner();
+  // as the returned runner, that is for the whole run of the window, and over the window's jobs
+  // (without them the job commands answer that they run only in the window).
+  static Runner backend_runner(std::shared_ptr<cmd::Jobs> jobs = nullptr);
   ~CommandQueue();
   CommandQueue(const CommandQueue&) = delete;
   CommandQueue& operator=(const CommandQueue&) = delete;

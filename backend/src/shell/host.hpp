@@ -1,5 +1,5 @@
-// What the window's signal handlers share: the window, the web view, the backend worker and the
-// start-up options. Lives on the main thread for the whole run.
+// What the window's signal handlers share: the window, the web view, the long jobs, the backend
+// worker and the start-up options. Lives on the main thread for the whole run.
 #pragma once
 
 #include "shell/command_queue.hpp"
@@ -18,10 +18,19 @@ struct Options {
 struct Host {
   Options options;
   FramelessWindow window;
-  WebKitWebView* view = nullptr; // owned by the window once added
+  WebKitWebView* view = nullptr; // owned by the window once added; reset when it is destroyed
+  std::shared_ptr<cmd::Jobs> jobs;
   std::unique_ptr<CommandQueue> queue;
   int exit_status = 0;
 };
+
+using MainThreadPoster = CommandQueue::ToMainThread;
+
+// The window's long jobs, whose progress is pushed to the page through `to_main` (job_pushes.cpp).
+std::shared_ptr<cmd::Jobs> make_window_jobs(Host& host, MainThreadPoster to_main);
+
+// Opens the folder chooser; the reply gets the chosen path or null (folder_chooser.cpp).
+void choose_folder(Host& host, JSCContext* context, WebKitScriptMessageReply* reply);
 
 // The app:// scheme handler for `context` (scheme.cpp).
 void register_app_scheme(WebKitWebContext* context);

@@ -1,5 +1,6 @@
-// cindral: the desktop window. Starts GTK, the web view and the backend worker, runs until the
-// window closes, then stops the worker. Start-up failures go to stderr with a non-zero status.
+// cindral: the desktop window. Starts GTK, the web view, the long jobs and the backend worker,
+// runs until the window closes, then stops the worker and the jobs. Start-up failures go to stderr
+// with a non-zero status.
 //   cindral [--automation] [--hardware-acceleration]
 #include "shell/host.hpp"
 
@@ -57,12 +58,20 @@ int run(int argc, char** argv) {
   }
   Host host;
   host.options = options;
-  host.queue = std::make_unique<CommandQueue>(CommandQueue::backend_runner(), to_main_thread);
+  host.jobs = make_window_jobs(host, to_main_thread);
+  host.queue =
+      std::make_unique<CommandQueue>(CommandQueue::backend_runner(host.jobs), to_main_thread);
   g_signal_connect(host.window.gtk(), "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   create_web_view(host);
   gtk_widget_show_all(GTK_WIDGET(host.window.gtk()));
   gtk_main();
   host.queue->stop();
+  // Stops the running jobs and joins their threads; pushes they post now are never run.
+  host.queue.reset();
+  host.jobs.reset();
+  if (host.view != nullptr) {
+    g_object_remove_weak_pointer(G_OBJECT(host.view), reinterpret_cast<gpointer*>(&host.view));
+  }
   return host.exit_status;
 }
 

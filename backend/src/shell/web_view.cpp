@@ -126,6 +126,8 @@ void create_web_view(Host& host) {
       manager, "is-controlled-by-automation", host.options.automation ? TRUE : FALSE, nullptr));
   g_object_unref(manager);
   g_object_unref(settings);
+  // Late pushes of the jobs' progress find no view rather than a destroyed one.
+  g_object_add_weak_pointer(G_OBJECT(host.view), reinterpret_cast<gpointer*>(&host.view));
   // The context is kept for the life of the process: the automation session refers to it.
 
   // Before the first load: until the page paints, the view shows this rather than white.

@@ -41,6 +41,17 @@ TEST(Channel, DecodesWindowActions) {
   }
 }
 
+// The folder chooser answers later with the user's choice, so it is a question, not an action.
+TEST(Channel, DecodesTheFolderChooserAsAWindowQuestion) {
+  const auto message = decode_message(R"({"window":"chooseFolder"})");
+  ASSERT_TRUE(std::holds_alternative<WindowQuestion>(message));
+  EXPECT_EQ(std::get<WindowQuestion>(message), WindowQuestion::choose_folder);
+  for (const char* text : {R"({"window":"ChooseFolder"})", R"({"window":"choose_folder"})",
+                           R"({"window":["chooseFolder"]})", R"({"chooseFolder":true})"}) {
+    EXPECT_TRUE(std::holds_alternative<core::Error>(decode_message(text))) << text;
+  }
+}
+
 TEST(Channel, RefusesMalformedMessages) {
   for (const char* text : {"", "not json", "[]", "\"get_drives\"", "{}", R"({"invoke":7})",
                            R"({"invoke":null})", R"({"window":"fullscreen"})", R"({"window":1})",

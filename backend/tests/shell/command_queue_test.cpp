@@ -243,5 +243,74 @@ TEST(CommandQueue, TheWindowActsOnlyOnItemsItReportedEarlier) {
   EXPECT_TRUE(odd_left);
 }
 
+// A long job runs beside the queue: while the explore build is held at a gate, the queue answers
+// its start, its status, the refused query and any other command, in order.
+TEST(CommandQueue, AnswersWhileALongJobRuns) {
+  namespace fs = std::filesystem;
+  std::string root = (fs::temp_directory_path() / "cindral-job-XXXXXX").string();
+  ASSERT_NE(mkdtemp(root.data()), nullptr);
+  std::ofstream(root + "/file.txt") << "some bytes";
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool open = false;
+  std::vector<std::string> ends; // final statuses pushed
+  auto jobs = std::make_shared<cmd::Jobs>(
+      [&](std::string_view /*job*/, const std::string& status) {
+        const std::lock_guard lock(mutex);
+        if (status.find(R"("state":"running")") == std::string::npos) {
+          ends.push_back(status);
+          changed.notify_all();
+        }
+      },
+      [&](const std::string& at, const core::IndexBuildOptions& options,
+          core::IndexProgress& progress) {
+        {
+          std::unique_lock lock(mutex);
+          changed.wait(lock, [&] { return open; });
+        }
+        return core::build_index(at, options, progress);
+      });
+  MainLoop loop;
+  CommandQueue queue(CommandQueue::backend_runner(jobs), loop.poster());
+  const nlohmann::json list = {
+      {"path", root}, {"sizeMode", "disk"}, {"offset", 0}, {"limit", 10}, {"depth", 2}};
+  const Invocation calls[] = {
+      {"start_explore", {{"rootPath", root}}},
+      {"get_explore_status", nlohmann::json::object()},
+      {"list_explore_folder", list},
+      {"get_system_info", nlohmann::json::object()},
+  };
+  std::vector<Answer> answers;
+  for (const auto& c : calls) {
+    queue.submit(c, [&](Answer a) { answers.push_back(std::move(a)); });
+  }
+  loop.run(std::size(calls)); // all answered with the build still held
+  {
+    const std::lock_guard lock(mutex);
+    open = true;
+    changed.notify_all();
+  }
+  {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return !ends.empty(); });
+  }
+  queue.submit({"list_explore_folder", list}, [&](Answer a) { answers.push_back(std::move(a)); });
+  loop.run(1);
+  queue.stop();
+  fs::remove_all(root);
+
+  ASSERT_EQ(answers.size(), 5U);
+  EXPECT_TRUE(answers[0].ok) << answers[0].text;
+  EXPECT_NE(answers[0].text.find(R"("state":"running")"), std::string::npos) << answers[0].text;
+  EXPECT_NE(answers[1].text.find(R"("state":"running")"), std::string::npos) << answers[1].text;
+  EXPECT_FALSE(answers[2].ok);
+  EXPECT_EQ(answers[2].text, "The explore index is still being built");
+  EXPECT_TRUE(answers[3].ok) << answers[3].text;
+  EXPECT_NE(ends.front().find(R"("state":"done")"), std::string::npos) << ends.front();
+  EXPECT_TRUE(answers[4].ok) << answers[4].text;
+  EXPECT_NE(answers[4].text.find(R"("name":"file.txt")"), std::string::npos) << answers[4].text;
+}
+
 } // namespace
 } // namespace cindral::shell

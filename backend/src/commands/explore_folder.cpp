@@ -1,0 +1,206 @@
+// list_explore_folder: one folder of the explore index with its children largest first, a page
+// at a time. Only the folder's own children are looked at, and only the page is put in order, so
+// a folder of a million entries answers as quickly as the page is small.
+#include "commands.hpp"
+#include "core/path_text.hpp"
+#include "core/remove_tree.hpp"
+#include "core/timestamp.hpp"
+
+#include <algorithm>
+#include <vector>
+
+namespace cindral::cmd {
+namespace {
+
+using core::EntryId;
+using core::ExploreIndex;
+using core::IndexEntry;
+
+// The children a folder child of the page brings along for the treemap's second level.
+constexpr std::uint64_t kTreemapChildren = 64;
+
+std::uint64_t measure(const IndexEntry& entry, SizeMode mode) {
+  return mode == SizeMode::disk ? entry.disk : entry.size;
+}
+
+// The folder's children that are still there: trashed ones are gone from every listing.
+std::vector<EntryId> live_children(const ExploreIndex& index, EntryId folder) {
+  const auto& table = index.folder(folder);
+  std::vector<EntryId> ids;
+  ids.reserve(table.child_count);
+  for (std::uint32_t i = 0; i < table.child_count; ++i) {
+    const EntryId id = table.first_child + i;
+    if (index.entry(id).mark != core::IndexMark::Removed) {
+      ids.push_back(id);
+    }
+  }
+  return ids;
+}
+
+// Puts the `count` largest of `ids` first, largest first and equal sizes by name; the rest stay
+// in no particular order.
+void order_front(const ExploreIndex& index, std::vector<EntryId>& ids, std::size_t count,
+                 SizeMode mode) {
+  const auto larger = [&index, mode](EntryId a, EntryId b) {
+    const auto size_a = measure(index.entry(a), mode);
+    const auto size_b = measure(index.entry(b), mode);
+    if (size_a != size_b) {
+      return size_a > size_b;
+    }
+    return index.name(a) < index.name(b);
+  };
+  std::partial_sort(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(count), ids.end(),
+                    larger);
+}
+
+std::string kind_name(core::IndexKind kind) {
+  switch (kind) {
+  case core::IndexKind::File:
+    return "file";
+  case core::IndexKind::Folder:
+    return "folder";
+  case core::IndexKind::Symlink:
+    return "link";
+  case core::IndexKind::Other:
+    break;
+  }
+  return "other";
+}
+
+std::string group_name(core::TypeGroup group) {
+  switch (group) {
+  case core::TypeGroup::Media:
+    return "media";
+  case core::TypeGroup::Documents:
+    return "documents";
+  case core::TypeGroup::Archives:
+    return "archives";
+  case core::TypeGroup::Applications:
+    return "applications";
+  case core::TypeGroup::Cache:
+    return "cache";
+  case core::TypeGroup::Other:
+    break;
+  }
+  return "other";
+}
+
+std::string note_text(const IndexEntry& entry) {
+  switch (entry.mark) {
+  case core::IndexMark::MountPoint:
+    return "mount point";
+  case core::IndexMark::Unreadable:
+    return "unreadable: " + core::os_error_reason(entry.error);
+  case core::IndexMark::NotRead:
+    return "not read";
+  case core::IndexMark::None:
+  case core::IndexMark::Removed:
+    break;
+  }
+  return "";
+}
+
+core::ExploreEntry entry_record(const ExploreIndex& index, EntryId id, std::string path) {
+  const auto& entry = index.entry(id);
+  core::ExploreEntry out;
+  out.name = std::string(index.name(id));
+  out.path = std::move(path);
+  out.kind = kind_name(entry.kind);
+  out.size = entry.size;
+  out.disk_size = entry.disk;
+  out.items = entry.kind == core::IndexKind::Folder ? index.folder(id).items : 0;
+  out.modified = core::timestamp_text({entry.modified, 0});
+  out.group = group_name(entry.group);
+  out.note = note_text(entry);
+  return out;
+}
+
+struct Page {
+  std::uint64_t offset = 0;
+  std::uint64_t limit = 0;
+};
+
+// The children of `folder` in [offset, offset + limit) of the order; `total` receives how many
+// there are in all.
+std::vector<EntryId> page_ids(const ExploreIndex& index, EntryId folder, Page page, SizeMode mode,
+                              std::uint64_t& total) {
+  auto ids = live_children(index, folder);
+  total = ids.size();
+  if (page.offset >= ids.size()) {
+    return {};
+  }
+  const auto end = page.offset + std::min<std::uint64_t>(page.limit, ids.size() - page.offset);
+  order_front(index, ids, end, mode);
+  ids.resize(end);
+  ids.erase(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(page.offset));
+  return ids;
+}
+
+// The page's records; at depth 2, each folder among them with its own largest children.
+std::vector<core::ExploreEntry> records(const ExploreIndex& index, const std::vector<EntryId>& ids,
+                                        const std::string& folder_path, SizeMode mode,
+                                        std::uint64_t depth) {
+  std::vector<core::ExploreEntry> out;
+  out.reserve(ids.size());
+  for (const EntryId id : ids) {
+    auto record = entry_record(index, id, core::join_path(folder_path, index.name(id)));
+    if (depth >= 2 && index.entry(id).kind == core::IndexKind::Folder) {
+      std::uint64_t unused = 0;
+      const auto inner = page_ids(index, id, {0, kTreemapChildren}, mode, unused);
+      record.children = records(index, inner, record.path, mode, 1);
+    }
+    out.push_back(std::move(record));
+  }
+  return out;
+}
+
+// From the index's root, named by its full path, down to `id`.
+std::vector<core::ExploreCrumb> crumbs_to(const ExploreIndex& index, EntryId id) {
+  std::vector<core::ExploreCrumb> crumbs;
+  for (EntryId at = id; at != core::kNoEntry; at = index.entry(at).parent) {
+    const bool root = at == index.root();
+    crumbs.push_back({root ? index.root_path() : std::string(index.name(at)), index.path(at)});
+  }
+  std::reverse(crumbs.begin(), crumbs.end());
+  return crumbs;
+}
+
+} // namespace
+
+Result<core::ExploreFolder> list_index_folder(const ExploreIndex& index,
+                                              const ListExploreFolderArgs& args) {
+  const auto found = index.find(args.path);
+  if (!found) {
+    return core::fail(args.path + " is not in the explore index");
+  }
+  const EntryId id = *found;
+  const auto& entry = index.entry(id);
+  if (entry.kind != core::IndexKind::Folder) {
+    return core::fail(args.path + " is not a folder");
+  }
+  core::ExploreFolder out;
+  out.path = index.path(id);
+  out.name = id == index.root() ? index.root_path() : std::string(index.name(id));
+  out.size = entry.size;
+  out.disk_size = entry.disk;
+  out.items = index.folder(id).items;
+  // A folder is shown as whole only when the build read everything and this folder itself.
+  out.complete = index.complete() && entry.mark == core::IndexMark::None;
+  out.crumbs = crumbs_to(index, id);
+  out.offset = args.offset;
+  const auto ids =
+      page_ids(index, id, {args.offset, args.limit}, args.size_mode, out.total_children);
+  out.children = records(index, ids, out.path, args.size_mode, args.depth);
+  return out;
+}
+
+Result<core::ExploreFolder> list_explore_folder(const ListExploreFolderArgs& args,
+                                                const ExploreJob& job) {
+  auto access = job.index();
+  if (!access) {
+    return access.error();
+  }
+  return list_index_folder(access.value().index(), args);
+}
+
+} // namespace cindral::cmd
