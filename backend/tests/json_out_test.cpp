@@ -25,8 +25,8 @@ TEST(JsonOut, KeysFollowRecordOrder) {
 }
 
 TEST(JsonOut, ExploreRecordsKeepTheirKeyOrderAndNestTheTreemapLevel) {
-  core::ExploreEntry file{"a.mp4", "/h/v/a.mp4", "file", 5, 8, 0, "2020-01-01T00:00:00", "media",
-                          "", {}};
+  core::ExploreEntry file{"a.mp4", "/h/v/a.mp4",          "file",  5,  8,
+                          0,       "2020-01-01T00:00:00", "media", "", {}};
   core::ExploreEntry folder{"v", "/h/v", "folder", 5, 8, 1, "", "media", "", {file}};
   core::ExploreFolder listed{"/h", "/h", 5, 8, 2, true, {{"/h", "/h"}}, 1, 0, {folder}};
   EXPECT_EQ(to_json_text(listed),
