@@ -5,6 +5,8 @@
 //   held DIR             files the duplicate finder holds
 //   index DIR [THREADS]  the explore index (2 threads) -> see print_index
 //   idle                 nothing (the process baseline for memory figures)
+// and, on stderr, "elapsed SECONDS" of the work alone (for index, of the build), so the bench can
+// tell the walk from loading the process.
 #include "commands/commands.hpp"
 #include "core/explore_index.hpp"
 #include "core/folder_size.hpp"
@@ -57,6 +59,10 @@ void reset_peak() {
   std::ofstream("/proc/self/clear_refs") << "5";
 }
 
+void print_elapsed(double seconds) {
+  std::fprintf(stderr, "elapsed %.6f\n", seconds);
+}
+
 double cpu_seconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage); // every thread of the process, finished ones included
@@ -99,6 +105,7 @@ int print_index(const std::string& dir, unsigned threads) {
   for (std::size_t id = 0; id < index.size(); ++id) {
     folders += index.entry(static_cast<core::EntryId>(id)).kind == core::IndexKind::Folder;
   }
+  print_elapsed(wall.count());
   const core::IndexEntry& root = index.entry(index.root());
   std::printf("%zu %zu %llu %llu %llu %.6f %.6f %llu %llu %d\n", index.size(), folders,
               static_cast<unsigned long long>(name_bytes(index)),
@@ -109,10 +116,7 @@ int print_index(const std::string& dir, unsigned threads) {
   return 0;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-  const std::string mode = argc > 1 ? argv[1] : "";
+int run(const std::string& mode, int argc, char** argv) {
   const std::string dir = argc > 2 ? argv[2] : "";
   const core::Env env;
   if (mode == "size") {
@@ -134,4 +138,16 @@ int main(int argc, char** argv) {
     return 2;
   }
   return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  const auto start = std::chrono::steady_clock::now();
+  const int status = run(mode, argc, argv);
+  if (status == 0 && mode != "index") {
+    print_elapsed(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  return status;
 }

@@ -7,6 +7,12 @@ so that drift on a shared machine lands on both. The ratio A/B is taken pair by 
 prints its median and the range of the pairs, and is flagged when that range reaches past its
 target: MISS when the median is past it too, NOISY when only some pairs are. Wall and CPU time
 (user + system) come from wait4().
+
+Our own programs (cindral-bench and the reference walker) also say how long their work took
+inside the process, so a row of theirs has a second ratio without loading the process: the
+product runs its walks inside a long-lived window, where libstdc++ and ICU are loaded once, and
+on the 20k tree that loading is a few per cent of a search. Targets are judged on that ratio
+where a row has it; the whole-process ratio stays beside it.
 """
 import argparse
 import os
@@ -21,25 +27,34 @@ DROP_CACHES = "/proc/sys/vm/drop_caches"
 
 
 def run_once(cmd, before=None):
-    """Wall and CPU seconds of one run; a failing run ends the bench rather than time an error."""
+    """Wall and CPU seconds of one run and the in-process seconds it reports (or None); a failing
+    run ends the bench rather than time an error."""
     if before:
         before()
     start = time.perf_counter()
-    proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    err = proc.stderr.read()
     _, status, usage = os.wait4(proc.pid, 0)
     wall = time.perf_counter() - start
+    proc.stderr.close()
     if os.waitstatus_to_exitcode(status) != 0:
         raise SystemExit(f"failed: {' '.join(cmd)}")
-    return wall, usage.ru_utime + usage.ru_stime
+    inside = re.search(rb"^elapsed ([\d.]+)$", err, re.M)
+    return wall, usage.ru_utime + usage.ru_stime, float(inside.group(1)) if inside else None
 
 
 class Pairs:
-    def __init__(self, walls, cpus, ratios, cpu_ratios, ref_cpus):
+    def __init__(self, walls, cpus, ratios, cpu_ratios, ref_cpus, inside_ratios):
         self.wall = statistics.median(walls)
         self.cpu = statistics.median(cpus)
         self.ref_cpu = statistics.median(ref_cpus)
-        self.ratio = statistics.median(ratios)
-        self.low, self.high = min(ratios), max(ratios)
+        self.whole = (statistics.median(ratios), min(ratios), max(ratios))
+        self.inside = None
+        if inside_ratios:
+            self.inside = (statistics.median(inside_ratios), min(inside_ratios),
+                           max(inside_ratios))
+        # What targets and comparisons go by: the work alone where both sides report it.
+        self.ratio, self.low, self.high = self.inside or self.whole
         self.cpu_ratio = statistics.median(cpu_ratios)
 
 
@@ -47,7 +62,7 @@ def paired(a, b, pairs, before=None, warm=True):
     if warm:
         run_once(a, before)
         run_once(b, before)
-    walls, cpus, ratios, cpu_ratios, ref_cpus = [], [], [], [], []
+    walls, cpus, ratios, cpu_ratios, ref_cpus, inside_ratios = [], [], [], [], [], []
     for i in range(pairs):
         if i % 2 == 0:
             ra, rb = run_once(a, before), run_once(b, before)
@@ -58,7 +73,9 @@ def paired(a, b, pairs, before=None, warm=True):
         ref_cpus.append(rb[1])
         ratios.append(ra[0] / rb[0])
         cpu_ratios.append(ra[1] / rb[1] if rb[1] > 0 else float("nan"))
-    return Pairs(walls, cpus, ratios, cpu_ratios, ref_cpus)
+        if ra[2] is not None and rb[2]:
+            inside_ratios.append(ra[2] / rb[2])
+    return Pairs(walls, cpus, ratios, cpu_ratios, ref_cpus, inside_ratios)
 
 
 def verdict(result, target):
@@ -74,19 +91,20 @@ def verdict(result, target):
 
 
 class Table:
-    head = ("workload", "tree", "tool", "wall s", "ratio (min-max)", "CPU ratio", "target", "")
+    head = ("workload", "tree", "tool", "wall s", "ratio (min-max)", "in-process", "CPU ratio",
+            "target", "")
 
     def __init__(self):
         self.rows = []
 
     def add(self, workload, tree, tool, result, target="", flag=None):
-        self.rows.append((workload, tree, tool, f"{result.wall:.3f}",
-                          f"{result.ratio:.2f} ({result.low:.2f}-{result.high:.2f})",
-                          f"{result.cpu_ratio:.2f}", target,
+        spread = lambda r: f"{r[0]:.2f} ({r[1]:.2f}-{r[2]:.2f})" if r else "-"
+        self.rows.append((workload, tree, tool, f"{result.wall:.3f}", spread(result.whole),
+                          spread(result.inside), f"{result.cpu_ratio:.2f}", target,
                           verdict(result, target) if flag is None else flag))
 
     def note(self, workload, tree, tool, text):
-        self.rows.append((workload, tree, tool, "-", text, "", "", ""))
+        self.rows.append((workload, tree, tool, "-", text, "", "", "", ""))
 
     def print(self):
         widths = [max(len(str(r[i])) for r in self.rows + [self.head])
@@ -129,6 +147,13 @@ class Bench:
             self.trees["1M"] = (f"{args.trees}/t1m", 3 if self.quick else 5)
 
     # ---- the storage walks and searches ----
+
+    def start_up(self, pairs):
+        """What every row of ours carries before its walk: loading libstdc++ and ICU."""
+        tree = self.trees["20k"][0]
+        result = paired([self.args.bench, "idle"], [self.args.ref, "size", tree, "0"], pairs * 2)
+        result.inside = None  # nothing inside to compare
+        self.table.add("process start-up only", "-", "cindral-bench idle", result)
 
     def walks(self, name, tree, pairs):
         bench, cli, ref, add = self.args.bench, self.args.cli, self.args.ref, self.table.add
@@ -259,6 +284,7 @@ class Bench:
     def run(self):
         started = time.monotonic()
         load = load_text()
+        self.start_up(self.trees["20k"][1])
         for name, (tree, pairs) in self.trees.items():
             warm(tree, self.args.ref)
             self.walks(name, tree, pairs)
@@ -284,8 +310,14 @@ class Bench:
             self.explore("200k", self.trees["200k"][0], 3, cold=True)
         print(f"Paired runs; ratio = median of A/B per pair (min-max of the pairs), A = the tool, "
               f"B = the reference walker (refwalk, one thread, the same work: size, large or "
-              f"dups). Warm cache unless COLD. Load average at the start {load}, at the end "
-              f"{load_text()}; {time.monotonic() - started:.0f} s.\n")
+              f"dups), whole processes; in-process = the same for the work alone, as our "
+              f"programs report it (targets go by it where present; '> index (2)' compares whole "
+              f"processes). Warm cache unless COLD. Load average at the start {load}, at the end "
+              f"{load_text()} ({os.cpu_count()} cores); {time.monotonic() - started:.0f} s.")
+        if busy(load) or busy(load_text()):
+            print("The machine was busy: wall ratios, and most of all those of two threads, "
+                  "say less than the CPU ratios here.")
+        print()
         self.table.print()
         if cold:
             print(f"\nCold-cache rows {cold}.")
@@ -305,10 +337,12 @@ class Bench:
 
 
 def ahead_of(build, tool):
-    """Whether the 2-thread index build beats a tool: every pair apart, or only the medians."""
-    if build.high < tool.low:
+    """Whether the 2-thread index build beats a tool, both as whole processes: every pair apart,
+    or only the medians."""
+    (build_ratio, _, build_high), (tool_ratio, tool_low, _) = build.whole, tool.whole
+    if build_high < tool_low:
         return "ahead"
-    if build.ratio < tool.ratio:
+    if build_ratio < tool_ratio:
         return "ahead (NOISY)"
     return "BEHIND"
 
@@ -333,6 +367,10 @@ def drop_caches():
     os.sync()
     with open(DROP_CACHES, "w") as f:
         f.write("3")
+
+
+def busy(load):
+    return float(load.split()[0]) > 0.75 * (os.cpu_count() or 1)
 
 
 def load_text():

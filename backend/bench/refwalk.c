@@ -15,6 +15,7 @@
  *       (52428800 6 200 100: stops at CAP candidates, keeps the KEEP largest, ties in walk order)
  *   refwalk dups DIR [MINBYTES MAXDEPTH]               -> groups files-in-groups held
  *       (10241 5: every file at or above MINBYTES held as {size, full path}, then grouped)
+ * and, on stderr, "elapsed SECONDS" of the walk and its report alone, without loading the process.
  */
 #define _GNU_SOURCE
 #include <dirent.h>
@@ -24,6 +25,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 enum { kListBytes = 64 * 1024, kMaxLevels = 256, kPathBytes = 1 << 16 };
@@ -186,6 +188,12 @@ static void report_dups(struct Walk* w) {
   printf("%zu %zu %zu\n", groups, grouped, w->held_count);
 }
 
+static double now(void) {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
+}
+
 static uint64_t arg_or(int argc, char** argv, int index, uint64_t fallback) {
   return argc > index ? strtoull(argv[index], NULL, 10) : fallback;
 }
@@ -220,6 +228,7 @@ int main(int argc, char** argv) {
   } else {
     return usage();
   }
+  const double start = now();
   struct stat st;
   if (stat(dir, &st) != 0) {
     perror(dir);
@@ -246,5 +255,7 @@ int main(int argc, char** argv) {
   } else {
     report_dups(&w);
   }
+  fflush(stdout);
+  fprintf(stderr, "elapsed %.6f\n", now() - start);
   return 0;
 }
