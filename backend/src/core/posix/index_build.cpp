@@ -6,10 +6,10 @@
 #include "core/posix/index_shared.hpp"
 #include "core/posix/index_worker.hpp"
 #include "core/posix/unique_fd.hpp"
+#include "core/remove_tree.hpp"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <new>
@@ -25,10 +25,6 @@ constexpr unsigned kMaxThreads = 64;
 // Held by the build besides the workers' own: the root's, and two per worker while it opens a
 // folder again from the root.
 constexpr std::size_t kSpareEach = 2;
-
-std::string os_error_text(int error) {
-  return std::string(std::strerror(error)) + " (os error " + std::to_string(error) + ")";
-}
 
 // The descriptors the build may hold: as asked, but never past half the process's limit, so a
 // low limit slows the walk instead of leaving folders unread.
@@ -97,7 +93,7 @@ Result<ExploreIndex> build(const std::string& root, const IndexBuildOptions& opt
   const UniqueFd root_fd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   struct stat st {};
   if (!root_fd.valid() || ::fstat(root_fd.get(), &st) != 0) {
-    return fail(os_error_text(errno));
+    return fail(os_error_reason(errno));
   }
   ExploreIndex index;
   auto& store = IndexBuilder::store(index);
