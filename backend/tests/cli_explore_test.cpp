@@ -4,6 +4,7 @@
 #include "support/run_process.hpp"
 #include "support/temp_tree.hpp"
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -271,6 +272,9 @@ TEST(CliExplore, JsonListsEveryEntryAndFolderTotalsAddUp) {
   t.text_file("e/" + kNotUtf8, "z");
   t.symlink("a/one", "link");
   t.dir("empty");
+  // Two names of one file: one is counted, the other says so and is summed nowhere.
+  t.text_file("h/first", std::string(9000, 'h'));
+  ASSERT_EQ(link(t.path("h/first").c_str(), t.path("a/second").c_str()), 0);
   auto r = explore({t.root(), "--json"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const auto doc = Json::parse(r.out);
@@ -289,7 +293,11 @@ TEST(CliExplore, JsonListsEveryEntryAndFolderTotalsAddUp) {
   }
   ASSERT_EQ(by_path.size(), files + 1);
   EXPECT_EQ(by_path.at(t.root())["items"], files);
-  EXPECT_EQ(by_path.at(t.root())["size"], apparent_total(t.root()));
+  EXPECT_EQ(by_path.at(t.root())["size"], apparent_total(t.root()) - 9000);
+  const std::string link_notes[] = {by_path.at(t.path("h/first"))["note"],
+                                    by_path.at(t.path("a/second"))["note"]};
+  EXPECT_EQ(std::count(std::begin(link_notes), std::end(link_notes), "hard link counted elsewhere"),
+            1);
   EXPECT_EQ(by_path.at(t.path("link"))["kind"], "link");
   EXPECT_EQ(by_path.at(t.path("empty"))["items"], 0);
   for (const auto& [path, e] : by_path) {
@@ -301,7 +309,8 @@ TEST(CliExplore, JsonListsEveryEntryAndFolderTotalsAddUp) {
     std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
     std::uint64_t disk = static_cast<std::uint64_t>(st.st_blocks) * 512;
     for (const auto& [other, child] : by_path) {
-      if (std::filesystem::path(other).parent_path() == path && other != path) {
+      if (std::filesystem::path(other).parent_path() == path && other != path &&
+          child["note"] != "hard link counted elsewhere") {
         size += child["size"].get<std::uint64_t>();
         disk += child["disk_size"].get<std::uint64_t>();
       }

@@ -127,7 +127,8 @@ void write_report(const ExploreOptions& options, const core::ExploreIndex& index
 int run_explore(std::span<const std::string_view> args) {
   auto options = parse_explore_options(args);
   if (!options) {
-    std::cerr << "cindral-cli explore: " << options.error().text << "\n";
+    std::cerr << "cindral-cli explore: " << options.error().text
+              << "\n(cindral-cli --help lists the options)\n";
     return kExitUsage;
   }
   const auto& o = options.value();

@@ -32,8 +32,10 @@ void print_usage(std::ostream& out) {
          "`explore` reads everything below DIR (Ctrl+C stops it and keeps what was found) and\n"
          "prints the largest folders as a tree: --depth levels (default 3), the --count largest\n"
          "folders in each (default 10), sized by disk usage (--disk, default) or apparent size\n"
-         "(--apparent). --json or --csv write every entry instead; --export-ncdu FILE also\n"
-         "writes ncdu's export format (FILE - writes it to stdout in place of the tree).\n"
+         "(--apparent). --json or --csv write every entry instead (a path that is not UTF-8\n"
+         "also carries its bytes in hex, path_hex); --export-ncdu FILE also writes ncdu's export\n"
+         "format (FILE - writes it to stdout in place of the tree). A stopped explore still\n"
+         "writes what it found, marked incomplete, and exits with status 130.\n"
          "\n"
          "commands:\n";
   for (auto name : cindral::cmd::command_names()) {
