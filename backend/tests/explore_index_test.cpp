@@ -124,6 +124,42 @@ TEST(ExploreIndex, removing_below_a_removed_folder_or_the_root_changes_nothing) 
   EXPECT_EQ(f.index.entry(f.index.root()).mark, IndexMark::None);
 }
 
+// Trashing one name of a hard-linked file frees nothing while another name stays: the bytes
+// move to the surviving name first by path, whichever name carried them before.
+TEST(ExploreIndex, removing_the_name_that_carried_a_hard_linked_file_moves_its_bytes_to_another) {
+  struct Case {
+    const char* removed;
+    const char* carrier_after;
+    bool frees_folder_a; // the root drops by the folder a's own size, not the file's
+  };
+  const Case cases[] = {
+      {"a/linked", "b/linked", false}, {"a", "b/linked", true}, {"b/linked", "a/linked", false}};
+  for (const Case& c : cases) {
+    test::TempTree tree;
+    tree.file("a/linked", 30000);
+    tree.dir("b");
+    tree.dir("c");
+    fs::create_hard_link(tree.path("a/linked"), tree.path("b/linked"));
+    fs::create_hard_link(tree.path("a/linked"), tree.path("c/linked"));
+    ExploreIndex index = build(tree.root());
+    const auto id = [&](const char* rel) { return *index.find(tree.path(rel)); };
+    ASSERT_FALSE(index.entry(id("a/linked")).counted_elsewhere);
+    const std::uint64_t root_before = index.entry(index.root()).size;
+    const std::uint64_t a_alone = index.entry(id("a")).size - 30000;
+
+    index.remove(id(c.removed));
+    std::size_t carriers = 0;
+    for (const char* name : {"a/linked", "b/linked", "c/linked"}) {
+      const auto found = index.find(tree.path(name));
+      carriers += found && !index.entry(*found).counted_elsewhere ? 1 : 0;
+    }
+    EXPECT_EQ(carriers, 1U) << c.removed;
+    EXPECT_FALSE(index.entry(id(c.carrier_after)).counted_elsewhere) << c.removed;
+    EXPECT_EQ(index.entry(index.root()).size, root_before - (c.frees_folder_a ? a_alone : 0))
+        << c.removed;
+  }
+}
+
 TEST(ExploreIndex, file_groups_come_from_the_extension_in_any_case) {
   const std::pair<const char*, TypeGroup> cases[] = {
       {"film.MKV", TypeGroup::Media},

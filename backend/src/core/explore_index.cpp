@@ -4,6 +4,7 @@
 #include "core/explore_store.hpp"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace cindral::core {
@@ -44,19 +45,12 @@ std::string_view ExploreIndex::name(EntryId id) const {
 }
 
 std::string ExploreIndex::path(EntryId id) const {
-  std::vector<EntryId> chain;
-  for (EntryId at = id; at != 0 && at != kNoEntry; at = entry(at).parent) {
-    chain.push_back(at);
-  }
   std::string text = store_->root_path;
-  std::reverse(chain.begin(), chain.end()); // root first
-  for (const EntryId link : chain) {
-    if (text.empty() || text.back() != '/') {
-      text.push_back('/');
-    }
-    text.append(name(link));
+  const std::string below = path_below_root(*store_, id);
+  if (!below.empty() && (text.empty() || text.back() != '/')) {
+    text.push_back('/');
   }
-  return text;
+  return text.append(below);
 }
 
 namespace {
@@ -119,27 +113,71 @@ std::optional<EntryId> ExploreIndex::find(std::string_view path) const {
   return at;
 }
 
-void ExploreIndex::remove(EntryId id) {
-  if (id == 0 || id >= size()) {
-    return;
-  }
-  for (EntryId at = id; at != kNoEntry; at = entry(at).parent) {
-    if (entry(at).mark == IndexMark::Removed) {
-      return; // already gone, itself or with a folder above it
+namespace {
+
+bool is_gone(const ExploreIndex::Store& store, EntryId id) {
+  for (EntryId at = id; at != kNoEntry; at = store.entries[at].parent) {
+    if (store.entries[at].mark == IndexMark::Removed) {
+      return true; // itself, or with a folder above it
     }
   }
-  IndexEntry& gone = store_->entries[id];
-  const std::uint64_t size = gone.counted_elsewhere ? 0 : gone.size;
-  const std::uint64_t disk = gone.counted_elsewhere ? 0 : gone.disk;
-  const std::uint32_t items = 1 + (gone.kind == IndexKind::Folder ? folder(id).items : 0);
-  gone.mark = IndexMark::Removed;
-  for (EntryId at = gone.parent; at != kNoEntry; at = entry(at).parent) {
-    IndexEntry& up = store_->entries[at];
-    up.size -= std::min(up.size, size);
-    up.disk -= std::min(up.disk, disk);
-    IndexFolder& dir = store_->folders[up.folder];
-    dir.items -= std::min(dir.items, items);
+  return false;
+}
+
+// Adds (or takes off) an entry's bytes to every folder above it.
+void carry_up(ExploreIndex::Store& store, EntryId id, bool add, std::uint32_t items) {
+  const IndexEntry& e = store.entries[id];
+  const std::uint64_t size = e.counted_elsewhere ? 0 : e.size;
+  const std::uint64_t disk = e.counted_elsewhere ? 0 : e.disk;
+  for (EntryId at = e.parent; at != kNoEntry; at = store.entries[at].parent) {
+    IndexEntry& up = store.entries[at];
+    IndexFolder& dir = store.folders[up.folder];
+    up.size = add ? up.size + size : up.size - std::min(up.size, size);
+    up.disk = add ? up.disk + disk : up.disk - std::min(up.disk, disk);
+    dir.items = add ? dir.items + items : dir.items - std::min(dir.items, items);
   }
+}
+
+// When the name that carried a hard-linked file's bytes is gone, the surviving name first by
+// path carries them: the file is still on the disk, so its folders show it again.
+void recount_links(ExploreIndex::Store& store) {
+  for (std::size_t g = 0; g + 1 < store.link_starts.size(); ++g) {
+    const auto* begin = store.link_ids.data() + store.link_starts[g];
+    const auto* end = store.link_ids.data() + store.link_starts[g + 1];
+    const auto* counted =
+        std::find_if(begin, end, [&](EntryId id) { return !store.entries[id].counted_elsewhere; });
+    if (counted == end || !is_gone(store, *counted)) {
+      continue;
+    }
+    store.entries[*counted].counted_elsewhere = true;
+    EntryId heir = kNoEntry;
+    std::string heir_path;
+    for (const auto* it = begin; it != end; ++it) {
+      if (!is_gone(store, *it)) {
+        std::string path = path_below_root(store, *it);
+        if (heir == kNoEntry || path < heir_path) {
+          heir = *it;
+          heir_path = std::move(path);
+        }
+      }
+    }
+    if (heir != kNoEntry) {
+      store.entries[heir].counted_elsewhere = false;
+      carry_up(store, heir, true, 0);
+    }
+  }
+}
+
+} // namespace
+
+void ExploreIndex::remove(EntryId id) {
+  if (id == 0 || id >= size() || is_gone(*store_, id)) {
+    return;
+  }
+  const std::uint32_t items = 1 + (entry(id).kind == IndexKind::Folder ? folder(id).items : 0);
+  carry_up(*store_, id, false, items);
+  store_->entries[id].mark = IndexMark::Removed;
+  recount_links(*store_);
 }
 
 } // namespace cindral::core

@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <new>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace cindral::core {
 
@@ -77,6 +79,23 @@ struct ExploreIndex::Store {
   ChunkedTable<IndexEntry, 16> entries;
   ChunkedTable<IndexFolder, 12> folders;
   ChunkedTable<char, 20> names; // NUL-terminated names; none crosses a chunk
+  // The names of each file that has more than one in the index: group g is
+  // link_ids[link_starts[g], link_starts[g + 1]). One of a group carries the bytes.
+  std::vector<EntryId> link_ids;
+  std::vector<std::uint32_t> link_starts;
 };
+
+// An entry's path below the root ("a/b/c"; empty for the root itself).
+inline std::string path_below_root(const ExploreIndex::Store& store, EntryId id) {
+  std::string reversed;
+  for (EntryId at = id; at != 0 && at != kNoEntry; at = store.entries[at].parent) {
+    const std::string_view name(&store.names[store.entries[at].name]);
+    if (!reversed.empty()) {
+      reversed.push_back('/');
+    }
+    reversed.append(name.rbegin(), name.rend());
+  }
+  return {reversed.rbegin(), reversed.rend()};
+}
 
 } // namespace cindral::core

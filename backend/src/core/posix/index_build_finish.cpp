@@ -28,16 +28,6 @@ bool mark_unread(ExploreIndex::Store& store) {
   return complete;
 }
 
-std::string path_of(const ExploreIndex::Store& store, EntryId id) {
-  std::string reversed;
-  for (EntryId at = id; at != 0 && at != kNoEntry; at = store.entries[at].parent) {
-    const std::string_view name(&store.names[store.entries[at].name]);
-    reversed.append(name.rbegin(), name.rend());
-    reversed.push_back('/');
-  }
-  return {reversed.rbegin(), reversed.rend()};
-}
-
 // Of the names of one inode, the one whose path sorts first keeps the bytes, so the choice is
 // the same however the walk was split between threads.
 void count_links_once(ExploreIndex::Store& store, std::vector<LinkedFile>& links) {
@@ -52,19 +42,26 @@ void count_links_once(ExploreIndex::Store& store, std::vector<LinkedFile>& links
       ++end;
     }
     std::size_t keep = begin;
-    std::string keep_path = path_of(store, links[begin].id);
+    std::string keep_path = path_below_root(store, links[begin].id);
     for (std::size_t i = begin + 1; i < end; ++i) {
-      std::string other = path_of(store, links[i].id);
+      std::string other = path_below_root(store, links[i].id);
       if (other < keep_path) {
         keep = i;
         keep_path = std::move(other);
       }
     }
+    if (end - begin > 1) {
+      store.link_starts.push_back(static_cast<std::uint32_t>(store.link_ids.size()));
+    }
     for (std::size_t i = begin; i < end; ++i) {
       store.entries[links[i].id].counted_elsewhere = i != keep;
+      if (end - begin > 1) {
+        store.link_ids.push_back(links[i].id);
+      }
     }
     begin = end;
   }
+  store.link_starts.push_back(static_cast<std::uint32_t>(store.link_ids.size()));
 }
 
 void sum_totals(ExploreIndex::Store& store) {
