@@ -6,7 +6,6 @@
 import { existsSync, statSync } from "node:fs";
 import { join } from "node:path";
 import { By, Key } from "selenium-webdriver";
-import { formatSize } from "../lib/expected.mjs";
 import {
   answerConfirm,
   app,
@@ -82,13 +81,15 @@ async function clickInTreemap(driver, path) {
   const x = Math.round(rect.x + rect.w / 2 - box.width / 2);
   const y = Math.round(rect.y + rect.h / 2 - box.height / 2);
   await driver.actions().move({ origin: canvas, x, y }).perform();
-  const tip = await waitFor(`the treemap's tooltip over ${path}`, async () => {
-    const shown = await driver.findElements(byTestId("explore-tooltip"));
-    return shown.length ? (await shown[0].getText()).trim() : null;
-  });
-  check(tip.startsWith(path), `the tooltip over ${path} reads "${tip}"`);
+  // The tooltip's first line is the path of what lies under the pointer.
+  const tip = await waitFor(`the treemap's tooltip over ${path}`, () =>
+    driver.executeScript(
+      `return document.querySelector('[data-testid="explore-tooltip"]')?.firstElementChild?.textContent ?? null;`,
+    ),
+  );
+  check(tip === path || tip.startsWith(`${path}/`), `the tooltip over ${path} reads "${tip}"`);
   await driver.actions().move({ origin: canvas, x, y }).click().perform();
-  return tip.split("\n")[0];
+  return tip;
 }
 
 /** The row of `path` (names may hold spaces, quotes and any letter). */
@@ -122,7 +123,7 @@ export const explore = {
     await openScreen(driver, "explore");
     const sawProgress = (await explorerState(driver)).running;
     const started = Date.now();
-    let state = await waitFor(
+    const state = await waitFor(
       "the index of the home to be built and its root shown",
       async () => {
         const s = await explorerState(driver);
@@ -135,7 +136,7 @@ export const explore = {
     const buildSeconds = (Date.now() - started) / 1000;
     checkEqual(state.crumbs, [home], "the root's crumbs");
     check(!state.incomplete, "a finished build is marked incomplete");
-    await sleep(500);
+    await sleep(2000); // the window's picture follows a large change of the page late
     await screenshot(driver, "15-explore-home");
 
     // Down: Projects through the treemap, atlas by its row, data through the treemap again.
@@ -144,7 +145,8 @@ export const explore = {
     await clickRow(driver, fixture.atlas);
     await waitForFolder(driver, fixture.atlas, "a click on its row");
     await clickInTreemap(driver, fixture.data);
-    state = await waitForFolder(driver, fixture.data, "a click in the treemap");
+    await waitForFolder(driver, fixture.data, "a click in the treemap");
+    await sleep(800);
     await screenshot(driver, "16-explore-data");
 
     // Up: Backspace one level, then the breadcrumb to the root.
@@ -183,6 +185,7 @@ export const explore = {
     check(existsSync(fixture.keep) && existsSync(fixture.survey), "a file beside it went too");
     checkEqual(after.data.folderSize, before.data.folderSize - bytes, "the data folder's size");
     checkEqual(after.data.rootSize, before.data.rootSize - bytes, "the root's size");
+    await sleep(800);
     await screenshot(driver, "17-explore-after-trash");
 
     // Up again by the breadcrumb: every ancestor's row shows the drop.
@@ -202,7 +205,7 @@ export const explore = {
     }
     checkEqual(after.root.rootSize, before.root.rootSize - bytes, "the root's size at the end");
     note(
-      `built in ${buildSeconds.toFixed(1)}s${sawProgress ? " with progress shown" : ""}; hover "${tip}"; binned ${formatSize(bytes)}, ${formatSize(before.root.rootSize)} → ${formatSize(after.root.rootSize)}`,
+      `built in ${buildSeconds.toFixed(1)}s${sawProgress ? " with progress shown" : ""}; hover "${tip}"; binned ${bytes} bytes: root ${before.root.rootSize} → ${after.root.rootSize}, each of data, atlas, Projects the same less`,
     );
   },
 };
