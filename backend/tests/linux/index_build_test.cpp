@@ -16,6 +16,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <tuple>
 #include <unistd.h>
 
@@ -354,6 +355,45 @@ TEST(IndexBuild, a_stopped_build_keeps_what_it_found_and_says_it_is_incomplete) 
   EXPECT_EQ(index.entry(0).size, own_size(tree.root()) + 1000 + own_size(tree.path("sub")))
       << "what was found is still summed";
   EXPECT_TRUE(build(tree.root()).complete());
+}
+
+// Stopped mid-walk, wherever that falls: the folders not read say so and hold nothing, every
+// folder's item count adds up over what was found, and the index says it is incomplete.
+TEST(IndexBuild, a_build_stopped_mid_walk_stays_consistent) {
+  test::TempTree tree;
+  lay_out_wide_and_deep(tree);
+  for (const std::uint64_t stop_after : {1U, 100U, 400U, 900U}) {
+    core::IndexProgress progress;
+    core::IndexBuildOptions options;
+    std::thread stopper([&] {
+      while (progress.entries.load() < stop_after && !progress.stop.load()) {
+        std::this_thread::yield();
+      }
+      progress.stop = true;
+    });
+    const auto built = core::build_index(tree.root(), options, progress);
+    progress.stop = true;
+    stopper.join();
+    ASSERT_TRUE(built.ok());
+    const ExploreIndex& index = built.value();
+    std::size_t not_read = 0;
+    for (EntryId id = 0; id < index.size(); ++id) {
+      if (index.entry(id).kind != IndexKind::Folder) {
+        continue;
+      }
+      const auto& dir = index.folder(id);
+      not_read += index.entry(id).mark == IndexMark::NotRead ? 1 : 0;
+      EXPECT_TRUE(index.entry(id).mark != IndexMark::NotRead || dir.child_count == 0);
+      std::uint64_t items = 0;
+      for (EntryId child = dir.first_child; child < dir.first_child + dir.child_count; ++child) {
+        const bool folder = index.entry(child).kind == IndexKind::Folder;
+        items += 1 + (folder ? index.folder(child).items : 0);
+      }
+      EXPECT_EQ(dir.items, items) << index.path(id);
+    }
+    EXPECT_EQ(index.complete(), not_read == 0) << "stopped after " << stop_after;
+    EXPECT_EQ(progress.folders_queued.load(), not_read);
+  }
 }
 
 TEST(IndexBuild, progress_counts_what_the_build_met) {
