@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <map>
@@ -164,25 +165,34 @@ TEST(IndexBuild, hard_links_count_once_at_the_name_that_sorts_first_whatever_the
   }
 }
 
+// A bind mount of a folder on the same file system shares its device number, so only the mount
+// itself can tell; a tmpfs is another device.
 TEST(IndexBuild, a_mount_inside_the_tree_is_shown_but_not_entered) {
-  test::TempTree tree;
-  test::TempTree elsewhere;
-  elsewhere.file("inside/secret.bin", 50000);
-  tree.file("before.bin", 10);
-  tree.dir("mnt");
-  tree.file("z/after.bin", 20);
-  if (::mount(elsewhere.root().c_str(), tree.path("mnt").c_str(), nullptr, MS_BIND, nullptr) != 0) {
-    GTEST_SKIP() << "cannot bind-mount here: " << std::strerror(errno);
+  for (const bool bind : {true, false}) {
+    test::TempTree tree;
+    test::TempTree elsewhere;
+    elsewhere.file("inside/secret.bin", 50000);
+    tree.file("before.bin", 10);
+    tree.dir("mnt");
+    tree.file("z/after.bin", 20);
+    const int mounted = bind ? ::mount(elsewhere.root().c_str(), tree.path("mnt").c_str(), nullptr,
+                                       MS_BIND, nullptr)
+                             : ::mount("tmpfs", tree.path("mnt").c_str(), "tmpfs", 0, "size=1m");
+    if (mounted != 0) {
+      GTEST_SKIP() << "cannot mount here: " << std::strerror(errno);
+    }
+    if (!bind) {
+      std::ofstream(tree.path("mnt/inside.bin")) << std::string(500, 'x');
+    }
+    const ExploreIndex index = build(tree.root());
+    ::umount2(tree.path("mnt").c_str(), MNT_DETACH);
+    const auto mnt = index.find(tree.path("mnt"));
+    ASSERT_TRUE(mnt.has_value());
+    EXPECT_EQ(index.entry(*mnt).mark, IndexMark::MountPoint) << (bind ? "bind" : "tmpfs");
+    EXPECT_EQ(index.folder(*mnt).child_count, 0U);
+    EXPECT_TRUE(index.find(tree.path("z/after.bin")).has_value());
+    EXPECT_TRUE(index.complete()) << "a mount point is shown as such, not as a gap";
   }
-  const ExploreIndex index = build(tree.root());
-  ::umount2(tree.path("mnt").c_str(), MNT_DETACH);
-  const auto mnt = index.find(tree.path("mnt"));
-  ASSERT_TRUE(mnt.has_value());
-  EXPECT_EQ(index.entry(*mnt).mark, IndexMark::MountPoint);
-  EXPECT_EQ(index.folder(*mnt).child_count, 0U);
-  EXPECT_FALSE(index.find(tree.path("mnt/inside")).has_value());
-  EXPECT_TRUE(index.find(tree.path("z/after.bin")).has_value());
-  EXPECT_TRUE(index.complete()) << "a mount point is shown as such, not as a gap";
 }
 
 // Runs `body` in a child process as uid and gid 65534 and returns its exit status, or -1 when
