@@ -21,7 +21,8 @@ EntryId ExploreIndex::root() const {
 }
 
 const std::string& ExploreIndex::root_path() const {
-  return store_->root_path;
+  static const std::string none; // a moved-from index has no store
+  return store_ ? store_->root_path : none;
 }
 
 std::size_t ExploreIndex::size() const {
@@ -29,7 +30,7 @@ std::size_t ExploreIndex::size() const {
 }
 
 bool ExploreIndex::complete() const {
-  return store_->complete;
+  return store_ && store_->complete;
 }
 
 const IndexEntry& ExploreIndex::entry(EntryId id) const {
