@@ -154,7 +154,7 @@ void IndexWorker::run_task(const Task& task) {
   frames_.push_back(top);
   ++open_;
   while (!frames_.empty() && !shared_.stopping()) {
-    EntryId child = first_folder(frames_.back());
+    const EntryId child = first_folder(frames_.back());
     if (child == kNoEntry) {
       pop();
       continue;
@@ -198,6 +198,8 @@ bool IndexWorker::enter(EntryId child) {
   return true;
 }
 
+// Closes the outermost descriptor still open to stay within this worker's share, keeping the
+// folder's inode to know it again when the walk comes back to it.
 void IndexWorker::park_oldest() {
   for (Frame& frame : frames_) {
     if (frame.fd >= 0) {
