@@ -23,34 +23,50 @@ std::uint64_t measure(const IndexEntry& entry, SizeMode mode) {
   return mode == SizeMode::disk ? entry.disk : entry.size;
 }
 
-// The folder's children that are still there: trashed ones are gone from every listing.
-std::vector<EntryId> live_children(const ExploreIndex& index, EntryId folder) {
-  const auto& table = index.folder(folder);
-  std::vector<EntryId> ids;
-  ids.reserve(table.child_count);
-  for (std::uint32_t i = 0; i < table.child_count; ++i) {
-    const EntryId id = table.first_child + i;
-    if (index.entry(id).mark != core::IndexMark::Removed) {
-      ids.push_back(id);
-    }
-  }
-  return ids;
+// A child as the order sees it: its size in the chosen measure, then its name.
+struct Ranked {
+  std::uint64_t size = 0;
+  std::string_view name;
+  EntryId id = core::kNoEntry;
+};
+
+bool ranks_before(const Ranked& a, const Ranked& b) {
+  return a.size != b.size ? a.size > b.size : a.name < b.name;
 }
 
-// Puts the `count` largest of `ids` first, largest first and equal sizes by name; the rest stay
-// in no particular order.
-void order_front(const ExploreIndex& index, std::vector<EntryId>& ids, std::size_t count,
-                 SizeMode mode) {
-  const auto larger = [&index, mode](EntryId a, EntryId b) {
-    const auto size_a = measure(index.entry(a), mode);
-    const auto size_b = measure(index.entry(b), mode);
-    if (size_a != size_b) {
-      return size_a > size_b;
+// The first `count` live children of `folder` in the order (largest first, equal sizes by name),
+// in order; `total` receives how many live children there are. One pass keeps the best seen so
+// far in a heap whose top is the last of them, so a child's name is read only when it could
+// enter, and nothing is allocated beyond the page.
+std::vector<Ranked> first_children(const ExploreIndex& index, EntryId folder, std::size_t count,
+                                   SizeMode mode, std::uint64_t& total) {
+  const auto& table = index.folder(folder);
+  std::vector<Ranked> best;
+  best.reserve(std::min<std::size_t>(count, table.child_count));
+  total = 0;
+  for (std::uint32_t i = 0; i < table.child_count; ++i) {
+    const EntryId id = table.first_child + i;
+    const auto& entry = index.entry(id);
+    if (entry.mark == core::IndexMark::Removed) {
+      continue; // trashed: gone from every listing
     }
-    return index.name(a) < index.name(b);
-  };
-  std::partial_sort(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(count), ids.end(),
-                    larger);
+    ++total;
+    const auto size = measure(entry, mode);
+    if (best.size() == count && (count == 0 || size < best.front().size)) {
+      continue;
+    }
+    const Ranked child{size, index.name(id), id};
+    if (best.size() < count) {
+      best.push_back(child);
+      std::push_heap(best.begin(), best.end(), ranks_before);
+    } else if (ranks_before(child, best.front())) {
+      std::pop_heap(best.begin(), best.end(), ranks_before);
+      best.back() = child;
+      std::push_heap(best.begin(), best.end(), ranks_before);
+    }
+  }
+  std::sort_heap(best.begin(), best.end(), ranks_before);
+  return best;
 }
 
 std::string kind_name(core::IndexKind kind) {
@@ -124,15 +140,14 @@ struct Page {
 // there are in all.
 std::vector<EntryId> page_ids(const ExploreIndex& index, EntryId folder, Page page, SizeMode mode,
                               std::uint64_t& total) {
-  auto ids = live_children(index, folder);
-  total = ids.size();
-  if (page.offset >= ids.size()) {
-    return {};
+  const std::uint64_t children = index.folder(folder).child_count;
+  const auto end =
+      page.offset >= children ? 0 : page.offset + std::min(page.limit, children - page.offset);
+  const auto first = first_children(index, folder, end, mode, total);
+  std::vector<EntryId> ids;
+  for (auto i = page.offset; i < first.size(); ++i) {
+    ids.push_back(first[i].id);
   }
-  const auto end = page.offset + std::min<std::uint64_t>(page.limit, ids.size() - page.offset);
-  order_front(index, ids, end, mode);
-  ids.resize(end);
-  ids.erase(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(page.offset));
   return ids;
 }
 
