@@ -41,7 +41,7 @@ struct DuplicateGroup {
 // files out, so bytes_hashed / bytes_to_hash moves towards 1 and reaches it at the end.
 struct DuplicateScanProgress {
   std::atomic<std::uint64_t> files{0};        // candidates found by the walk so far
-  std::atomic<std::uint64_t> files_hashed{0}; // files whose content stage finished
+  std::atomic<std::uint64_t> files_hashed{0}; // candidates the job is done with, reaching `files`
   std::atomic<std::uint64_t> bytes_to_hash{0};
   std::atomic<std::uint64_t> bytes_hashed{0}; // advances within a file, every read buffer
   std::atomic<std::uint64_t> skipped{0};      // changed, vanished or unreadable candidates
@@ -90,6 +90,10 @@ struct DuplicateScanResult {
 Result<DuplicateScanResult> find_verified_duplicates(const std::string& root,
                                                      const DuplicateScanOptions& options,
                                                      DuplicateScanProgress& progress);
+
+// Puts groups in the result's order: most wasted bytes first, then the larger size, then the
+// group whose first copy's path sorts first; each group's copies by path.
+void order_duplicate_groups(std::vector<DuplicateGroup>& groups);
 
 // The check made right before `copy_path` is removed as a duplicate of `kept_path`: both are
 // opened without following a link and must be regular files of exactly `expected_size` bytes,
