@@ -9,15 +9,15 @@ namespace cindral::core {
 std::uint64_t DuplicateScanResult::wasted_space() const {
   return std::accumulate(
       groups.begin(), groups.end(), std::uint64_t{0},
-      [](std::uint64_t sum, const DuplicateGroup& g) { return sum + g.wasted(); });
+      [](std::uint64_t sum, const VerifiedGroup& g) { return sum + g.wasted(); });
 }
 
-void order_duplicate_groups(std::vector<DuplicateGroup>& groups) {
-  for (DuplicateGroup& group : groups) {
+void order_duplicate_groups(std::vector<VerifiedGroup>& groups) {
+  for (VerifiedGroup& group : groups) {
     std::sort(group.copies.begin(), group.copies.end(),
-              [](const DuplicateCopy& a, const DuplicateCopy& b) { return a.path < b.path; });
+              [](const VerifiedCopy& a, const VerifiedCopy& b) { return a.path < b.path; });
   }
-  std::sort(groups.begin(), groups.end(), [](const DuplicateGroup& a, const DuplicateGroup& b) {
+  std::sort(groups.begin(), groups.end(), [](const VerifiedGroup& a, const VerifiedGroup& b) {
     if (a.wasted() != b.wasted()) {
       return a.wasted() > b.wasted();
     }

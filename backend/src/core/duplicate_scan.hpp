@@ -22,16 +22,16 @@ inline constexpr std::uint64_t kDefaultDuplicateMinSize = std::uint64_t{1024} * 
 // One copy of a duplicated content. A file with several names under the root (hard links) is
 // one copy, listed under the name that sorts first; `links` tells the caller that removing this
 // name alone frees nothing while the other names remain.
-struct DuplicateCopy {
+struct VerifiedCopy {
   std::string path;
   FileTime modified;
   std::uint64_t device = 0, inode = 0;
   std::uint64_t links = 1; // st_nlink when the file was walked
 };
 
-struct DuplicateGroup {
-  std::uint64_t size = 0;            // of each copy, bytes
-  std::vector<DuplicateCopy> copies; // two or more distinct files, by path (byte order)
+struct VerifiedGroup {
+  std::uint64_t size = 0;           // of each copy, bytes
+  std::vector<VerifiedCopy> copies; // two or more distinct files, by path (byte order)
   std::uint64_t wasted() const { return copies.empty() ? 0 : size * (copies.size() - 1); }
 };
 
@@ -73,9 +73,9 @@ struct DuplicateScanOptions {
 };
 
 struct DuplicateScanResult {
-  std::vector<DuplicateGroup> groups; // most wasted bytes first; ties: larger size, first path
-  std::uint64_t candidates = 0;       // regular files of at least min_size found by the walk
-  std::uint64_t skipped = 0;          // same as progress.skipped at the end
+  std::vector<VerifiedGroup> groups; // most wasted bytes first; ties: larger size, first path
+  std::uint64_t candidates = 0;      // regular files of at least min_size found by the walk
+  std::uint64_t skipped = 0;         // same as progress.skipped at the end
   // false when the job was stopped: groups then holds only the size classes whose every stage
   // finished before the stop (each of them fully verified); the rest were not reported.
   bool complete = true;
@@ -93,7 +93,7 @@ Result<DuplicateScanResult> find_verified_duplicates(const std::string& root,
 
 // Puts groups in the result's order: most wasted bytes first, then the larger size, then the
 // group whose first copy's path sorts first; each group's copies by path.
-void order_duplicate_groups(std::vector<DuplicateGroup>& groups);
+void order_duplicate_groups(std::vector<VerifiedGroup>& groups);
 
 // The check made right before `copy_path` is removed as a duplicate of `kept_path`: both are
 // opened without following a link and must be regular files of exactly `expected_size` bytes,

@@ -39,7 +39,7 @@ public:
 
   // Verifies the size classes laid out in `shared` (runs of equal size); false when stopped
   // before every class was done.
-  bool run(const std::vector<std::uint32_t>& shared, std::vector<DuplicateGroup>& groups) {
+  bool run(const std::vector<std::uint32_t>& shared, std::vector<VerifiedGroup>& groups) {
     std::vector<std::span<const std::uint32_t>> classes;
     for (std::size_t begin = 0; begin < shared.size();) {
       std::size_t end = begin + 1;
@@ -51,7 +51,7 @@ public:
     }
     const unsigned threads =
         std::clamp<unsigned>(options_.threads, 1, std::max<std::size_t>(classes.size(), 1));
-    std::vector<std::vector<DuplicateGroup>> found(threads);
+    std::vector<std::vector<VerifiedGroup>> found(threads);
     std::vector<std::thread> pool;
     for (unsigned t = 1; t < threads; ++t) {
       pool.emplace_back([&, t] { work(classes, found[t]); });
@@ -68,7 +68,7 @@ public:
 
 private:
   void work(const std::vector<std::span<const std::uint32_t>>& classes,
-            std::vector<DuplicateGroup>& groups) {
+            std::vector<VerifiedGroup>& groups) {
     std::vector<unsigned char> buffer;
     for (;;) {
       const std::size_t index = next_class_.fetch_add(1);
@@ -83,7 +83,7 @@ private:
   }
 
   bool verify_class(std::span<const std::uint32_t> files, std::vector<unsigned char>& buffer,
-                    std::vector<DuplicateGroup>& groups) {
+                    std::vector<VerifiedGroup>& groups) {
     const std::uint64_t size = store_[files.front()].size;
     std::vector<Member> members;
     members.reserve(files.size());
@@ -213,13 +213,13 @@ private:
 
   // `members` hold runs of equal hashes, each of two or more.
   void add_groups(const std::vector<Member>& members, std::uint64_t size,
-                  std::vector<DuplicateGroup>& groups) const {
+                  std::vector<VerifiedGroup>& groups) const {
     for (std::size_t i = 0; i < members.size(); ++i) {
       if (i == 0 || !(members[i].hash == members[i - 1].hash)) {
-        groups.push_back(DuplicateGroup{size, {}});
+        groups.push_back(VerifiedGroup{size, {}});
       }
       const Candidate& file = store_[members[i].file];
-      groups.back().copies.push_back(DuplicateCopy{
+      groups.back().copies.push_back(VerifiedCopy{
           store_.path(file),
           {file.modified_seconds, static_cast<std::int64_t>(file.modified_nanoseconds)},
           file.device,
