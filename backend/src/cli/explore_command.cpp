@@ -1,22 +1,19 @@
-// SIGINT is blocked before the build starts its workers (they inherit the mask) and taken by one
-// watcher thread with sigtimedwait, so no signal handler runs at all: the watcher turns the
+// Ctrl+C is taken by an InterruptWatch made before the build starts its workers: it turns the
 // signal into the build's stop request and, on a terminal, redraws the progress line.
 #include "cli/explore_command.hpp"
 
 #include "cli/explore_options.hpp"
 #include "cli/explore_report.hpp"
 #include "cli/human_size.hpp"
+#include "cli/interrupt_watch.hpp"
 #include "cli/ncdu_export.hpp"
 #include "core/remove_tree.hpp"
 
-#include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <iostream>
-#include <pthread.h>
-#include <thread>
 #include <unistd.h>
 
 namespace cindral::cli {
@@ -25,7 +22,6 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
-constexpr long kTickNanoseconds = 200'000'000;
 
 void draw_progress(const core::IndexProgress& progress) {
   std::cerr << "\r\033[Kexploring: " << progress.entries.load() << " entries, "
@@ -33,54 +29,15 @@ void draw_progress(const core::IndexProgress& progress) {
             << " folders queued" << std::flush;
 }
 
-class InterruptWatch {
-public:
-  InterruptWatch(core::IndexProgress& progress, bool show_progress) {
-    sigemptyset(&set_);
-    sigaddset(&set_, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &set_, &old_);
-    watcher_ = std::thread([this, &progress, show_progress] { watch(progress, show_progress); });
-  }
-  ~InterruptWatch() {
-    done_ = true;
-    watcher_.join();
-    // A Ctrl+C that came as the build ended would otherwise kill the process on unblocking,
-    // before the report of a build that did finish is written.
-    const timespec now{0, 0};
-    while (sigtimedwait(&set_, nullptr, &now) == SIGINT) {
-    }
-    pthread_sigmask(SIG_SETMASK, &old_, nullptr);
-  }
-  InterruptWatch(const InterruptWatch&) = delete;
-  InterruptWatch& operator=(const InterruptWatch&) = delete;
-
-private:
-  void watch(core::IndexProgress& progress, bool show_progress) {
-    const timespec tick{0, kTickNanoseconds};
-    while (!done_) {
-      if (sigtimedwait(&set_, nullptr, &tick) == SIGINT) {
-        progress.stop = true;
-      }
-      if (show_progress && !done_) {
-        draw_progress(progress);
-      }
-    }
-    if (show_progress) {
-      std::cerr << "\r\033[K" << std::flush;
-    }
-  }
-
-  sigset_t set_{};
-  sigset_t old_{};
-  std::atomic<bool> done_{false};
-  std::thread watcher_;
-};
-
 core::Result<core::ExploreIndex> build(const std::string& dir) {
   core::IndexProgress progress;
   core::IndexBuildOptions options;
   options.threads = 2;
-  InterruptWatch watch(progress, isatty(STDERR_FILENO) == 1);
+  std::function<void()> draw;
+  if (isatty(STDERR_FILENO) == 1) {
+    draw = [&progress] { draw_progress(progress); };
+  }
+  const InterruptWatch watch(progress.stop, draw);
   return core::build_index(dir, options, progress);
 }
 

@@ -1,12 +1,12 @@
 // `cindral-cli explore DIR ...`: builds the explore index of DIR and writes the chosen report.
 #pragma once
 
+#include "cli/interrupt_watch.hpp"
+
 #include <span>
 #include <string_view>
 
 namespace cindral::cli {
-
-inline constexpr int kExitInterrupted = 130; // 128 + SIGINT, as shells report an interrupted run
 
 // `args` are the words after "explore". Returns the exit status: 0 done, 1 DIR could not be
 // explored or the export not written, 2 bad options, 130 stopped by SIGINT (what was found is

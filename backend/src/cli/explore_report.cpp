@@ -4,6 +4,7 @@
 
 #include "cli/human_size.hpp"
 #include "cli/index_view.hpp"
+#include "cli/report_text.hpp"
 #include "core/json_out.hpp"
 #include "core/path_text.hpp"
 #include "core/timestamp.hpp"
@@ -17,27 +18,6 @@ namespace cindral::cli {
 namespace {
 
 using core::EntryId;
-
-// Names can hold line breaks and terminal controls; the tree shows them as escapes so each folder
-// stays on one line and nothing is sent to the terminal as a command.
-std::string display_text(std::string_view bytes) {
-  std::string out;
-  for (char c : core::utf8_lossy(bytes)) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (byte < 0x20 || byte == 0x7f) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\x%02x", byte);
-      out += escape;
-    } else {
-      out.push_back(c);
-    }
-  }
-  return out;
-}
 
 std::string size_column(std::uint64_t bytes) {
   char text[48];
@@ -107,21 +87,6 @@ void each_entry(const core::ExploreIndex& index, SizeMode mode, Visit visit) {
 
 std::string modified_text(const core::IndexEntry& entry) {
   return core::timestamp_text(core::FileTime{entry.modified, 0});
-}
-
-std::string csv_field(std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
-    return std::string(text);
-  }
-  std::string out = "\"";
-  for (char c : text) {
-    out.push_back(c);
-    if (c == '"') {
-      out.push_back('"');
-    }
-  }
-  out.push_back('"');
-  return out;
 }
 
 } // namespace

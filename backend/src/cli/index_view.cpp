@@ -1,7 +1,6 @@
 #include "cli/index_view.hpp"
 
 #include "core/remove_tree.hpp"
-#include "core/utf8_text.hpp"
 
 #include <algorithm>
 
@@ -73,23 +72,6 @@ std::string note_text(const core::IndexEntry& entry) {
 
 std::uint64_t items_of(const core::ExploreIndex& index, EntryId id) {
   return index.entry(id).kind == IndexKind::Folder ? index.folder(id).items : 0;
-}
-
-std::string hex_bytes(std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (unsigned char c : bytes) {
-    out.push_back(kDigits[c >> 4U]);
-    out.push_back(kDigits[c & 15U]);
-  }
-  return out;
-}
-
-bool is_utf8(std::string_view bytes) {
-  const bool ascii = std::all_of(bytes.begin(), bytes.end(),
-                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  return ascii || core::utf8_lossy(bytes) == bytes;
 }
 
 } // namespace cindral::cli

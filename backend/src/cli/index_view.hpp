@@ -3,6 +3,7 @@
 #pragma once
 
 #include "cli/explore_options.hpp"
+#include "cli/report_text.hpp"
 #include "core/explore_index.hpp"
 
 #include <cstdint>
@@ -27,9 +28,5 @@ std::string note_text(const core::IndexEntry& entry);
 
 // Entries below a folder (any depth); 0 for everything else.
 std::uint64_t items_of(const core::ExploreIndex& index, core::EntryId id);
-
-// A path's bytes as lowercase hex, for paths whose bytes are not UTF-8.
-std::string hex_bytes(std::string_view bytes);
-bool is_utf8(std::string_view bytes);
 
 } // namespace cindral::cli

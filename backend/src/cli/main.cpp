@@ -1,6 +1,8 @@
-// cindral-cli: the fifteen commands from a terminal, `scan`, the whole scan flow as a report, and
-// `explore`, where the space of one folder went.
+// cindral-cli: the fifteen commands from a terminal, `scan`, the whole scan flow as a report,
+// `explore`, where the space of one folder went, and `duplicates`, files with the same content.
 //   cindral-cli NAME [ARGS_JSON]   success JSON on stdout (exit 0), error text on stderr (exit 1)
+#include "cli/duplicates_command.hpp"
+#include "cli/duplicates_options.hpp"
 #include "cli/explore_command.hpp"
 #include "cli/explore_options.hpp"
 #include "cli/scan_report.hpp"
@@ -23,7 +25,7 @@ constexpr int kExitUsage = 2;
 void print_usage(std::ostream& out) {
   out << "usage: cindral-cli NAME [ARGS_JSON]\n"
          "       cindral-cli scan\n"
-      << cindral::cli::explore_usage()
+      << cindral::cli::explore_usage() << cindral::cli::duplicates_usage()
       << "\n"
          "Runs one Cindral command and prints its JSON answer; an error text goes to stderr with\n"
          "exit status 1. ARGS_JSON is the argument object (default {}), for example:\n"
@@ -36,7 +38,8 @@ void print_usage(std::ostream& out) {
          "also carries its bytes in hex, path_hex); --export-ncdu FILE also writes ncdu's export\n"
          "format (FILE - writes it to stdout in place of the tree). A stopped explore still\n"
          "writes what it found, marked incomplete, and exits with status 130.\n"
-         "\n"
+      << cindral::cli::duplicates_help()
+      << "\n"
          "commands:\n";
   for (auto name : cindral::cmd::command_names()) {
     out << "  " << name << "\n";
@@ -71,6 +74,10 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::string_view(argv[1]) == "explore") {
       const std::vector<std::string_view> args(argv + 2, argv + argc);
       return cindral::cli::run_explore(args);
+    }
+    if (argc >= 2 && std::string_view(argv[1]) == "duplicates") {
+      const std::vector<std::string_view> args(argv + 2, argv + argc);
+      return cindral::cli::run_duplicates(args);
     }
     if (argc < 2 || argc > 3) {
       print_usage(std::cerr);

@@ -1,0 +1,51 @@
+// Taking SIGINT synchronously in a thread of its own keeps the stop request an ordinary atomic
+// store, with none of the limits of a signal handler.
+#include "cli/interrupt_watch.hpp"
+
+#include <ctime>
+#include <iostream>
+#include <pthread.h>
+#include <utility>
+
+namespace cindral::cli {
+namespace {
+
+constexpr long kTickNanoseconds = 200'000'000;
+
+} // namespace
+
+InterruptWatch::InterruptWatch(std::atomic<bool>& stop, std::function<void()> draw)
+    : stop_(stop), draw_(std::move(draw)) {
+  sigemptyset(&set_);
+  sigaddset(&set_, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &set_, &old_);
+  watcher_ = std::thread([this] { watch(); });
+}
+
+InterruptWatch::~InterruptWatch() {
+  done_ = true;
+  watcher_.join();
+  // A Ctrl+C that came as the run ended would otherwise kill the process on unblocking, before
+  // the report of a run that did finish is written.
+  const timespec now{0, 0};
+  while (sigtimedwait(&set_, nullptr, &now) == SIGINT) {
+  }
+  pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+}
+
+void InterruptWatch::watch() {
+  const timespec tick{0, kTickNanoseconds};
+  while (!done_) {
+    if (sigtimedwait(&set_, nullptr, &tick) == SIGINT) {
+      stop_ = true;
+    }
+    if (draw_ && !done_) {
+      draw_();
+    }
+  }
+  if (draw_) {
+    std::cerr << "\r\033[K" << std::flush;
+  }
+}
+
+} // namespace cindral::cli

@@ -1,0 +1,36 @@
+// Ctrl+C for the CLI's long runs: SIGINT becomes a stop request that the run answers by
+// finishing early with what it has, and a progress line is redrawn meanwhile.
+#pragma once
+
+#include <atomic>
+#include <csignal>
+#include <functional>
+#include <thread>
+
+namespace cindral::cli {
+
+inline constexpr int kExitInterrupted = 130; // 128 + SIGINT, as shells report an interrupted run
+
+// While it lives, SIGINT is blocked in this thread and in every thread started after it (they
+// inherit the mask) and taken by one watcher thread with sigtimedwait, so no signal handler
+// runs at all: the watcher sets `stop` and calls `draw` (if any) every 200 ms, and clears the
+// line when the watch ends. Make it before starting any worker threads.
+class InterruptWatch {
+public:
+  InterruptWatch(std::atomic<bool>& stop, std::function<void()> draw);
+  ~InterruptWatch();
+  InterruptWatch(const InterruptWatch&) = delete;
+  InterruptWatch& operator=(const InterruptWatch&) = delete;
+
+private:
+  void watch();
+
+  std::atomic<bool>& stop_;
+  std::function<void()> draw_;
+  sigset_t set_{};
+  sigset_t old_{};
+  std::atomic<bool> done_{false};
+  std::thread watcher_;
+};
+
+} // namespace cindral::cli
