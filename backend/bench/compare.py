@@ -264,7 +264,7 @@ class Bench:
         bench, tree = self.args.bench, self.trees["20k"][0]
         with tempfile.NamedTemporaryFile("r") as out:
             subprocess.run(["strace", "-c", "-f", "-o", out.name, bench, "size", tree],
-                           check=True, stdout=subprocess.DEVNULL)
+                           check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             report = out.read()
         counts = {m.group(2): int(m.group(1)) for m in re.finditer(
             r"^\s*[\d.]+\s+[\d.]+\s+\d+\s+(\d+)\s+(?:\d+\s+)?(\w+)\s*$", report, re.M)
