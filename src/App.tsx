@@ -4,6 +4,7 @@ import { useEffect, useRef, useState, type ReactNode } from "react";
 import { createAppState, useAppData, type AppData, type AppState } from "./appState";
 import { Applications } from "./components/Applications";
 import { Categories } from "./components/Categories";
+import { Duplicates } from "./components/Duplicates";
 import { Explore } from "./components/Explore";
 import { LargeFiles } from "./components/LargeFiles";
 import { Notices } from "./components/Notices";
@@ -12,7 +13,7 @@ import { Recommendations } from "./components/Recommendations";
 import { ScanScreen } from "./components/ScanScreen";
 import { Sidebar } from "./components/Sidebar";
 import { Titlebar } from "./components/Titlebar";
-import { canChooseFolder } from "./bridge";
+import { canChooseFolder, chooseFolder } from "./bridge";
 import { buildRecommendations } from "./recommendations";
 
 function Screen({ data, store }: { data: AppData; store: AppState }): ReactNode {
@@ -34,6 +35,7 @@ function Screen({ data, store }: { data: AppData; store: AppState }): ReactNode 
           quickEmptyBin={store.quickEmptyBin}
           openFile={store.openFile}
           exploreFolder={store.exploreAt}
+          verifyDuplicates={store.verifyDuplicates}
         />
       );
     case "recommendations":
@@ -50,6 +52,7 @@ function Screen({ data, store }: { data: AppData; store: AppState }): ReactNode 
           toggleExpand={store.toggleExpand}
           selectSafe={store.selectSafe}
           executeClean={store.executeClean}
+          verifyDuplicates={store.verifyDuplicates}
           openFile={store.openFile}
         />
       );
@@ -73,6 +76,18 @@ function Screen({ data, store }: { data: AppData; store: AppState }): ReactNode 
           home={data.systemInfo?.home_dir ?? ""}
           drives={data.drives}
           canChooseFolder={canChooseFolder}
+          openFile={store.openFile}
+        />
+      );
+    case "duplicates":
+      return (
+        <Duplicates
+          duplicates={store.duplicates}
+          unverified={data.duplicates}
+          home={data.systemInfo?.home_dir ?? ""}
+          drives={data.drives}
+          canChooseFolder={canChooseFolder}
+          chooseFolder={chooseFolder}
           openFile={store.openFile}
         />
       );

@@ -3,6 +3,7 @@
 
 import { useSyncExternalStore } from "react";
 import { callCommand, chooseFolder, onJobProgress } from "./bridge";
+import { createDuplicatesState, DEFAULT_MIN_SIZE, type DuplicatesDeps } from "./duplicatesState";
 import { createExploreState, type ExploreDeps } from "./exploreState";
 import { baseName, isLossy, LOSSY_NAME_REASON, settle } from "./outcome";
 import { buildRecommendations, type RecommendationId } from "./recommendations";
@@ -19,7 +20,7 @@ import type {
 } from "./records";
 
 export type View =
-  "overview" | "recommendations" | "categories" | "large-files" | "explore" | "apps";
+  "overview" | "recommendations" | "categories" | "large-files" | "explore" | "duplicates" | "apps";
 
 /**
  * A short, non-blocking word to the user about an action that did not do all it was asked:
@@ -67,6 +68,7 @@ export interface AppDeps {
   schedule: (task: () => void, ms: number) => void;
   logError: (...details: unknown[]) => void;
   onExploreProgress: ExploreDeps["onProgress"];
+  onDuplicatesProgress: DuplicatesDeps["onProgress"];
   chooseFolder: () => Promise<string | null>;
 }
 
@@ -105,6 +107,7 @@ const defaultDeps: AppDeps = {
     console.error(...details);
   },
   onExploreProgress: (listener) => onJobProgress("explore", listener),
+  onDuplicatesProgress: (listener) => onJobProgress("duplicates", listener),
   chooseFolder,
 };
 
@@ -477,6 +480,30 @@ export function createAppState(overrides: Partial<AppDeps> = {}) {
     void explore.openAt(path);
   };
 
+  const duplicates = createDuplicatesState({
+    call,
+    confirm: deps.confirm,
+    notify,
+    logError,
+    onProgress: deps.onDuplicatesProgress,
+    schedule: deps.schedule,
+    freed: (amount) => {
+      addFreed(amount);
+      return refreshAfterAction(state.selectedDrive);
+    },
+  });
+
+  /**
+   * Opens Duplicates and verifies the home's files of the default size by content, unless a
+   * verification already runs (then that one is shown).
+   */
+  const verifyDuplicates = async (): Promise<void> => {
+    setView("duplicates");
+    await duplicates.activate();
+    if (duplicates.running()) return;
+    await duplicates.start(state.systemInfo?.home_dir ?? "", DEFAULT_MIN_SIZE);
+  };
+
   async function openFile(path: string): Promise<void> {
     if (isLossy(path)) {
       notify("failed", `Could not show ${baseName(path)}`, [LOSSY_NAME_REASON]);
@@ -512,6 +539,8 @@ export function createAppState(overrides: Partial<AppDeps> = {}) {
     dismissNotice,
     explore,
     exploreAt,
+    duplicates,
+    verifyDuplicates,
   };
 }
 

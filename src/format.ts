@@ -61,7 +61,8 @@ const DAY_MS = 86_400_000;
 // rather than as local time, which would shift every age by the user's offset.
 const bareDateTime = /^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}(:\d{2}(\.\d+)?)?$/;
 
-function parseTime(text: string): number {
+/** Milliseconds since the epoch of a backend time text; NaN when it is not one. */
+export function parseTime(text: string): number {
   return Date.parse(bareDateTime.test(text) ? `${text}Z` : text);
 }
 

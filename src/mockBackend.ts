@@ -1,5 +1,6 @@
 // Canned answers used when the page runs in a plain browser, without the window host.
 
+import { mockDuplicates } from "./mockDuplicates";
 import { mockExplore } from "./mockExplore";
 import type { CommandName } from "./records";
 
@@ -31,19 +32,22 @@ const mockTable: Partial<Record<CommandName, () => unknown>> = {
   find_old_downloads: () => [],
   get_temp_info: () => ({ total_size: 2_000_000_000, total_files: 500 }),
   get_recycle_bin_size: () => ({ size: 1_000_000_000, count: 50 }),
-  find_duplicates: () => [],
+  find_duplicates: () => [
+    { size: 776_000_000, count: 2, wasted_space: 776_000_000, files: [] },
+    { size: 325_000_000, count: 3, wasted_space: 650_000_000, files: [] },
+  ],
   get_installed_apps: () => [
     { name: "VS Code", publisher: "Microsoft", install_date: "2024-01-01", size: 500_000_000 },
   ],
 };
 
 /**
- * The canned result for a command name; only the explore commands read their arguments (and
+ * The canned result for a command name; only the explore and duplicates commands read their arguments (and
  * answer a rejected promise where the window would answer an error).
  */
 export function mockCommand(name: string, args: Record<string, unknown> = {}): unknown {
   try {
-    const explored = mockExplore(name, args);
+    const explored = mockExplore(name, args) ?? mockDuplicates(name, args);
     if (explored !== undefined) return explored;
   } catch (error) {
     return Promise.reject(error instanceof Error ? error : new Error(String(error)));

@@ -145,6 +145,49 @@ export interface ExploreTrashResult {
   disk_size: number;
 }
 
+/** Where the verification of duplicates by content stands; pushed by the host while it runs. */
+export interface DuplicatesStatus {
+  state: "idle" | "running" | "done" | "stopped" | "failed";
+  root: string;
+  min_size: number;
+  /** Candidate files (regular files of at least min_size sharing their size with another). */
+  files: number;
+  files_hashed: number;
+  bytes_to_hash: number;
+  bytes_hashed: number;
+  current_file: string;
+  /** Files that changed or vanished while being read: left out of every group. */
+  skipped: number;
+  groups: number;
+  wasted_space: number;
+  elapsed_ms: number;
+  complete: boolean;
+  error: string;
+}
+
+export interface VerifiedCopy {
+  path: string;
+  name: string;
+  folder: string;
+  modified: string;
+  size: number;
+}
+
+/** Files of identical content; `wasted_space` is size × (count − 1). */
+export interface VerifiedGroup {
+  id: number;
+  size: number;
+  count: number;
+  wasted_space: number;
+  files: VerifiedCopy[];
+}
+
+export interface VerifiedDuplicates {
+  complete: boolean;
+  skipped: number;
+  groups: VerifiedGroup[];
+}
+
 /** Every backend command with the arguments the page sends and the value it answers. */
 export interface CommandTable {
   get_system_info: { args: undefined; result: SystemInfo };
@@ -170,6 +213,11 @@ export interface CommandTable {
     result: ExploreFolder;
   };
   trash_explore_item: { args: { path: string }; result: ExploreTrashResult };
+  start_duplicates: { args: { rootPath: string; minSize: number }; result: DuplicatesStatus };
+  stop_duplicates: { args: undefined; result: DuplicatesStatus };
+  get_duplicates_status: { args: undefined; result: DuplicatesStatus };
+  list_verified_duplicates: { args: undefined; result: VerifiedDuplicates };
+  trash_verified_duplicates: { args: { paths: string[] }; result: DeleteResult };
 }
 
 /** The window event the host dispatches with a long job's status: detail {job, status}. */
@@ -178,6 +226,7 @@ export const JOB_EVENT = "cindral:job";
 /** What the host pushes about each kind of long job while it runs, and once when it ends. */
 export interface JobStatusTable {
   explore: ExploreStatus;
+  duplicates: DuplicatesStatus;
 }
 
 export type CommandName = keyof CommandTable;

@@ -46,6 +46,8 @@ export interface OverviewProps {
   openFile: (path: string) => unknown;
   /** Opens the Explore screen at a folder. */
   exploreFolder?: (path: string) => unknown;
+  /** Opens the Duplicates screen and verifies the same-size sets by content. */
+  verifyDuplicates?: () => unknown;
 }
 
 const UNUSED_DAYS = 90;
@@ -172,6 +174,15 @@ export function Overview(props: OverviewProps) {
           glyph="⊘"
           color="var(--color-purple)"
           value={props.duplicates.length}
+          sub={props.verifyDuplicates ? "Verify by content →" : undefined}
+          subIsAction
+          onClick={
+            props.verifyDuplicates
+              ? () => {
+                  void props.verifyDuplicates?.();
+                }
+              : undefined
+          }
         />
         <StatCard
           caption="Unused 90d+"
@@ -309,14 +320,22 @@ function StatCard(props: {
   color: string;
   value: ReactNode;
   sub?: string;
+  /** The sub line names what a click does rather than an amount. */
+  subIsAction?: boolean;
   onClick?: () => void;
 }) {
   const valueStyle: CSSProperties = { color: props.color };
+  const { onClick } = props;
   return (
     <Card
       testId={`stat-${props.caption}`}
-      className={props.onClick ? "cursor-pointer" : undefined}
-      onClick={props.onClick}
+      className={
+        onClick
+          ? "cursor-pointer focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-accent"
+          : undefined
+      }
+      onClick={onClick}
+      button={onClick !== undefined}
     >
       <div className="flex items-center justify-between">
         <SectionLabel>{props.caption}</SectionLabel>
@@ -330,7 +349,9 @@ function StatCard(props: {
         {props.value}
       </div>
       {props.sub !== undefined && (
-        <div className="mt-0.5 text-[11px] text-text-dim">{props.sub} reclaimable</div>
+        <div className="mt-0.5 text-[11px] text-text-dim">
+          {props.subIsAction ? props.sub : `${props.sub} reclaimable`}
+        </div>
       )}
     </Card>
   );

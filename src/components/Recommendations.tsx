@@ -28,6 +28,8 @@ export interface RecommendationsProps {
   toggleExpand: (id: RecommendationId) => void;
   selectSafe: () => void;
   executeClean: () => unknown;
+  /** Opens the Duplicates screen and verifies the same-size sets by content. */
+  verifyDuplicates?: () => unknown;
   openFile: (path: string) => unknown;
 }
 
@@ -105,6 +107,7 @@ export function Recommendations(props: RecommendationsProps) {
             toggleSelect={props.toggleSelect}
             toggleExpand={props.toggleExpand}
             openFile={props.openFile}
+            verify={rec.id === "dups" ? props.verifyDuplicates : undefined}
           />
         ))}
       </div>
@@ -119,8 +122,9 @@ function RecommendationPanel(props: {
   toggleSelect: (id: RecommendationId) => void;
   toggleExpand: (id: RecommendationId) => void;
   openFile: (path: string) => unknown;
+  verify?: (() => unknown) | undefined;
 }) {
-  const { rec, isSelected, isOpen } = props;
+  const { rec, isSelected, isOpen, verify } = props;
   const badge = riskBadges[rec.risk];
   const idBase = useId();
   return (
@@ -161,6 +165,19 @@ function RecommendationPanel(props: {
           </div>
           <div className="mt-[3px] text-xs text-text-muted">{rec.reason}</div>
         </div>
+        {verify && (
+          <Button
+            variant="ghost"
+            data-testid="rec-verify-dups"
+            className="shrink-0 px-3.5 py-1.5 text-[12px] focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-accent"
+            onClick={(event) => {
+              event.stopPropagation();
+              void verify();
+            }}
+          >
+            Verify by content →
+          </Button>
+        )}
         <div className="shrink-0 text-right">
           <div className="font-mono text-lg font-bold tracking-[-0.5px]">
             {formatSize(rec.size)}

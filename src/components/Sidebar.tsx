@@ -57,6 +57,7 @@ export function Sidebar(props: SidebarProps) {
       badge: "warning",
     },
     { id: "explore", glyph: "▦", label: "Explore", count: 0, badge: undefined },
+    { id: "duplicates", glyph: "⧉", label: "Duplicates", count: 0, badge: undefined },
     { id: "apps", glyph: "📦", label: "Applications", count: 0, badge: undefined },
   ] as const;
 

@@ -1,7 +1,7 @@
 // The recurring compositions every screen is built from: page header, card, section label,
 // file row, icon tile and empty state.
 
-import type { CSSProperties, ReactNode } from "react";
+import type { CSSProperties, KeyboardEvent, ReactNode } from "react";
 import { mergeClasses } from "../mergeClasses";
 import { LOSSY_NAME_REASON } from "../outcome";
 
@@ -37,13 +37,29 @@ export function Card(props: {
   style?: CSSProperties;
   testId?: string;
   onClick?: () => void;
+  /** Reachable and pressable by keyboard (Enter, Space) like a button. */
+  button?: boolean;
 }) {
+  const { onClick } = props;
+  const keys =
+    props.button && onClick
+      ? {
+          role: "button",
+          tabIndex: 0,
+          onKeyDown: (event: KeyboardEvent) => {
+            if (event.key !== "Enter" && event.key !== " ") return;
+            event.preventDefault();
+            onClick();
+          },
+        }
+      : {};
   return (
     <div
       data-testid={props.testId}
       className={mergeClasses(cardClass, props.className)}
       style={props.style}
-      onClick={props.onClick}
+      onClick={onClick}
+      {...keys}
     >
       {props.children}
     </div>

@@ -1,0 +1,303 @@
+// The Duplicates screen's state: the verification job's progress (pushed by the host), the
+// groups it verified, which copies are picked, and the move of the picked copies to the trash.
+
+import { useSyncExternalStore } from "react";
+import {
+  selectAllBut,
+  selectedCopies,
+  takesWholeGroup,
+  toggleCopy,
+  type SelectionRule,
+} from "./duplicateSelection";
+import { formatSize } from "./format";
+import { asDeleteResult, bytes, isLossy, LOSSY_NAME_REASON } from "./outcome";
+import type { CallCommand, DuplicatesStatus, VerifiedDuplicates, VerifiedGroup } from "./records";
+
+/** The smallest file verified when the user picks nothing else: 1 MiB. */
+export const DEFAULT_MIN_SIZE = 1024 * 1024;
+/** How often the status is read while a job runs, in case a push goes missing. */
+export const STATUS_POLL_MS = 1000;
+
+const NO_RESULT = "No result came back, so nothing was counted.";
+
+export interface DuplicatesData {
+  /** The job's last known status; null until first asked. */
+  status: DuplicatesStatus | null;
+  /** The verified groups, once a job has ended; null before. */
+  result: VerifiedDuplicates | null;
+  selected: ReadonlySet<string>;
+  /** The copy a click could not select because it is the last one of its group. */
+  refused: string | null;
+  trashing: boolean;
+  /** Why the job or its result could not be had, in the backend's words. */
+  error: string | null;
+}
+
+export interface DuplicatesDeps {
+  call: CallCommand;
+  confirm: (message: string) => boolean | Promise<boolean>;
+  notify: (tone: "failed" | "partial", title: string, details: string[]) => void;
+  logError: (...details: unknown[]) => void;
+  /** Subscribes to the host's pushed statuses of the duplicates job; answers the unsubscribe. */
+  onProgress: (listener: (status: DuplicatesStatus) => void) => () => void;
+  schedule: (task: () => void, ms: number) => void;
+  /** Told what a move to the trash freed, to count it and re-read the drives. */
+  freed: (amount: number) => void | Promise<void>;
+}
+
+export const initialDuplicatesData = (): DuplicatesData => ({
+  status: null,
+  result: null,
+  selected: new Set(),
+  refused: null,
+  trashing: false,
+  error: null,
+});
+
+const ended = (s: DuplicatesStatus | null) => s?.state === "done" || s?.state === "stopped";
+
+function errorText(error: unknown): string {
+  if (error instanceof Error) return error.message;
+  return typeof error === "string" ? error : String(error);
+}
+
+const plural = (n: number, one: string, many: string) => `${n} ${n === 1 ? one : many}`;
+
+/** The one question asked before a move: how many files, how many bytes. */
+export const trashQuestion = (count: number, size: number) =>
+  `Move ${plural(count, "duplicate copy", "duplicate copies")} (${formatSize(size)}) to the Trash?\n\n` +
+  "At least one copy of every group stays where it is.";
+
+export function createDuplicatesState(deps: DuplicatesDeps) {
+  const { call, logError } = deps;
+  let state = initialDuplicatesData();
+  const listeners = new Set<() => void>();
+  const update = (change: Partial<DuplicatesData>) => {
+    state = { ...state, ...change };
+    for (const listener of listeners) listener();
+  };
+
+  let listening = false;
+  // A job we started (or found running) whose end should load the groups.
+  let awaiting = false;
+  // The root the job we wait for reported; statuses of any other job are not ours.
+  let expectedRoot: string | null = null;
+  // While a start is on its way, pushes may still come from the job it replaces.
+  let starting = false;
+  let starts = 0;
+  let polling = false;
+  // Only the latest read of the groups may land.
+  let reads = 0;
+
+  function applyStatus(status: DuplicatesStatus) {
+    if (awaiting && expectedRoot !== null && status.root !== expectedRoot) return;
+    const failed = status.state === "failed";
+    update(failed ? { status, error: status.error || "The verification failed" } : { status });
+    if (status.state === "running") {
+      awaiting = true;
+      expectedRoot = status.root;
+      poll();
+    } else if (ended(status) && awaiting) {
+      awaiting = false;
+      void load();
+    } else if (failed) {
+      awaiting = false;
+    }
+  }
+
+  function listen() {
+    if (listening) return;
+    listening = true;
+    deps.onProgress((status) => {
+      if (!starting) applyStatus(status);
+    });
+  }
+
+  // The pushes are the news; this slow read only covers one that went missing.
+  function poll() {
+    if (polling) return;
+    polling = true;
+    deps.schedule(() => {
+      polling = false;
+      if (!awaiting) return;
+      call("get_duplicates_status").then(applyStatus, (error: unknown) => {
+        logError("Reading the duplicates status failed:", error);
+      });
+    }, STATUS_POLL_MS);
+  }
+
+  /** Reads the verified groups; the selection keeps only copies still listed. */
+  async function load(): Promise<void> {
+    const mine = ++reads;
+    try {
+      const result = await call("list_verified_duplicates");
+      if (mine !== reads) return;
+      const listed = new Set(result.groups.flatMap((g) => g.files.map((f) => f.path)));
+      const selected = new Set([...state.selected].filter((p) => listed.has(p)));
+      // A group that lost copies elsewhere may now be wholly selected: then none of it is.
+      for (const group of result.groups) {
+        if (group.files.every((f) => selected.has(f.path)))
+          for (const f of group.files) selected.delete(f.path);
+      }
+      update({ result, selected, error: null });
+    } catch (error) {
+      if (mine !== reads) return;
+      logError("Reading the verified duplicates failed:", error);
+      update({ error: errorText(error) });
+    }
+  }
+
+  let activated = false;
+  /** The first visit: picks up a job running or ended before the page looked. */
+  async function activate(): Promise<void> {
+    if (activated) return;
+    activated = true;
+    listen();
+    try {
+      const status = await call("get_duplicates_status");
+      if (state.status !== null) return; // a start overtook this read
+      if (status.state === "running" || ended(status)) {
+        awaiting = true;
+        expectedRoot = status.root;
+      }
+      applyStatus(status);
+    } catch (error) {
+      logError("Reading the duplicates status failed:", error);
+    }
+  }
+
+  /** Verifies the files of at least `minSize` bytes under `root`, replacing any earlier result. */
+  async function start(root: string, minSize: number): Promise<void> {
+    listen();
+    activated = true;
+    awaiting = true;
+    expectedRoot = null;
+    starting = true;
+    reads++;
+    const mine = ++starts;
+    update({ result: null, selected: new Set(), refused: null, error: null });
+    try {
+      const status = await call("start_duplicates", { rootPath: root, minSize });
+      if (mine !== starts) return;
+      starting = false;
+      expectedRoot = status.root;
+      applyStatus(status);
+    } catch (error) {
+      if (mine !== starts) return;
+      starting = false;
+      awaiting = false;
+      logError(`Verifying duplicates under ${root} failed:`, error);
+      update({ error: errorText(error) });
+    }
+  }
+
+  async function stop(): Promise<void> {
+    try {
+      applyStatus(await call("stop_duplicates"));
+    } catch (error) {
+      logError("Stopping the duplicates verification failed:", error);
+      deps.notify("failed", "Could not stop the verification", [errorText(error)]);
+    }
+  }
+
+  const groups = (): VerifiedGroup[] => state.result?.groups ?? [];
+
+  const selectBy = (rule: SelectionRule) => {
+    update({ selected: selectAllBut(groups(), rule), refused: null });
+  };
+  const clearSelection = () => {
+    update({ selected: new Set(), refused: null });
+  };
+  /** Picks or unpicks one copy; the last copy of a group left is refused, with a hint. */
+  const toggle = (group: VerifiedGroup, path: string) => {
+    const next = toggleCopy(state.selected, group, path);
+    if (next) update({ selected: next, refused: null });
+    else update({ refused: path });
+  };
+
+  async function trashSelected(): Promise<void> {
+    const all = groups();
+    const { paths, size } = selectedCopies(all, state.selected);
+    if (paths.length === 0 || state.trashing) return;
+    const title = "Some duplicate copies could not be moved to the Trash";
+    if (takesWholeGroup(all, state.selected)) {
+      deps.notify("failed", title, ["Every copy of a group is selected; keep at least one."]);
+      return;
+    }
+    const lossy = paths.filter((p) => isLossy(p));
+    const sendable = paths.filter((p) => !isLossy(p));
+    if (sendable.length === 0) {
+      deps.notify(
+        "failed",
+        title,
+        lossy.map((p) => `${p}: ${LOSSY_NAME_REASON}`),
+      );
+      return;
+    }
+    if (!(await deps.confirm(trashQuestion(paths.length, size)))) return;
+    update({ trashing: true });
+    try {
+      await send(sendable, lossy);
+    } finally {
+      update({ trashing: false });
+    }
+    // The backend's result is the truth about what is left: the groups are read again.
+    await load();
+  }
+
+  async function send(paths: string[], lossy: string[]): Promise<void> {
+    const skipped = lossy.map((p) => `${p}: ${LOSSY_NAME_REASON}`);
+    let answer: unknown;
+    try {
+      answer = await call("trash_verified_duplicates", { paths });
+    } catch (error) {
+      logError("Moving duplicate copies to the trash failed:", error);
+      deps.notify("failed", "No duplicate copy was moved to the Trash", [
+        errorText(error),
+        ...skipped,
+      ]);
+      return;
+    }
+    const result = asDeleteResult(answer);
+    if (!result) {
+      deps.notify("failed", "No duplicate copy was moved to the Trash", [NO_RESULT, ...skipped]);
+      return;
+    }
+    // Only what the answer says went is counted.
+    const went = Math.max(0, Math.min(result.deleted_count, paths.length));
+    const asked = paths.length + lossy.length;
+    if (went > 0) await deps.freed(bytes(result.freed_space));
+    const problems = [...result.errors, ...skipped];
+    if (went < asked) {
+      if (problems.length === 0) problems.push(NO_RESULT);
+      const tone = went > 0 ? "partial" : "failed";
+      deps.notify(tone, `${went} of ${asked} duplicate copies moved to the Trash`, problems);
+    }
+  }
+
+  return {
+    getState: (): DuplicatesData => state,
+    subscribe: (listener: () => void) => {
+      listeners.add(listener);
+      return () => {
+        listeners.delete(listener);
+      };
+    },
+    activate,
+    start,
+    stop,
+    load,
+    selectBy,
+    clearSelection,
+    toggle,
+    trashSelected,
+    /** Whether a job is running now, as far as the page knows. */
+    running: () => state.status?.state === "running" || starting,
+  };
+}
+
+export type DuplicatesState = ReturnType<typeof createDuplicatesState>;
+
+export function useDuplicatesData(store: DuplicatesState): DuplicatesData {
+  return useSyncExternalStore(store.subscribe, store.getState);
+}
