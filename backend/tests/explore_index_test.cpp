@@ -202,6 +202,31 @@ TEST(ExploreIndex, a_folder_takes_the_group_holding_most_of_its_bytes) {
   EXPECT_EQ(index.entry(index.root()).group, TypeGroup::Media);
 }
 
+TEST(ExploreIndex, files_below_a_cache_folder_are_cache_whatever_their_extension) {
+  test::TempTree tree;
+  tree.file(".cache/thumbnails/large/a.png", 8000);
+  tree.file("app/Cache/data_1", 3000);
+  tree.file("Pictures/a.png", 8000);
+  tree.file("cached/b.png", 10); // "cached" is not a cache folder's name
+  const ExploreIndex index = build(tree.root());
+  const std::pair<const char*, TypeGroup> cases[] = {
+      {".cache/thumbnails/large/a.png", TypeGroup::Cache},
+      {".cache", TypeGroup::Cache},
+      {"app/Cache/data_1", TypeGroup::Cache},
+      {"Pictures/a.png", TypeGroup::Media},
+      {"cached/b.png", TypeGroup::Media},
+  };
+  for (const auto& [rel, group] : cases) {
+    EXPECT_EQ(index.entry(*index.find(tree.path(rel))).group, group) << rel;
+  }
+  for (const std::string& root : {tree.path(".cache"), tree.path(".cache") + "/"}) {
+    const ExploreIndex inside = build(root);
+    const auto png = inside.find(tree.path(".cache/thumbnails/large/a.png"));
+    ASSERT_TRUE(png.has_value()) << root;
+    EXPECT_EQ(inside.entry(*png).group, TypeGroup::Cache) << "exploring the cache folder itself";
+  }
+}
+
 TEST(ExploreIndex, an_index_never_built_is_empty) {
   const ExploreIndex index;
   EXPECT_EQ(index.size(), 0U);

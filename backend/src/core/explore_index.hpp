@@ -112,4 +112,8 @@ Result<ExploreIndex> build_index(const std::string& root, const IndexBuildOption
 // The group a file name's extension puts it in (case-insensitive).
 TypeGroup type_group_of(std::string_view name);
 
+// Whether a folder of this name holds caches (".cache", "cache", "caches", any case): the
+// index puts every file below one in the Cache group, whatever its extension.
+bool is_cache_folder_name(std::string_view name);
+
 } // namespace cindral::core

@@ -129,4 +129,16 @@ TypeGroup type_group_of(std::string_view name) {
   return it != kExtensions.end() && it->first == key ? it->second : TypeGroup::Other;
 }
 
+bool is_cache_folder_name(std::string_view name) {
+  if (name.starts_with('.')) {
+    name.remove_prefix(1);
+  }
+  constexpr std::array<std::string_view, 2> kNames = {"cache", "caches"};
+  return std::any_of(kNames.begin(), kNames.end(), [name](std::string_view cache) {
+    return std::equal(name.begin(), name.end(), cache.begin(), cache.end(), [](char a, char b) {
+      return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+    });
+  });
+}
+
 } // namespace cindral::core

@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <string_view>
 #include <unistd.h>
 
 namespace cindral::core {
@@ -38,6 +39,7 @@ bool IndexWorker::read_folder(EntryId folder, int fd) {
     return false;
   }
   auto& store = shared_.store();
+  in_cache_ = below_cache_folder(folder);
   EntryId id = first;
   std::uint64_t bytes = 0;
   std::size_t folders = 0;
@@ -87,12 +89,33 @@ int IndexWorker::examine(int dir_fd, const char* name, unsigned char type, Entry
     return error == ENOENT ? 0 : error;
   }
   fill(e, st, name);
+  if (in_cache_ && e.kind == IndexKind::File) {
+    e.group = TypeGroup::Cache;
+  }
   if (e.kind == IndexKind::Folder && static_cast<std::uint64_t>(st.st_dev) != shared_.root_dev()) {
     e.mark = IndexMark::MountPoint;
   } else if (e.kind != IndexKind::Folder && st.st_nlink > 1) {
     links_.push_back({st.st_dev, st.st_ino, id});
   }
   return 0;
+}
+
+// Whether `folder` is a cache folder or lies below one (the root named by the last part of its
+// path).
+bool IndexWorker::below_cache_folder(EntryId folder) const {
+  const auto& store = shared_.store();
+  for (EntryId at = folder; at != kNoEntry; at = store.entries[at].parent) {
+    std::string_view name(&store.names[store.entries[at].name]);
+    if (at == 0) {
+      const auto cut = name.find_last_of('/', name.size() > 1 ? name.size() - 2 : 0);
+      name = cut == std::string_view::npos ? name : name.substr(cut + 1);
+      name = name.ends_with('/') ? name.substr(0, name.size() - 1) : name;
+    }
+    if (is_cache_folder_name(name)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // Gives the sub-folders among entries [first, first + count) their slots in the folder table.

@@ -48,6 +48,7 @@ private:
   };
 
   int examine(int dir_fd, const char* name, unsigned char type, EntryId id);
+  bool below_cache_folder(EntryId folder) const;
   bool give_folder_slots(EntryId first, std::size_t count, std::size_t folders);
   void mark_unreadable(EntryId id, int error);
   void run_task(const Task& task);
@@ -70,6 +71,7 @@ private:
   NameWriter names_;
   IndexListing listing_;
   std::vector<LinkedFile> links_;
+  bool in_cache_ = false; // the folder being read is a cache folder or below one
 };
 
 } // namespace cindral::core
