@@ -3,6 +3,7 @@
 
 import { applications } from "./applications.mjs";
 import { categories } from "./categories.mjs";
+import { duplicates } from "./duplicates.mjs";
 import { explore } from "./explore.mjs";
 import { largeFiles } from "./large-files.mjs";
 import { overview } from "./overview.mjs";
@@ -20,4 +21,5 @@ export const flows = [
   applications,
   titlebar,
   explore,
+  duplicates,
 ];

@@ -226,6 +226,7 @@ export async function openScreen(driver, view) {
     categories: "categories",
     "large-files": "large-files",
     explore: "explore",
+    duplicates: "duplicates",
     apps: "apps",
   }[view];
   const nav = await find(driver, byTestId(`nav-${view}`), `the sidebar entry "${view}"`);

@@ -542,6 +542,7 @@ function CopyRow(props: {
     <li
       data-testid="duplicates-copy"
       data-path={props.path}
+      data-modified={props.modified}
       data-selected={props.checked}
       className="border-b border-border px-4 py-2 last:border-b-0"
     >
