@@ -153,6 +153,7 @@ class Bench:
         tree = self.trees["20k"][0]
         result = paired([self.args.bench, "idle"], [self.args.ref, "size", tree, "0"], pairs * 2)
         result.inside = None  # nothing inside to compare
+        result.ratio, result.low, result.high = result.whole
         self.table.add("process start-up only", "-", "cindral-bench idle", result)
 
     def walks(self, name, tree, pairs):
