@@ -71,3 +71,50 @@ test("Explore: a breakdown row opens its folder there; a refused move is told in
   expect(screen.getAllByTestId("explore-row").map((r) => r.dataset.size)).toEqual(["10", "5"]);
   expect(screen.queryByTestId("freed-pill")).toBeNull();
 });
+
+test.each([
+  ["the Smart Clean duplicates row", "nav-recommendations", "rec-verify-dups"],
+  ["the Overview's duplicate card", "nav-overview", "stat-Duplicate Sets"],
+])("%s opens Duplicates and verifies the home by content", async (_, nav, control) => {
+  const backend = fakeBackend({
+    ...scanAnswers(),
+    get_duplicates_status: { state: "idle", root: "" },
+    start_duplicates: ({ rootPath }: { rootPath: string }) => ({
+      state: "running",
+      root: rootPath,
+    }),
+  });
+  const store = createAppState({
+    call: backend.call,
+    delay: () => Promise.resolve(),
+    logError: vi.fn(),
+    onDuplicatesProgress: () => () => undefined,
+    schedule: () => undefined,
+  });
+  render(<App store={store} />);
+  fireEvent.click(await screen.findByTestId(nav));
+  fireEvent.click(await screen.findByTestId(control));
+  expect(await screen.findByTestId("screen-duplicates")).toBeTruthy();
+  expect(screen.getByTestId("nav-duplicates").dataset.active).toBe("true");
+  await vi.waitFor(() => {
+    expect(backend.calls.filter((c) => c.name === "start_duplicates")).toEqual([
+      { name: "start_duplicates", args: { rootPath: "/home/ann", minSize: 1024 * 1024 } },
+    ]);
+  });
+  expect(await screen.findByTestId("duplicates-stop")).toBeTruthy();
+});
+
+test("the Overview's duplicate card answers Enter like a click", async () => {
+  const store = createAppState({
+    call: fakeBackend(scanAnswers()).call,
+    delay: () => Promise.resolve(),
+    logError: vi.fn(),
+  });
+  const verify = vi.spyOn(store, "verifyDuplicates").mockResolvedValue(undefined);
+  render(<App store={store} />);
+  const card = await screen.findByTestId("stat-Duplicate Sets");
+  expect(card.getAttribute("role")).toBe("button");
+  expect(card.tabIndex).toBe(0);
+  fireEvent.keyDown(card, { key: "Enter" });
+  expect(verify).toHaveBeenCalledTimes(1);
+});
