@@ -181,4 +181,36 @@ describe("the mock's explore build", () => {
     expect(after.size).toBe(videos.size - clip.size);
     expect(after.crumbs.map((c) => c.name)).toEqual([root, "Videos"]);
   });
+
+  test("pushes a short verification of duplicates, then lists groups and keeps a copy of each", async () => {
+    const bridge = await loadBridge();
+    const states: string[] = [];
+    const stop = bridge.onJobProgress("duplicates", (s) => states.push(s.state));
+    const root = "C:\\Users\\Dev";
+    const started = await bridge.callCommand("start_duplicates", { rootPath: root, minSize: 1 });
+    expect(started.state).toBe("running");
+    await expect(bridge.callCommand("list_verified_duplicates")).rejects.toThrow(
+      "The duplicate verification is still running",
+    );
+    await vi.advanceTimersByTimeAsync(3000);
+    stop();
+    expect(states.length).toBeGreaterThanOrEqual(4);
+    expect(states.at(-1)).toBe("done");
+
+    const listed = await bridge.callCommand("list_verified_duplicates");
+    expect(listed.groups.length).toBeGreaterThan(1);
+    const [first, second] = listed.groups;
+    if (!first || !second) throw new Error("the mock verified fewer than two groups");
+    const whole = first.files.map((f) => f.path);
+    const extra = second.files.slice(1);
+    const paths = [...whole, ...extra.map((f) => f.path)];
+    const result = await bridge.callCommand("trash_verified_duplicates", { paths });
+    expect(result.deleted_count).toBe(extra.length);
+    expect(result.freed_space).toBe(extra.length * second.size);
+    expect(result.errors).toHaveLength(1);
+    const after = await bridge.callCommand("list_verified_duplicates");
+    expect(after.groups.map((g) => g.id)).toEqual(
+      listed.groups.filter((g) => g !== second).map((g) => g.id),
+    );
+  });
 });
