@@ -13,7 +13,15 @@ import { richFindings } from "./page-screenshots.fixture.mjs";
 
 const OUT = "build/page-shots";
 const VIEWPORT = { width: 1340, height: 880 };
-const SCREENS = ["overview", "recommendations", "categories", "large-files", "apps"];
+const SCREENS = [
+  "overview",
+  "recommendations",
+  "categories",
+  "large-files",
+  "explore",
+  "duplicates",
+  "apps",
+];
 
 function chromiumPath() {
   if (process.env.CHROMIUM) return process.env.CHROMIUM;
@@ -134,11 +142,111 @@ async function mockRun(browser, url, problems) {
   await page.click('[data-testid="rec-header-large"]');
   await settle(page, 500);
   await shoot(page, "mock-recommendations-selected");
+  await page.click('[data-testid="rec-verify-dups"]');
+  await page.waitForSelector('[data-testid="duplicates-progress"]');
+  await shoot(page, "mock-duplicates-running");
+  await page.waitForSelector('[data-testid="duplicates-group"]');
+  await page.click('[data-testid="duplicates-keep-newest"]');
+  await settle(page, 500);
+  await shoot(page, "mock-duplicates-selected");
   await page.context().close();
 }
 
+/** An explore index and a duplicates verification that ended before the page looked. */
+function finishedJobs(home) {
+  const MIB = 1024 * 1024;
+  const entry = (name, size, kind = "file", group = "other") => ({
+    name,
+    path: `${home}/${name}`,
+    kind,
+    size,
+    disk_size: size,
+    items: kind === "folder" ? 120 : 0,
+    modified: "2026-10-02T09:00:00",
+    group,
+    note: "",
+    children: [],
+  });
+  const children = [
+    entry("Videos", 41e9, "folder", "media"),
+    entry("Projects", 12e9, "folder", "documents"),
+    entry("Downloads", 6e9, "folder", "archives"),
+    entry(".cache", 3e9, "folder", "cache"),
+    entry("notes.txt", 12_000, "file", "documents"),
+  ];
+  const size = children.reduce((t, c) => t + c.size, 0);
+  const copy = (folder, name, modified, bytes) => ({
+    path: `${home}/${folder}/${name}`,
+    name,
+    folder: `${home}/${folder}`,
+    modified,
+    size: bytes,
+  });
+  const group = (id, bytes, files) => ({
+    id,
+    size: bytes,
+    count: files.length,
+    wasted_space: bytes * (files.length - 1),
+    files,
+  });
+  const groups = [
+    group(0, 740 * MIB, [
+      copy("Videos", "trip.mp4", "2025-06-01T10:00:00", 740 * MIB),
+      copy("Backup/Videos", "trip.mp4", "2026-09-01T10:00:00", 740 * MIB),
+    ]),
+    group(1, 310 * MIB, [
+      copy("Downloads", "setup-2.4.iso", "2026-01-10T08:00:00", 310 * MIB),
+      copy("Downloads/old", "setup-2.4 (1).iso", "2026-01-11T08:00:00", 310 * MIB),
+      copy("Backup", "setup-2.4.iso", "2026-03-01T08:00:00", 310 * MIB),
+    ]),
+  ];
+  const wasted = groups.reduce((t, g) => t + g.wasted_space, 0);
+  return {
+    get_explore_status: {
+      state: "done",
+      root: home,
+      entries: 48_211,
+      bytes: size,
+      disk_bytes: size,
+      folders_queued: 0,
+      elapsed_ms: 2300,
+      complete: true,
+      error: "",
+    },
+    list_explore_folder: {
+      path: home,
+      name: home,
+      size,
+      disk_size: size,
+      items: 48_211,
+      complete: true,
+      crumbs: [{ name: home, path: home }],
+      total_children: children.length,
+      offset: 0,
+      children,
+    },
+    get_duplicates_status: {
+      state: "done",
+      root: home,
+      min_size: MIB,
+      files: 5,
+      files_hashed: 5,
+      bytes_to_hash: 2410 * MIB,
+      bytes_hashed: 2410 * MIB,
+      current_file: "",
+      skipped: 0,
+      groups: groups.length,
+      wasted_space: wasted,
+      elapsed_ms: 1800,
+      complete: true,
+      error: "",
+    },
+    list_verified_duplicates: { complete: true, skipped: 0, groups },
+  };
+}
+
 async function richRun(browser, url, problems) {
-  const answers = richFindings();
+  const answers = { ...richFindings(), ...finishedJobs(richFindings().get_system_info.home_dir) };
   const page = await newPage(browser, url, problems, { answers, holdCommand: "get_temp_info" });
   await page.goto(url);
   await page.waitForFunction(
