@@ -88,13 +88,32 @@ TEST(Dispatch, UnknownNamesAreDeclinedCaseSensitively) {
   EXPECT_EQ(cmd::not_found_text("Get_Drives"), "Command Get_Drives not found");
 }
 
-TEST(Dispatch, TableHasTheFifteenNamesThenTheExploreCommands) {
-  const std::vector<std::string_view> expected = {
-      "get_system_info",    "get_drives",           "scan_categories",     "find_large_files",
-      "find_old_downloads", "find_duplicates",      "get_installed_apps",  "uninstall_app",
-      "clean_app_cache",    "delete_items",         "open_in_explorer",    "get_temp_info",
-      "clean_temp_files",   "get_recycle_bin_size", "empty_recycle_bin",   "start_explore",
-      "stop_explore",       "get_explore_status",   "list_explore_folder", "trash_explore_item"};
+TEST(Dispatch, TableHasTheFifteenNamesThenTheJobCommands) {
+  const std::vector<std::string_view> expected = {"get_system_info",
+                                                  "get_drives",
+                                                  "scan_categories",
+                                                  "find_large_files",
+                                                  "find_old_downloads",
+                                                  "find_duplicates",
+                                                  "get_installed_apps",
+                                                  "uninstall_app",
+                                                  "clean_app_cache",
+                                                  "delete_items",
+                                                  "open_in_explorer",
+                                                  "get_temp_info",
+                                                  "clean_temp_files",
+                                                  "get_recycle_bin_size",
+                                                  "empty_recycle_bin",
+                                                  "start_explore",
+                                                  "stop_explore",
+                                                  "get_explore_status",
+                                                  "list_explore_folder",
+                                                  "trash_explore_item",
+                                                  "start_duplicates",
+                                                  "stop_duplicates",
+                                                  "get_duplicates_status",
+                                                  "list_verified_duplicates",
+                                                  "trash_verified_duplicates"};
   EXPECT_EQ(cmd::command_names(), expected);
 }
 

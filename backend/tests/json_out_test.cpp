@@ -42,6 +42,20 @@ TEST(JsonOut, ExploreRecordsKeepTheirKeyOrderAndNestTheTreemapLevel) {
             R"({"path":"/h/v","freed_space":5,"freed_disk":8,"size":0,"disk_size":0})");
 }
 
+TEST(JsonOut, VerifiedDuplicatesKeepTheirKeyOrder) {
+  core::VerifiedDuplicates listed{
+      false, 3, {{7, 10, 2, 10, {{"/h/a/x", "x", "/h/a", "2020-01-01T00:00:00", 10}}}}};
+  EXPECT_EQ(to_json_text(listed),
+            R"({"complete":false,"skipped":3,"groups":[{"id":7,"size":10,"count":2,)"
+            R"("wasted_space":10,"files":[{"path":"/h/a/x","name":"x","folder":"/h/a",)"
+            R"("modified":"2020-01-01T00:00:00","size":10}]}]})");
+  core::DuplicatesStatus status{"running", "/h", 1, 2, 1, 30, 20, "/h/a/x", 0, 0, 0, 5, false, ""};
+  EXPECT_EQ(to_json_text(status),
+            R"({"state":"running","root":"/h","min_size":1,"files":2,"files_hashed":1,)"
+            R"("bytes_to_hash":30,"bytes_hashed":20,"current_file":"/h/a/x","skipped":0,)"
+            R"("groups":0,"wasted_space":0,"elapsed_ms":5,"complete":false,"error":""})");
+}
+
 TEST(JsonOut, EscapingAndUnicode) {
   struct Case {
     std::string in;

@@ -109,6 +109,22 @@ TEST(ReportedItems, AnExploreListingMakesItsChildrenActionable) {
   EXPECT_EQ(record.refusal(Reported::removable_item, "/h/data/odd\xef\xbf\xbd"), kNotUtf8);
 }
 
+TEST(ReportedItems, VerifiedDuplicatesMakeEveryListedCopyActionable) {
+  core::VerifiedDuplicates listed;
+  listed.groups = {
+      {1, 4, 2, 4, {{"/h/a/x", "x", "/h/a", "", 4}, {"/h/b/x\xff", "x", "/h/b", "", 4}}},
+      {2, 9, 2, 9, {{"/h/c/y", "y", "/h/c", "", 9}, {"/h/d/y", "y", "/h/d", "", 9}}}};
+  cmd::ReportedItems record;
+  record.record(listed);
+  for (const char* copy : {"/h/a/x", "/h/c/y", "/h/d/y"}) {
+    EXPECT_EQ(record.refusal(Reported::removable_item, copy), std::nullopt) << copy;
+    EXPECT_EQ(record.refusal(Reported::revealable_item, copy), std::nullopt) << copy;
+    EXPECT_NE(record.refusal(Reported::cache_folder, copy), std::nullopt) << copy;
+  }
+  EXPECT_NE(record.refusal(Reported::revealable_item, "/h/a"), std::nullopt);
+  EXPECT_EQ(record.refusal(Reported::removable_item, "/h/b/x\xef\xbf\xbd"), kNotUtf8);
+}
+
 TEST(ReportedItems, RecordsAndAnswersFromSeveralThreads) {
   cmd::ReportedItems record;
   std::vector<std::thread> threads;

@@ -1,11 +1,12 @@
 // The command bodies: decoded arguments and the environment in, the command's record or one error
-// text out. Each family lives in its own file of this folder. The explore commands also take the
-// window's explore job, which holds the index they read.
+// text out. Each family lives in its own file of this folder. The explore and verified-duplicates
+// commands also take the window's job of their kind, which holds the result they read.
 #pragma once
 
 #include "core/env.hpp"
 #include "core/records.hpp"
 #include "core/result.hpp"
+#include "duplicates_job.hpp"
 #include "explore_job.hpp"
 
 #include <cstdint>
@@ -57,6 +58,13 @@ struct ListExploreFolderArgs {
 struct TrashExploreItemArgs {
   std::string path;
 };
+struct StartDuplicatesArgs {
+  std::string root_path;
+  std::uint64_t min_size = core::kDefaultDuplicateMinSize;
+};
+struct TrashVerifiedDuplicatesArgs {
+  std::vector<std::string> paths;
+};
 
 Result<core::SystemInfo> get_system_info(const Env& env);
 Result<std::vector<core::DriveInfo>> get_drives(const Env& env);
@@ -85,6 +93,19 @@ Result<core::ExploreFolder> list_explore_folder(const ListExploreFolderArgs& arg
                                                 const ExploreJob& job);
 Result<core::ExploreTrashResult> trash_explore_item(const TrashExploreItemArgs& args,
                                                     const ExploreJob& job, const Env& env);
+
+Result<core::DuplicatesStatus> start_duplicates(const StartDuplicatesArgs& args,
+                                                DuplicatesJob& job);
+Result<core::DuplicatesStatus> stop_duplicates(DuplicatesJob& job);
+Result<core::DuplicatesStatus> get_duplicates_status(const DuplicatesJob& job);
+Result<core::VerifiedDuplicates> list_verified_duplicates(const DuplicatesJob& job);
+Result<core::DeleteResult> trash_verified_duplicates(const TrashVerifiedDuplicatesArgs& args,
+                                                     const DuplicatesJob& job, const Env& env);
+
+// The two verified-duplicates queries on a result at hand.
+core::VerifiedDuplicates list_kept_duplicates(const KeptDuplicates& kept);
+core::DeleteResult trash_kept_duplicates(KeptDuplicates& kept,
+                                         const std::vector<std::string>& paths, const Env& env);
 
 // The two explore queries on an index at hand.
 Result<core::ExploreFolder> list_index_folder(const core::ExploreIndex& index,

@@ -6,6 +6,7 @@
 #include "core/json_out.hpp"
 
 #include <array>
+#include <cstdint>
 #include <exception>
 
 namespace cindral::cmd {
@@ -112,9 +113,12 @@ Answer run_open_in_explorer(const Call& call) {
 }
 
 // The long jobs belong to the window's run; a process that answers one command has none.
-core::Error only_in_window(const Call& call) {
+// `terminal` names the CLI command that does the same work.
+core::Error only_in_window(const Call& call, std::string_view terminal = "explore") {
   std::string text(call.src.command);
-  text.append(" runs only in the window; from a terminal, use `cindral-cli explore DIR`");
+  text.append(" runs only in the window; from a terminal, use `cindral-cli ")
+      .append(terminal)
+      .append(" DIR`");
   return core::fail(std::move(text));
 }
 
@@ -198,6 +202,55 @@ Answer run_trash_explore_item(const Call& call) {
                    trash_explore_item({std::move(path).value()}, call.jobs->explore, call.env));
 }
 
+Answer run_start_duplicates(const Call& call) {
+  if (call.jobs == nullptr) {
+    return only_in_window(call, "duplicates");
+  }
+  auto root = core::arg_string(call.src, "rootPath");
+  if (!root) {
+    return root.error();
+  }
+  auto min_size = core::arg_u64_in(call.src, "minSize", 1, UINT64_MAX);
+  if (!min_size) {
+    return min_size.error();
+  }
+  return serialise(
+      call, start_duplicates({std::move(root).value(), min_size.value()}, call.jobs->duplicates));
+}
+
+Answer run_stop_duplicates(const Call& call) {
+  if (call.jobs == nullptr) {
+    return only_in_window(call, "duplicates");
+  }
+  return serialise(call, stop_duplicates(call.jobs->duplicates));
+}
+
+Answer run_get_duplicates_status(const Call& call) {
+  if (call.jobs == nullptr) {
+    return only_in_window(call, "duplicates");
+  }
+  return serialise(call, get_duplicates_status(call.jobs->duplicates));
+}
+
+Answer run_list_verified_duplicates(const Call& call) {
+  if (call.jobs == nullptr) {
+    return only_in_window(call, "duplicates");
+  }
+  return serialise(call, list_verified_duplicates(call.jobs->duplicates));
+}
+
+Answer run_trash_verified_duplicates(const Call& call) {
+  if (call.jobs == nullptr) {
+    return only_in_window(call, "duplicates");
+  }
+  auto paths = core::arg_strings(call.src, "paths");
+  if (!paths) {
+    return paths.error();
+  }
+  return serialise(
+      call, trash_verified_duplicates({std::move(paths).value()}, call.jobs->duplicates, call.env));
+}
+
 struct Command {
   std::string_view name;
   Answer (*run)(const Call&);
@@ -224,6 +277,11 @@ constexpr std::array kCommands = {
     Command{"get_explore_status", run_get_explore_status},
     Command{"list_explore_folder", run_list_explore_folder},
     Command{"trash_explore_item", run_trash_explore_item},
+    Command{"start_duplicates", run_start_duplicates},
+    Command{"stop_duplicates", run_stop_duplicates},
+    Command{"get_duplicates_status", run_get_duplicates_status},
+    Command{"list_verified_duplicates", run_list_verified_duplicates},
+    Command{"trash_verified_duplicates", run_trash_verified_duplicates},
 };
 
 core::Error internal_error(std::string_view command, std::string_view what) {

@@ -7,11 +7,16 @@
 
 namespace cindral::cmd {
 
-Jobs::Jobs(Sink sink, IndexBuilder build, std::chrono::milliseconds period)
+Jobs::Jobs(Sink sink, IndexBuilder build, std::chrono::milliseconds period, DuplicateFinder find)
     : explore(
-          [sink = std::move(sink)](const core::ExploreStatus& status) {
+          [sink](const core::ExploreStatus& status) {
             sink("explore", core::to_json_text(status));
           },
-          std::move(build), period) {}
+          std::move(build), period),
+      duplicates(
+          [sink = std::move(sink)](const core::DuplicatesStatus& status) {
+            sink("duplicates", core::to_json_text(status));
+          },
+          std::move(find), period) {}
 
 } // namespace cindral::cmd

@@ -78,6 +78,15 @@ void ReportedItems::record(const core::ExploreFolder& folder) {
   }
 }
 
+void ReportedItems::record(const core::VerifiedDuplicates& duplicates) {
+  for (const auto& group : duplicates.groups) {
+    for (const auto& file : group.files) {
+      add(Reported::removable_item, file.path);
+      add(Reported::revealable_item, file.path);
+    }
+  }
+}
+
 std::optional<std::string> ReportedItems::refusal(Reported use, std::string_view target) const {
   const std::lock_guard lock(mutex_);
   if (ambiguous_.find(target) != ambiguous_.end()) {

@@ -26,6 +26,9 @@ public:
   // A listed explore folder may be revealed, and each listed child revealed and removed. The
   // folder itself is not made removable: the explored root is the page's own choice of folder.
   void record(const core::ExploreFolder& folder);
+  // Every listed copy of a verified group may be revealed and removed; the command that removes
+  // them also keeps one copy of each group, whatever the page asks.
+  void record(const core::VerifiedDuplicates& duplicates);
 
   // Why `target` may not be acted on as `use`, or nothing when it was reported as such. A name
   // that is not valid UTF-8 reaches the page with U+FFFD in place of its bytes, so its text could

@@ -110,6 +110,43 @@ OrderedJson to_json(const ExploreTrashResult& v) {
           {"disk_size", v.disk_size}};
 }
 
+OrderedJson to_json(const DuplicatesStatus& v) {
+  return {{"state", v.state},
+          {"root", v.root},
+          {"min_size", v.min_size},
+          {"files", v.files},
+          {"files_hashed", v.files_hashed},
+          {"bytes_to_hash", v.bytes_to_hash},
+          {"bytes_hashed", v.bytes_hashed},
+          {"current_file", v.current_file},
+          {"skipped", v.skipped},
+          {"groups", v.groups},
+          {"wasted_space", v.wasted_space},
+          {"elapsed_ms", v.elapsed_ms},
+          {"complete", v.complete},
+          {"error", v.error}};
+}
+
+OrderedJson to_json(const VerifiedFile& v) {
+  return {{"path", v.path},
+          {"name", v.name},
+          {"folder", v.folder},
+          {"modified", v.modified},
+          {"size", v.size}};
+}
+
+OrderedJson to_json(const VerifiedDuplicateGroup& v) {
+  return {{"id", v.id},
+          {"size", v.size},
+          {"count", v.count},
+          {"wasted_space", v.wasted_space},
+          {"files", to_json(v.files)}};
+}
+
+OrderedJson to_json(const VerifiedDuplicates& v) {
+  return {{"complete", v.complete}, {"skipped", v.skipped}, {"groups", to_json(v.groups)}};
+}
+
 std::string dump_compact(const OrderedJson& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }

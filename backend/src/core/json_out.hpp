@@ -25,6 +25,10 @@ OrderedJson to_json(const ExploreStatus& v);
 OrderedJson to_json(const ExploreEntry& v);
 OrderedJson to_json(const ExploreFolder& v);
 OrderedJson to_json(const ExploreTrashResult& v);
+OrderedJson to_json(const DuplicatesStatus& v);
+OrderedJson to_json(const VerifiedFile& v);
+OrderedJson to_json(const VerifiedDuplicateGroup& v);
+OrderedJson to_json(const VerifiedDuplicates& v);
 inline OrderedJson to_json(bool v) {
   return v;
 }

@@ -149,6 +149,48 @@ struct ExploreTrashResult {
   std::uint64_t disk_size = 0; // likewise, in allocated bytes
 };
 
+// Verified duplicates: the status of the verification job and the groups it verified by
+// content. A group's id stays the same for as long as its result is kept, also when copies of
+// other groups are moved to the trash.
+struct DuplicatesStatus {
+  std::string state; // idle, running, done, stopped or failed
+  std::string root;
+  std::uint64_t min_size = 0;
+  std::uint64_t files = 0;
+  std::uint64_t files_hashed = 0;
+  std::uint64_t bytes_to_hash = 0;
+  std::uint64_t bytes_hashed = 0;
+  std::string current_file;
+  std::uint64_t skipped = 0;
+  std::uint64_t groups = 0;
+  std::uint64_t wasted_space = 0;
+  std::uint64_t elapsed_ms = 0;
+  bool complete = false;
+  std::string error;
+};
+
+struct VerifiedFile {
+  std::string path;
+  std::string name;
+  std::string folder;
+  std::string modified;
+  std::uint64_t size = 0;
+};
+
+struct VerifiedDuplicateGroup {
+  std::uint64_t id = 0;
+  std::uint64_t size = 0;
+  std::uint64_t count = 0;
+  std::uint64_t wasted_space = 0;
+  std::vector<VerifiedFile> files;
+};
+
+struct VerifiedDuplicates {
+  bool complete = false;
+  std::uint64_t skipped = 0;
+  std::vector<VerifiedDuplicateGroup> groups;
+};
+
 // Commands that answer no value (uninstall, reveal) answer JSON null.
 struct Null {};
 
