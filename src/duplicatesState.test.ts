@@ -189,6 +189,7 @@ describe("Move selected to Trash", () => {
     expect(t.backend.names()).toEqual(["trash_verified_duplicates", "list_verified_duplicates"]);
     expect(t.deps.freed).toHaveBeenCalledWith(13 * MIB);
     expect(t.deps.notify).not.toHaveBeenCalled();
+    expect(t.store.getState().moved).toBe(true);
   });
 
   test.each([

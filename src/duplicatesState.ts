@@ -29,6 +29,8 @@ export interface DuplicatesData {
   /** The copy a click could not select because it is the last one of its group. */
   refused: string | null;
   trashing: boolean;
+  /** Whether copies were moved to the trash since the job ran. */
+  moved: boolean;
   /** Why the job or its result could not be had, in the backend's words. */
   error: string | null;
 }
@@ -51,6 +53,7 @@ export const initialDuplicatesData = (): DuplicatesData => ({
   selected: new Set(),
   refused: null,
   trashing: false,
+  moved: false,
   error: null,
 });
 
@@ -175,7 +178,7 @@ export function createDuplicatesState(deps: DuplicatesDeps) {
     starting = true;
     reads++;
     const mine = ++starts;
-    update({ result: null, selected: new Set(), refused: null, error: null });
+    update({ result: null, selected: new Set(), refused: null, moved: false, error: null });
     try {
       const status = await call("start_duplicates", { rootPath: root, minSize });
       if (mine !== starts) return;
@@ -266,7 +269,10 @@ export function createDuplicatesState(deps: DuplicatesDeps) {
     // Only what the answer says went is counted.
     const went = Math.max(0, Math.min(result.deleted_count, paths.length));
     const asked = paths.length + lossy.length;
-    if (went > 0) await deps.freed(bytes(result.freed_space));
+    if (went > 0) {
+      update({ moved: true });
+      await deps.freed(bytes(result.freed_space));
+    }
     const problems = [...result.errors, ...skipped];
     if (went < asked) {
       if (problems.length === 0) problems.push(NO_RESULT);

@@ -142,6 +142,7 @@ export const duplicates = {
         `the newest copy ${planted.newest} of a planted group is not the one kept`,
       );
     }
+    await sleep(1500); // the window's picture follows a large change of the page late
     await screenshot(driver, "19-duplicates-selected");
 
     const before = await trashed();

@@ -136,11 +136,10 @@ function Controls(props: DuplicatesProps & { data: DuplicatesData }) {
   ].filter((c, i, all) => c.value !== "" && all.findIndex((o) => o.value === c.value) === i);
   if (chosenRoot !== "" && !choices.some((c) => c.value === chosenRoot))
     choices.push({ value: chosenRoot, label: chosenRoot });
-  const field =
-    "rounded-lg border border-border-active bg-card py-1.5 px-2.5 font-sans text-[12px] text-text-main [color-scheme:dark] focus-visible:outline-2 focus-visible:outline-accent";
+  const field = fieldLook;
   return (
     <div className="mb-3 flex flex-wrap items-center gap-2.5">
-      <label className="flex items-center gap-2 text-[12px] text-text-muted">
+      <label className="relative flex items-center gap-2 text-[12px] text-text-muted">
         Folder
         <select
           data-testid="duplicates-root"
@@ -156,7 +155,7 @@ function Controls(props: DuplicatesProps & { data: DuplicatesData }) {
               if (chosen !== null) setRoot(chosen);
             });
           }}
-          className={mergeClasses(field, "max-w-[300px] cursor-pointer truncate")}
+          className={mergeClasses(field, selectLook, "max-w-[300px] truncate")}
         >
           {choices.map((c) => (
             <option key={c.value} value={c.value}>
@@ -165,6 +164,7 @@ function Controls(props: DuplicatesProps & { data: DuplicatesData }) {
           ))}
           {props.canChooseFolder && <option value={CHOOSE}>Choose folder…</option>}
         </select>
+        <Arrow />
       </label>
       <label className="flex items-center gap-2 text-[12px] text-text-muted">
         Files of at least
@@ -184,22 +184,25 @@ function Controls(props: DuplicatesProps & { data: DuplicatesData }) {
           className={mergeClasses(field, "w-[84px] font-mono", minSize === null && "border-danger")}
         />
       </label>
-      <select
-        aria-label="Unit of the smallest size"
-        data-testid="duplicates-min-unit"
-        value={unit}
-        disabled={running}
-        onChange={(event) => {
-          setUnit(event.target.value as Unit);
-        }}
-        className={mergeClasses(field, "cursor-pointer")}
-      >
-        {UNITS.map(([u]) => (
-          <option key={u} value={u}>
-            {u}
-          </option>
-        ))}
-      </select>
+      <span className="relative flex items-center">
+        <select
+          aria-label="Unit of the smallest size"
+          data-testid="duplicates-min-unit"
+          value={unit}
+          disabled={running}
+          onChange={(event) => {
+            setUnit(event.target.value as Unit);
+          }}
+          className={mergeClasses(field, selectLook)}
+        >
+          {UNITS.map(([u]) => (
+            <option key={u} value={u}>
+              {u}
+            </option>
+          ))}
+        </select>
+        <Arrow />
+      </span>
       {minSize === null && (
         <span
           id={hintId}
@@ -234,6 +237,19 @@ function Controls(props: DuplicatesProps & { data: DuplicatesData }) {
         )}
       </div>
     </div>
+  );
+}
+
+const fieldLook =
+  "rounded-lg border border-border-active bg-card py-1.5 px-2.5 font-sans text-[12px] text-text-main [color-scheme:dark] focus-visible:outline-2 focus-visible:outline-accent disabled:opacity-50";
+// The native look of a select differs from one engine to the next; the page draws its own arrow.
+const selectLook = "cursor-pointer appearance-none pr-7";
+
+function Arrow() {
+  return (
+    <span aria-hidden="true" className="pointer-events-none absolute right-2.5 text-[10px]">
+      ▾
+    </span>
   );
 }
 
@@ -303,7 +319,14 @@ function Verified(props: {
   if (groups.length === 0) {
     return (
       <Card>
-        <EmptyState glyph="✨" text="No files with the same content were found" />
+        <EmptyState
+          glyph="✨"
+          text={
+            data.moved
+              ? "No duplicate copies are left"
+              : "No files with the same content were found"
+          }
+        />
       </Card>
     );
   }
@@ -405,21 +428,24 @@ function Helpers(props: {
         >
           All but the one in folder
         </Button>
-        <select
-          aria-label="Folder whose copy is kept"
-          data-testid="duplicates-folder"
-          value={chosenFolder}
-          onChange={(event) => {
-            setFolder(event.target.value);
-          }}
-          className="max-w-[320px] cursor-pointer truncate rounded-lg border border-border-active bg-card px-2.5 py-1.5 font-sans text-[12px] text-text-main [color-scheme:dark] focus-visible:outline-2 focus-visible:outline-accent"
-        >
-          {folders.map((f) => (
-            <option key={f} value={f}>
-              {f}
-            </option>
-          ))}
-        </select>
+        <span className="relative flex items-center">
+          <select
+            aria-label="Folder whose copy is kept"
+            data-testid="duplicates-folder"
+            value={chosenFolder}
+            onChange={(event) => {
+              setFolder(event.target.value);
+            }}
+            className={mergeClasses(fieldLook, selectLook, "max-w-[320px] truncate")}
+          >
+            {folders.map((f) => (
+              <option key={f} value={f}>
+                {f}
+              </option>
+            ))}
+          </select>
+          <Arrow />
+        </span>
         <Button
           variant="ghost"
           data-testid="duplicates-clear"
@@ -554,7 +580,7 @@ function CopyRow(props: {
           aria-describedby={props.refused ? hintId : undefined}
           checked={props.checked}
           onChange={props.toggle}
-          className="size-4 shrink-0 cursor-pointer accent-[var(--color-accent)] focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-accent"
+          className="grid size-4 shrink-0 cursor-pointer appearance-none place-content-center rounded-[5px] border-2 border-text-dim bg-transparent before:text-[10px] before:leading-none before:font-bold before:text-white checked:border-accent checked:bg-accent checked:before:content-['✓'] focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-accent"
         />
         <div className="min-w-0 flex-1">
           <div className="truncate text-[13px]" title={props.path}>
