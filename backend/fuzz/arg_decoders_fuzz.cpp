@@ -19,8 +19,8 @@ using cindral::core::Json;
 using cindral::core::Result;
 
 constexpr std::string_view kCommand = "fuzzed_command";
-constexpr std::string_view kKeys[] = {"path",  "paths",    "items", "minSizeMb",
-                                      "quiet", "sizeMode", "depth", ""};
+constexpr std::string_view kKeys[] = {"path",     "paths", "items",    "minSizeMb", "minSize",
+                                      "rootPath", "quiet", "sizeMode", "depth",     ""};
 constexpr std::string_view kChoices[] = {"apparent", "disk"};
 
 bool has_nul(const std::string& text) {
@@ -57,6 +57,11 @@ void decode_all(const Json& payload, std::string_view key) {
   auto depth = cindral::core::arg_u64_in(src, key, 1, 2);
   check_error(depth, key);
   if (depth.ok() && (depth.value() < 1 || depth.value() > 2)) {
+    std::abort();
+  }
+  auto least_one = cindral::core::arg_u64_in(src, key, 1, UINT64_MAX); // a minimum size
+  check_error(least_one, key);
+  if (least_one.ok() && least_one.value() < 1) {
     std::abort();
   }
   auto list = cindral::core::arg_strings(src, key);
