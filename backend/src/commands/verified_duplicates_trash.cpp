@@ -86,6 +86,11 @@ std::optional<std::string> trash_copy(const KeptGroup& group,
                                       const std::vector<core::VerifiedCopy>& kept_copies,
                                       const core::VerifiedCopy& copy, const Env& env,
                                       core::DeleteResult& result) {
+  // Asked first, so that a copy the page was never shown costs no comparison; delete_items asks
+  // again before it moves anything.
+  if (auto refused = core::refusal_unreported(env, core::Reported::removable_item, copy.path)) {
+    return copy.path + ": " + *refused;
+  }
   if (auto reasons = no_identical_kept(kept_copies, copy, group.group.size)) {
     return copy.path + ": kept: no other copy of " + group_name(group) +
            " is still identical to it (" + *reasons + ")";
