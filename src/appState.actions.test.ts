@@ -1,7 +1,8 @@
 // The cleaning actions: Smart Clean run, quick actions, single delete, application actions.
 
 import { describe, expect, test, vi } from "vitest";
-import type { AppInfo } from "./records";
+import type { AppInfo, DuplicatesStatus } from "./records";
+import { GROUPS, jobStatus, MIB } from "./test/duplicatesFixture";
 import { deferred, file } from "./test/fakeBackend";
 import { done, REFRESH, storeWith } from "./test/store";
 
@@ -292,4 +293,36 @@ describe("applications", () => {
     expect(store.getState().installedApps).toEqual([app("Gimp")]);
     expect(logError).toHaveBeenCalledOnce();
   });
+});
+
+test("duplicate copies moved to the trash add what the answer freed to the freed total", async () => {
+  let push: (s: DuplicatesStatus) => void = () => undefined;
+  const { store, backend } = await storeWith(
+    {},
+    {
+      get_duplicates_status: jobStatus("idle", ""),
+      start_duplicates: jobStatus("running", "/home/ann"),
+      list_verified_duplicates: { complete: true, skipped: 0, groups: GROUPS },
+      trash_verified_duplicates: { freed_space: 4 * MIB, deleted_count: 2, errors: ["x: busy"] },
+    },
+    {
+      onDuplicatesProgress: (listener) => {
+        push = listener;
+        return () => undefined;
+      },
+    },
+  );
+  await store.verifyDuplicates();
+  expect(store.getState().view).toBe("duplicates");
+  push(jobStatus("done", "/home/ann"));
+  await vi.waitFor(() => {
+    expect(store.duplicates.getState().result).not.toBeNull();
+  });
+  store.duplicates.selectBy({ kind: "newest" });
+  await store.duplicates.trashSelected();
+  expect(store.getState().totalFreed).toBe(4 * MIB);
+  expect(store.getState().notices.map((n) => [n.tone, n.title])).toEqual([
+    ["partial", "2 of 6 duplicate copies moved to the Trash"],
+  ]);
+  expect(backend.names()).toEqual(expect.arrayContaining(REFRESH));
 });
