@@ -3,11 +3,13 @@
 //   large DIR [MB]       find_large_files (50 MB)    -> returned
 //   dups DIR             find_duplicates             -> groups
 //   held DIR             files the duplicate finder holds
+//   verify DIR [MIN]     find_verified_duplicates (1 byte) -> groups copies candidates skipped
 //   index DIR [THREADS]  the explore index (2 threads) -> see print_index
 //   idle                 nothing (the process baseline for memory figures)
 // and, on stderr, "elapsed SECONDS" of the work alone (for index, of the build), so the bench can
 // tell the walk from loading the process.
 #include "commands/commands.hpp"
+#include "core/duplicate_scan.hpp"
 #include "core/explore_index.hpp"
 #include "core/folder_size.hpp"
 #include "core/walk.hpp"
@@ -116,6 +118,26 @@ int print_index(const std::string& dir, unsigned threads) {
   return 0;
 }
 
+// The verification the duplicates screen runs, every file of at least `min_size` bytes.
+int print_verified(const std::string& dir, std::uint64_t min_size) {
+  core::DuplicateScanOptions options;
+  options.min_size = min_size;
+  core::DuplicateScanProgress progress;
+  const auto found = core::find_verified_duplicates(dir, options, progress);
+  if (!found.ok()) {
+    std::fprintf(stderr, "cindral-bench: %s\n", found.error().text.c_str());
+    return 1;
+  }
+  std::size_t copies = 0;
+  for (const core::VerifiedGroup& group : found.value().groups) {
+    copies += group.copies.size();
+  }
+  std::printf("%zu %zu %llu %llu\n", found.value().groups.size(), copies,
+              static_cast<unsigned long long>(found.value().candidates),
+              static_cast<unsigned long long>(found.value().skipped));
+  return 0;
+}
+
 int run(const std::string& mode, int argc, char** argv) {
   const std::string dir = argc > 2 ? argv[2] : "";
   const core::Env env;
@@ -131,10 +153,12 @@ int run(const std::string& mode, int argc, char** argv) {
     std::printf("%zu\n", groups.ok() ? groups.value().size() : 0);
   } else if (mode == "held") {
     std::printf("%llu\n", static_cast<unsigned long long>(held_files(dir)));
+  } else if (mode == "verify") {
+    return print_verified(dir, arg_or(argc, argv, 3, 1));
   } else if (mode == "index") {
     return print_index(dir, static_cast<unsigned>(arg_or(argc, argv, 3, 2)));
   } else if (mode != "idle") {
-    std::fprintf(stderr, "usage: cindral-bench size|large|dups|held|index|idle DIR [ARG]\n");
+    std::fprintf(stderr, "usage: cindral-bench size|large|dups|held|verify|index|idle DIR [ARG]\n");
     return 2;
   }
   return 0;

@@ -15,6 +15,7 @@ on the 20k tree that loading is a few per cent of a search. Targets are judged o
 where a row has it; the whole-process ratio stays beside it.
 """
 import argparse
+import json
 import os
 import re
 import shutil
@@ -44,8 +45,9 @@ def run_once(cmd, before=None):
 
 
 class Pairs:
-    def __init__(self, walls, cpus, ratios, cpu_ratios, ref_cpus, inside_ratios):
+    def __init__(self, walls, cpus, ratios, cpu_ratios, ref_cpus, inside_ratios, ref_walls):
         self.wall = statistics.median(walls)
+        self.ref_wall = statistics.median(ref_walls)
         self.cpu = statistics.median(cpus)
         self.ref_cpu = statistics.median(ref_cpus)
         self.whole = (statistics.median(ratios), min(ratios), max(ratios))
@@ -58,24 +60,29 @@ class Pairs:
         self.cpu_ratio = statistics.median(cpu_ratios)
 
 
-def paired(a, b, pairs, before=None, warm=True):
+def paired(a, b, pairs, before=None, warm=True, inside_over_whole=False):
+    """inside_over_whole: B reports no in-process time (another program), so A's in-process time
+    is set against B's whole process."""
     if warm:
         run_once(a, before)
         run_once(b, before)
-    walls, cpus, ratios, cpu_ratios, ref_cpus, inside_ratios = [], [], [], [], [], []
+    walls, cpus, ratios, cpu_ratios, ref_cpus, inside_ratios, ref_walls = [], [], [], [], [], [], []
     for i in range(pairs):
         if i % 2 == 0:
             ra, rb = run_once(a, before), run_once(b, before)
         else:
             rb, ra = run_once(b, before), run_once(a, before)
         walls.append(ra[0])
+        ref_walls.append(rb[0])
         cpus.append(ra[1])
         ref_cpus.append(rb[1])
         ratios.append(ra[0] / rb[0])
         cpu_ratios.append(ra[1] / rb[1] if rb[1] > 0 else float("nan"))
         if ra[2] is not None and rb[2]:
             inside_ratios.append(ra[2] / rb[2])
-    return Pairs(walls, cpus, ratios, cpu_ratios, ref_cpus, inside_ratios)
+        elif ra[2] is not None and inside_over_whole:
+            inside_ratios.append(ra[2] / rb[0])
+    return Pairs(walls, cpus, ratios, cpu_ratios, ref_cpus, inside_ratios, ref_walls)
 
 
 def verdict(result, target):
@@ -102,6 +109,11 @@ class Table:
         self.rows.append((workload, tree, tool, f"{result.wall:.3f}", spread(result.whole),
                           spread(result.inside), f"{result.cpu_ratio:.2f}", target,
                           verdict(result, target) if flag is None else flag))
+
+    def peer(self, workload, tree, tool, wall):
+        """The B side of the pairs just above, by its median wall time."""
+        self.rows.append((workload, tree, tool, f"{wall:.3f}", "B of the rows above", "", "", "",
+                          ""))
 
     def note(self, workload, tree, tool, text):
         self.rows.append((workload, tree, tool, "-", text, "", "", "", ""))
@@ -132,6 +144,44 @@ def peers():
             ("gdu", lambda t: ["gdu", "-n", "-p", t], "gdu -n -p (both cores)"),
             # -0: no progress screen; the walk and the export to /dev/null are the same.
             ("ncdu", lambda t: ["ncdu", "-0", "-o", "/dev/null", t], "ncdu -0 -o /dev/null")]
+
+
+def dup_peers():
+    """The usual duplicate finders, each verifying content as it does by default: jdupes and
+    fdupes hash and then compare byte for byte; rmlint hashes (blake2b, its default paranoia),
+    also looking for its other kinds of lint (empty files, broken links, ...), with its JSON
+    report to /dev/null and no script written."""
+    return [("jdupes", lambda t: ["jdupes", "-r", "-q", t], "jdupes -r -q"),
+            ("rmlint", lambda t: ["rmlint", t, "-o", "json:/dev/null"], "rmlint -o json:/dev/null"),
+            ("fdupes", lambda t: ["fdupes", "-r", "-q", t], "fdupes -r -q")]
+
+
+def file_sets(path_sets):
+    """Sets of paths as sets of (device, inode): names of one file are one, and a set that is
+    only names of one file is no set."""
+    sets = set()
+    for paths in path_sets:
+        files = frozenset((st.st_dev, st.st_ino) for st in map(os.lstat, paths))
+        if len(files) > 1:
+            sets.add(files)
+    return sets
+
+
+def jdupes_sets(tree):
+    """jdupes prints each set one path a line, sets apart by a blank line."""
+    sets = [[]]
+    for line in subprocess.run(["jdupes", "-r", "-q", tree], check=True, capture_output=True,
+                               text=True, errors="surrogateescape").stdout.splitlines():
+        if line:
+            sets[-1].append(line)
+        elif sets[-1]:
+            sets.append([])
+    return file_sets(s for s in sets if s)
+
+
+def our_sets(cli, tree):
+    report = json.loads(output_of([cli, "duplicates", tree, "--min-size", "1", "--json"]))
+    return file_sets([f["path"] for f in g["files"]] for g in report["groups"])
 
 
 class Bench:
@@ -204,6 +254,69 @@ class Bench:
         self.cpu_lines.append(
             f"  {name:5}{' cold' if cold else ''} ({entries} entries): " + ", ".join(
                 f"{label} {seconds / entries * 1e9:.0f} ns" for label, seconds in cpu.items()))
+
+    # ---- verified duplicates beside jdupes, rmlint and fdupes ----
+
+    def verified(self, name, tree, pairs, cold=False):
+        """Each peer in pairs with the in-process verification and with the whole CLI."""
+        bench, cli = self.args.bench, self.args.cli
+        before = drop_caches if cold else None
+        workload = "verified duplicates" + (", COLD" if cold else "")
+        ours = [("cindral-bench verify", [bench, "verify", tree])]
+        if not cold:
+            ours.append(("cindral-cli duplicates --json (+start)",
+                         [cli, "duplicates", tree, "--min-size", "1", "--json"]))
+        for tool, command, label in dup_peers():
+            if not shutil.which(tool):
+                self.table.note(workload, name, label, f"skipped: {tool} is not installed")
+                continue
+            walls = []
+            for our_label, our_command in ours:
+                result = paired(our_command, command(tree), pairs, before, warm=not cold,
+                                inside_over_whole=True)
+                self.table.add(workload, name, f"{our_label} / {tool}", result, "<= 1.00")
+                walls.append(result.ref_wall)
+            self.table.peer(workload, name, label, statistics.median(walls))
+
+    def verified_memory(self, name, tree):
+        """Peak RSS above each program's own baseline (the same program on an empty folder, or
+        the bench's idle mode), per candidate file (regular files of at least one byte, names of
+        one file counted once), median of 3."""
+        if not os.path.exists("/usr/bin/time"):
+            return ["  skipped: GNU time (/usr/bin/time) is not installed"]
+        bench, cli = self.args.bench, self.args.cli
+        groups, copies, candidates, _ = (int(v) for v in output_of([bench, "verify", tree]).split())
+        lines = [f"  {name}: {candidates} candidate files, {groups} verified groups of "
+                 f"{copies} files"]
+        tools = [("cindral-bench verify", lambda t: [bench, "verify", t] if t else [bench, "idle"]),
+                 ("cindral-cli duplicates", lambda t: [cli, "duplicates", t or empty, "--min-size",
+                                                       "1", "--json"])]
+        tools += [(label, lambda t, c=command: c(t or empty))
+                  for tool, command, label in dup_peers() if shutil.which(tool)]
+        figures = {}
+        with tempfile.TemporaryDirectory() as empty:
+            for label, command in tools:
+                base = statistics.median(peak_rss_kib(command(None), ok=(0, 1))
+                                         for _ in range(3))
+                peak = statistics.median(peak_rss_kib(command(tree)) for _ in range(3))
+                figures[label] = (base, peak, (peak - base) * 1024 / candidates)
+        best_peer = min(v[2] for k, v in figures.items() if not k.startswith("cindral"))
+        for label, (base, peak, per_file) in figures.items():
+            mark = ""
+            if label.startswith("cindral"):
+                mark = f" [target <= {best_peer:.0f}: {'ok' if per_file <= best_peer else 'MISS'}]"
+            lines.append(f"  {label:26} peak {peak:.0f} KiB, baseline {base:.0f} KiB: "
+                         f"{per_file:.0f} B per candidate{mark}")
+        return lines
+
+    def verified_sanity(self, tree):
+        ours, theirs = our_sets(self.args.cli, tree), jdupes_sets(tree)
+        if ours == theirs:
+            return (f"  the verified groups equal jdupes' sets: {len(ours)} sets of files "
+                    f"(device, inode), hard links of one file counted once on both sides")
+        self.notes.append(f"VERIFIED GROUPS DIFFER from jdupes' sets on {tree}: "
+                          f"{len(ours - theirs)} only ours, {len(theirs - ours)} only jdupes'")
+        return "  DIFFER (see the end)"
 
     # ---- memory and CPU of the index ----
 
@@ -285,6 +398,11 @@ class Bench:
     def run(self):
         started = time.monotonic()
         load = load_text()
+        dups = self.run_verified()
+        if self.args.only == "dups":
+            self.print_head(load, started)
+            self.print_verified(*dups)
+            return self.finish()
         self.start_up(self.trees["20k"][1])
         for name, (tree, pairs) in self.trees.items():
             warm(tree, self.args.ref)
@@ -309,16 +427,7 @@ class Bench:
             cold = f"skipped: the caches cannot be dropped here ({DROP_CACHES} is not writable)"
         else:
             self.explore("200k", self.trees["200k"][0], 3, cold=True)
-        print(f"Paired runs; ratio = median of A/B per pair (min-max of the pairs), A = the tool, "
-              f"B = the reference walker (refwalk, one thread, the same work: size, large or "
-              f"dups), whole processes; in-process = the same for the work alone, as our "
-              f"programs report it (targets go by it where present; '> index (2)' compares whole "
-              f"processes). Warm cache unless COLD. Load average at the start {load}, at the end "
-              f"{load_text()} ({os.cpu_count()} cores); {time.monotonic() - started:.0f} s.")
-        if busy(load) or busy(load_text()):
-            print("The machine was busy: wall ratios, and most of all those of two threads, "
-                  "say less than the CPU ratios here.")
-        print()
+        self.print_head(load, started)
         self.table.print()
         if cold:
             print(f"\nCold-cache rows {cold}.")
@@ -331,6 +440,56 @@ class Bench:
         print("\n".join(memory))
         print("\nSystem calls:")
         print(calls)
+        self.print_verified(*dups)
+        self.finish()
+
+    def run_verified(self):
+        """The verified-duplicates rows go in a table of their own (their B is another tool)."""
+        main, self.table = self.table, Table()
+        name = "dups-q" if self.quick else "dups"
+        tree, pairs = self.args.dups, 3 if self.quick else 5
+        self.verified(name, tree, pairs)
+        memory = self.verified_memory(name, tree)
+        sanity = self.verified_sanity(tree)
+        if self.quick:
+            cold = "skipped in quick mode"
+        elif not can_drop_caches():
+            cold = f"skipped: the caches cannot be dropped here ({DROP_CACHES} is not writable)"
+        else:
+            cold = None
+            self.verified(name, tree, 2, cold=True)
+        rows, self.table = self.table, main
+        return rows, memory, sanity, cold
+
+    def print_verified(self, rows, memory, sanity, cold):
+        print("\nVerified duplicates (every file of at least 1 byte) beside the usual finders: "
+              "A = ours, B = the tool in the row below them; cindral-bench verify's in-process "
+              "column is its work alone over B's whole process, and its target goes by that; "
+              "the CLI's by whole processes. Target: faster than every peer.")
+        print()
+        rows.print()
+        if cold:
+            print(f"\nCold-cache rows {cold}.")
+        print("\nPeak RSS of the verification (GNU time, median of 3; baseline = the same "
+              "program on an empty folder, cindral-bench idle for the bench; target: no more per "
+              "candidate than the leanest peer):")
+        print("\n".join(memory))
+        print("\nGroups against jdupes:")
+        print(sanity)
+
+    def print_head(self, load, started):
+        print(f"Paired runs; ratio = median of A/B per pair (min-max of the pairs), A = the tool, "
+              f"B = the reference walker (refwalk, one thread, the same work: size, large or "
+              f"dups), whole processes; in-process = the same for the work alone, as our "
+              f"programs report it (targets go by it where present; '> index (2)' compares whole "
+              f"processes). Warm cache unless COLD. Load average at the start {load}, at the end "
+              f"{load_text()} ({os.cpu_count()} cores); {time.monotonic() - started:.0f} s.")
+        if busy(load) or busy(load_text()):
+            print("The machine was busy: wall ratios, and most of all those of two threads, "
+                  "say less than the CPU ratios here.")
+        print()
+
+    def finish(self):
         for note in self.notes:
             print(f"\n{note}")
         if self.notes:
@@ -348,10 +507,13 @@ def ahead_of(build, tool):
     return "BEHIND"
 
 
-def peak_rss_kib(cmd):
+def peak_rss_kib(cmd, ok=(0,)):
     """GNU time's figure: wait4 in this process would count the forked Python before exec."""
-    err = subprocess.run(["/usr/bin/time", "-f", "%M"] + cmd, check=True,
-                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True).stderr
+    run = subprocess.run(["/usr/bin/time", "-f", "%M"] + cmd, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.PIPE, text=True)
+    if run.returncode not in ok:
+        raise SystemExit(f"failed: {' '.join(cmd)}")
+    err = run.stderr
     return int(err.strip().splitlines()[-1])
 
 
@@ -381,8 +543,9 @@ def load_text():
 
 def main():
     parser = argparse.ArgumentParser()
-    for flag in ("--bench", "--cli", "--ref", "--trees", "--big", "--quick"):
+    for flag in ("--bench", "--cli", "--ref", "--trees", "--big", "--quick", "--dups"):
         parser.add_argument(flag, required=True)
+    parser.add_argument("--only", default="", help="dups: the verified-duplicates rows alone")
     Bench(parser.parse_args()).run()
 
 
