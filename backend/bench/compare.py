@@ -150,10 +150,13 @@ def dup_peers():
     """The usual duplicate finders, each verifying content as it does by default: jdupes and
     fdupes hash and then compare byte for byte; rmlint hashes (blake2b, its default paranoia),
     also looking for its other kinds of lint (empty files, broken links, ...), with its JSON
-    report to /dev/null and no script written."""
-    return [("jdupes", lambda t: ["jdupes", "-r", "-q", t], "jdupes -r -q"),
-            ("rmlint", lambda t: ["rmlint", t, "-o", "json:/dev/null"], "rmlint -o json:/dev/null"),
-            ("fdupes", lambda t: ["fdupes", "-r", "-q", t], "fdupes -r -q")]
+    report to /dev/null and no script written. rmlint syncs every file it reads and takes tens of
+    seconds on the full tree where the others take one to a few, so it gets fewer pairs (last
+    field: the share of the pairs, at least one)."""
+    return [("jdupes", lambda t: ["jdupes", "-r", "-q", t], "jdupes -r -q", 1),
+            ("rmlint", lambda t: ["rmlint", t, "-o", "json:/dev/null"], "rmlint -o json:/dev/null",
+             0.4),
+            ("fdupes", lambda t: ["fdupes", "-r", "-q", t], "fdupes -r -q", 1)]
 
 
 def file_sets(path_sets):
@@ -258,22 +261,23 @@ class Bench:
     # ---- verified duplicates beside jdupes, rmlint and fdupes ----
 
     def verified(self, name, tree, pairs, cold=False):
-        """Each peer in pairs with the in-process verification and with the whole CLI."""
+        """Each peer in pairs with the in-process verification; the fastest (jdupes) also with
+        the whole CLI, warm."""
         bench, cli = self.args.bench, self.args.cli
         before = drop_caches if cold else None
         workload = "verified duplicates" + (", COLD" if cold else "")
-        ours = [("cindral-bench verify", [bench, "verify", tree])]
-        if not cold:
-            ours.append(("cindral-cli duplicates --json (+start)",
-                         [cli, "duplicates", tree, "--min-size", "1", "--json"]))
-        for tool, command, label in dup_peers():
+        for tool, command, label, share in dup_peers():
             if not shutil.which(tool):
                 self.table.note(workload, name, label, f"skipped: {tool} is not installed")
                 continue
+            ours = [("cindral-bench verify", [bench, "verify", tree])]
+            if not cold and tool == "jdupes":
+                ours.append(("cindral-cli duplicates --json (+start)",
+                             [cli, "duplicates", tree, "--min-size", "1", "--json"]))
             walls = []
             for our_label, our_command in ours:
-                result = paired(our_command, command(tree), pairs, before, warm=not cold,
-                                inside_over_whole=True)
+                result = paired(our_command, command(tree), max(1, round(pairs * share)), before,
+                                warm=not cold, inside_over_whole=True)
                 self.table.add(workload, name, f"{our_label} / {tool}", result, "<= 1.00")
                 walls.append(result.ref_wall)
             self.table.peer(workload, name, label, statistics.median(walls))
@@ -281,7 +285,7 @@ class Bench:
     def verified_memory(self, name, tree):
         """Peak RSS above each program's own baseline (the same program on an empty folder, or
         the bench's idle mode), per candidate file (regular files of at least one byte, names of
-        one file counted once), median of 3."""
+        one file counted once), median of 3 (of 1 for rmlint on the tree)."""
         if not os.path.exists("/usr/bin/time"):
             return ["  skipped: GNU time (/usr/bin/time) is not installed"]
         bench, cli = self.args.bench, self.args.cli
@@ -291,14 +295,15 @@ class Bench:
         tools = [("cindral-bench verify", lambda t: [bench, "verify", t] if t else [bench, "idle"]),
                  ("cindral-cli duplicates", lambda t: [cli, "duplicates", t or empty, "--min-size",
                                                        "1", "--json"])]
-        tools += [(label, lambda t, c=command: c(t or empty))
-                  for tool, command, label in dup_peers() if shutil.which(tool)]
+        tools = [(label, command, 3) for label, command in tools]
+        tools += [(label, lambda t, c=command: c(t or empty), 3 if share == 1 else 1)
+                  for tool, command, label, share in dup_peers() if shutil.which(tool)]
         figures = {}
         with tempfile.TemporaryDirectory() as empty:
-            for label, command in tools:
+            for label, command, runs in tools:
                 base = statistics.median(peak_rss_kib(command(None), ok=(0, 1))
                                          for _ in range(3))
-                peak = statistics.median(peak_rss_kib(command(tree)) for _ in range(3))
+                peak = statistics.median(peak_rss_kib(command(tree)) for _ in range(runs))
                 figures[label] = (base, peak, (peak - base) * 1024 / candidates)
         best_peer = min(v[2] for k, v in figures.items() if not k.startswith("cindral"))
         for label, (base, peak, per_file) in figures.items():
@@ -470,7 +475,7 @@ class Bench:
         rows.print()
         if cold:
             print(f"\nCold-cache rows {cold}.")
-        print("\nPeak RSS of the verification (GNU time, median of 3; baseline = the same "
+        print("\nPeak RSS of the verification (GNU time, median of 3, rmlint 1; baseline = the same "
               "program on an empty folder, cindral-bench idle for the bench; target: no more per "
               "candidate than the leanest peer):")
         print("\n".join(memory))
