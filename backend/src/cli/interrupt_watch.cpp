@@ -11,6 +11,8 @@ namespace cindral::cli {
 namespace {
 
 constexpr long kTickNanoseconds = 200'000'000;
+// Sent to the watcher only, by the watch's end; never a stop request.
+constexpr int kWakeSignal = SIGUSR1;
 
 } // namespace
 
@@ -18,12 +20,16 @@ InterruptWatch::InterruptWatch(std::atomic<bool>& stop, std::function<void()> dr
     : stop_(stop), draw_(std::move(draw)) {
   sigemptyset(&set_);
   sigaddset(&set_, SIGINT);
+  sigaddset(&set_, kWakeSignal);
   pthread_sigmask(SIG_BLOCK, &set_, &old_);
   watcher_ = std::thread([this] { watch(); });
 }
 
 InterruptWatch::~InterruptWatch() {
   done_ = true;
+  // Wakes the watcher at once rather than at its next tick, which would add up to a tick to
+  // every run of the command.
+  pthread_kill(watcher_.native_handle(), kWakeSignal);
   watcher_.join();
   // A Ctrl+C that came as the run ended would otherwise kill the process on unblocking, before
   // the report of a run that did finish is written.

@@ -14,7 +14,9 @@
 
 namespace cindral::core {
 
-inline constexpr std::size_t kContentBufferSize = std::size_t{1024} * 1024;
+// Large enough that the kernel's read-ahead keeps a sequential read streaming; one per reading
+// thread, so it is most of what the job holds above the candidates themselves.
+inline constexpr std::size_t kContentBufferSize = std::size_t{256} * 1024;
 inline constexpr std::uint64_t kEdgeBlock = 4096;
 
 // What identifies one state of a file: a write changes the size or the times, a replacement
