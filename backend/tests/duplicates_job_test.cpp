@@ -2,6 +2,7 @@
 // and its jobs, the verification running as a long job held at a gate until the test opens it,
 // its statuses pushed as the page gets them.
 #include "commands/dispatch.hpp"
+#include "support/job_pushes.hpp"
 #include "support/temp_tree.hpp"
 
 #include <condition_variable>
@@ -17,57 +18,6 @@ namespace {
 using nlohmann::json;
 namespace fs = std::filesystem;
 
-class Gate {
-public:
-  void open() {
-    const std::lock_guard lock(mutex_);
-    open_ = true;
-    changed_.notify_all();
-  }
-  void pass() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return open_; });
-  }
-
-private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool open_ = false;
-};
-
-// The pushed statuses, each checked to be the duplicates job's.
-class Pushes {
-public:
-  cmd::Jobs::Sink sink() {
-    return [this](std::string_view job, const std::string& status) {
-      const std::lock_guard lock(mutex_);
-      EXPECT_EQ(job, "duplicates");
-      seen_.push_back(json::parse(status));
-      changed_.notify_all();
-    };
-  }
-  // The first pushed status of `root` that is no longer running.
-  json wait_end(const std::string& root) {
-    std::unique_lock lock(mutex_);
-    json found;
-    changed_.wait(lock, [&] {
-      for (const auto& status : seen_) {
-        if (status["root"] == root && status["state"] != "running") {
-          found = status;
-          return true;
-        }
-      }
-      return false;
-    });
-    return found;
-  }
-
-private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<json> seen_;
-};
-
 // home/data: 3 × 5000 bytes in a/, b/, c/ (group 1); 2 × 3000 bytes, x.txt and y.txt (group 2).
 struct Window {
   TempTree tree;
@@ -76,7 +26,7 @@ struct Window {
   core::Env env = env_for_home(home);
   std::string five = std::string(5000, 'f');
   Gate gate;
-  Pushes pushes;
+  Pushes pushes{"duplicates"};
   // Set by a test to stop the run when the second size class is about to be read.
   bool stop_after_first_class = false;
   std::uint64_t first_size = 0;

@@ -4,6 +4,7 @@
 // runs them, through the dispatcher, against the index build running as a long job.
 #include "commands/commands.hpp"
 #include "commands/dispatch.hpp"
+#include "support/job_pushes.hpp"
 #include "support/temp_tree.hpp"
 
 #include <algorithm>
@@ -323,61 +324,10 @@ TEST(ExploreTrash, RefusalsAndFailuresChangeNothing) {
 
 // The commands as the window runs them: the dispatcher with the run's record and its jobs. The
 // index build waits at a gate until the test opens it.
-class Gate {
-public:
-  void open() {
-    const std::lock_guard lock(mutex_);
-    open_ = true;
-    changed_.notify_all();
-  }
-  void pass() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return open_; });
-  }
-
-private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool open_ = false;
-};
-
-// The pushed statuses, as the page would get them.
-class Pushes {
-public:
-  cmd::Jobs::Sink sink() {
-    return [this](std::string_view job, const std::string& status) {
-      const std::lock_guard lock(mutex_);
-      EXPECT_EQ(job, "explore");
-      seen_.push_back(json::parse(status));
-      changed_.notify_all();
-    };
-  }
-  // The first pushed status of `root` that is no longer running.
-  json wait_end(const std::string& root) {
-    std::unique_lock lock(mutex_);
-    json found;
-    changed_.wait(lock, [&] {
-      for (const auto& status : seen_) {
-        if (status["root"] == root && status["state"] != "running") {
-          found = status;
-          return true;
-        }
-      }
-      return false;
-    });
-    return found;
-  }
-
-private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<json> seen_;
-};
-
 struct Window {
   Fixture f;
   Gate gate;
-  Pushes pushes;
+  Pushes pushes{"explore"};
   cmd::ReportedItems reported;
   cmd::Jobs jobs{pushes.sink(),
                  [this](const std::string& root, const core::IndexBuildOptions& options,
