@@ -1,0 +1,33 @@
+// The words that differ between the platforms the page runs on: a Linux desktop says "Trash"
+// and "Show in Files" where Windows says "Recycle Bin" and "Open in Explorer". The host names
+// its platform before the page renders; every text that names such a thing comes from here.
+
+export type Platform = "linux" | "windows";
+
+const WORDS = {
+  trash: { windows: "Recycle Bin", linux: "Trash" },
+  theTrash: { windows: "the Recycle Bin", linux: "the Trash" },
+  moveToTrash: { windows: "Move to Recycle Bin", linux: "Move to Trash" },
+  moveToTrashQuestion: { windows: "Move to Recycle Bin?", linux: "Move to Trash?" },
+  emptyTrash: { windows: "Empty Recycle Bin", linux: "Empty Trash" },
+  checkingTrash: { windows: "Checking Recycle Bin...", linux: "Checking Trash..." },
+  showInFolder: { windows: "Open in Explorer", linux: "Show in Files" },
+  fileManager: { windows: "Explorer", linux: "Files" },
+} as const satisfies Record<string, Record<Platform, string>>;
+
+export type WordKey = keyof typeof WORDS;
+
+let current: Platform = "windows";
+
+export function setPlatform(platform: Platform): void {
+  current = platform;
+}
+
+export function platform(): Platform {
+  return current;
+}
+
+/** The platform's word for `key`. */
+export function word(key: WordKey): string {
+  return WORDS[key][current];
+}
