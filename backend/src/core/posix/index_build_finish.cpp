@@ -11,9 +11,6 @@
 namespace cindral::core {
 namespace {
 
-constexpr std::array kGroups = {TypeGroup::Other,    TypeGroup::Media,        TypeGroup::Documents,
-                                TypeGroup::Archives, TypeGroup::Applications, TypeGroup::Cache};
-
 // Folders still without a listing were never read: the build stopped first. True when none.
 bool mark_unread(ExploreIndex::Store& store) {
   bool complete = true;
@@ -64,13 +61,38 @@ void count_links_once(ExploreIndex::Store& store, std::vector<LinkedFile>& links
   store.link_starts.push_back(static_cast<std::uint32_t>(store.link_ids.size()));
 }
 
+constexpr std::size_t kGroupCount = 6; // TypeGroup's values, Other through Cache
+static_assert(static_cast<std::size_t>(TypeGroup::Cache) + 1 == kGroupCount);
+using GroupBytes = std::array<std::uint64_t, kGroupCount>;
+
+// A folder keeps the group holding most of its file bytes, the first in TypeGroup's order on a
+// tie, and Other when it holds none.
+TypeGroup dominant_group(const GroupBytes& bytes) {
+  std::size_t best = 0;
+  for (std::size_t g = 1; g < kGroupCount; ++g) {
+    best = bytes[g] > bytes[best] ? g : best;
+  }
+  return static_cast<TypeGroup>(best);
+}
+
+// Sums sizes, item counts and each group's file bytes bottom-up in one pass; a folder's group is
+// chosen as soon as everything below it has been added.
 void sum_totals(ExploreIndex::Store& store) {
+  std::vector<GroupBytes> bytes(store.folder_count);
   for (std::size_t id = store.entry_count; id-- > 1;) {
-    const IndexEntry& e = store.entries[id];
+    IndexEntry& e = store.entries[id];
     IndexEntry& parent = store.entries[e.parent];
+    GroupBytes& into = bytes[parent.folder];
     std::uint32_t items = 1;
     if (e.kind == IndexKind::Folder) {
       items += store.folders[e.folder].items;
+      const GroupBytes& own = bytes[e.folder];
+      for (std::size_t g = 0; g < kGroupCount; ++g) {
+        into[g] += own[g];
+      }
+      e.group = dominant_group(own);
+    } else if (!e.counted_elsewhere) {
+      into[static_cast<std::size_t>(e.group)] += e.size;
     }
     store.folders[parent.folder].items += items;
     if (!e.counted_elsewhere) {
@@ -78,32 +100,8 @@ void sum_totals(ExploreIndex::Store& store) {
       parent.disk += e.disk;
     }
   }
-}
-
-// One pass per group sums that group's file bytes into every folder; a folder keeps the group
-// with the most, Other when it holds no file bytes at all.
-void choose_folder_groups(ExploreIndex::Store& store) {
-  std::vector<std::uint64_t> bytes(store.folder_count);
-  std::vector<std::uint64_t> best(store.folder_count);
-  for (const TypeGroup group : kGroups) {
-    std::fill(bytes.begin(), bytes.end(), 0);
-    for (std::size_t id = store.entry_count; id-- > 1;) {
-      const IndexEntry& e = store.entries[id];
-      std::uint64_t add = 0;
-      if (e.kind == IndexKind::Folder) {
-        add = bytes[e.folder];
-      } else if (e.group == group && !e.counted_elsewhere) {
-        add = e.size;
-      }
-      bytes[store.entries[e.parent].folder] += add;
-    }
-    for (std::size_t id = 0; id < store.entry_count; ++id) {
-      IndexEntry& e = store.entries[id];
-      if (e.kind == IndexKind::Folder && bytes[e.folder] > best[e.folder]) {
-        best[e.folder] = bytes[e.folder];
-        e.group = group;
-      }
-    }
+  if (store.entry_count > 0) {
+    store.entries[0].group = dominant_group(bytes[store.entries[0].folder]);
   }
 }
 
@@ -114,7 +112,6 @@ bool finish_index(ExploreIndex::Store& store, std::vector<LinkedFile>& links) {
     store.complete = mark_unread(store);
     count_links_once(store, links);
     sum_totals(store);
-    choose_folder_groups(store);
     return true;
   } catch (const std::bad_alloc&) {
     return false;
