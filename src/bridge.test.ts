@@ -52,6 +52,19 @@ describe("with the host", () => {
   });
 });
 
+describe("the host's platform", () => {
+  test.each([
+    ["a Linux host", { platform: "linux" }, "linux"],
+    ["a Windows host", { platform: "windows" }, "windows"],
+    ["a host that names none", {}, "windows"],
+    ["a host that names an unknown one", { platform: "plan9" }, "windows"],
+    ["no host (the browser's mock machine)", undefined, "windows"],
+  ] as const)("%s speaks %s", async (_, host, expected) => {
+    const bridge = await loadBridge(host && { invoke: vi.fn(), ...host });
+    expect(bridge.hostPlatform()).toBe(expected);
+  });
+});
+
 describe("without the host", () => {
   const warn = vi.fn();
   beforeEach(() => {

@@ -3,9 +3,12 @@
 
 import { mockCommand } from "./mockBackend";
 import { JOB_EVENT, type CallCommand, type CommandName, type JobStatusTable } from "./records";
+import type { Platform } from "./words";
 
 /** What the window host injects (frozen) before the page's script runs. */
 export interface CindralHost {
+  /** Which desktop the host runs on; it picks the words the page uses (Trash, Show in Files). */
+  platform?: string;
   invoke(name: string, args: Record<string, unknown>): Promise<unknown>;
   minimize(): unknown;
   toggleMaximize(): unknown;
@@ -25,6 +28,15 @@ const host: CindralHost | undefined = typeof window === "undefined" ? undefined 
 
 /** Whether the page runs inside the window host; decided once, when the script loads. */
 export const hostPresent: boolean = host !== undefined;
+
+/**
+ * The platform the host names. In a plain browser the page shows the mock's Windows machine, so
+ * it speaks Windows; a host that names nothing known is taken as Windows too, whose words the
+ * product started with.
+ */
+export function hostPlatform(): Platform {
+  return host?.platform === "linux" ? "linux" : "windows";
+}
 
 export const callCommand = ((name: CommandName, args?: Record<string, unknown>) => {
   if (host) return host.invoke(name, args ?? {});

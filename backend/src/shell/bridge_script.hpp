@@ -11,6 +11,7 @@ inline constexpr std::string_view kMessageHandlerName = "cindral";
 // Every call answers with a promise; a message that cannot be written (a cyclic argument object)
 // rejects instead of throwing. The handler is captured before any page script runs. Long jobs
 // report to the page the other way, as "cindral:job" events on window (job_events.hpp).
+// `platform` picks the page's words (Trash, Show in Files); this host only runs on Linux.
 inline constexpr std::string_view kBridgeScript = R"js((() => {
   "use strict";
   const handler = window.webkit.messageHandlers.cindral;
@@ -22,6 +23,7 @@ inline constexpr std::string_view kBridgeScript = R"js((() => {
     }
   };
   const host = Object.freeze({
+    platform: "linux",
     invoke: (name, args) => post({ invoke: String(name), args: args === undefined ? {} : args }),
     minimize: () => post({ window: "minimize" }),
     toggleMaximize: () => post({ window: "toggleMaximize" }),
