@@ -13,6 +13,12 @@ const WORDS = {
   checkingTrash: { windows: "Checking Recycle Bin...", linux: "Checking Trash..." },
   showInFolder: { windows: "Open in Explorer", linux: "Show in Files" },
   fileManager: { windows: "Explorer", linux: "Files" },
+  theTrashTitle: { windows: "The Recycle Bin", linux: "The Trash" },
+  /** What the uninstaller may ask of the user before it removes the application. */
+  uninstallPrompt: {
+    windows: "Windows may prompt for confirmation.",
+    linux: "The system may ask for your password.",
+  },
 } as const satisfies Record<string, Record<Platform, string>>;
 
 export type WordKey = keyof typeof WORDS;
