@@ -1,7 +1,7 @@
 // Formatting helpers: sizes, glyphs, usage colours and ages at their edges.
 
 import { describe, expect, test } from "vitest";
-import { fileIcon, formatSize, timeAgo, usageColor, usedPercentage } from "./format";
+import { fileIcon, formatSize, plural, timeAgo, usageColor, usedPercentage } from "./format";
 
 describe("formatSize", () => {
   test.each([
@@ -65,9 +65,11 @@ describe("timeAgo", () => {
     ["24 h", hoursAgo(24), "Yesterday"],
     ["47 h", hoursAgo(47), "Yesterday"],
     ["29 days", hoursAgo(29 * 24), "29 days ago"],
-    ["30 days", hoursAgo(30 * 24), "1 months ago"],
+    ["30 days", hoursAgo(30 * 24), "1 month ago"],
+    ["60 days", hoursAgo(60 * 24), "2 months ago"],
     ["364 days", hoursAgo(364 * 24), "12 months ago"],
-    ["400 days", hoursAgo(400 * 24), "1 years ago"],
+    ["400 days", hoursAgo(400 * 24), "1 year ago"],
+    ["800 days", hoursAgo(800 * 24), "2 years ago"],
     ["in the future", hoursAgo(-30), "Today"],
   ])("%s", (_case, text, phrase) => {
     expect(timeAgo(text, now)).toBe(phrase);
@@ -77,5 +79,19 @@ describe("timeAgo", () => {
     // 11:30 UTC is half an hour before `now` wherever the test runs.
     expect(timeAgo("2025-06-15T11:30:00", now)).toBe("Today");
     expect(timeAgo("2025-06-14T11:30:00", now)).toBe("Yesterday");
+  });
+});
+
+describe("plural", () => {
+  test.each([
+    [0, "item", undefined, "0 items"],
+    [1, "item", undefined, "1 item"],
+    [2, "item", undefined, "2 items"],
+    [null, "app", undefined, "0 apps"],
+    [1, "copy", "copies", "1 copy"],
+    [3, "copy", "copies", "3 copies"],
+    [12_345, "file", undefined, `${(12_345).toLocaleString()} files`],
+  ])("%s %s", (count, one, many, text) => {
+    expect(plural(count, one, many)).toBe(text);
   });
 });

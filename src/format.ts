@@ -17,6 +17,15 @@ export function formatCount(count: number | null | undefined): string {
   return (count ?? 0).toLocaleString();
 }
 
+/**
+ * A count and its noun, singular for exactly one: "1 item", "2 items". `many` defaults to `one`
+ * with an "s".
+ */
+export function plural(count: number | null | undefined, one: string, many = `${one}s`): string {
+  const n = count ?? 0;
+  return `${formatCount(n)} ${n === 1 ? one : many}`;
+}
+
 const iconTable: [string[], string][] = [
   [["exe", "dll"], "⚙️"],
   [["msi"], "📦"],
@@ -75,7 +84,7 @@ export function timeAgo(text: string | null | undefined, now: number = Date.now(
   const days = Math.max(0, Math.floor((now - then) / DAY_MS));
   if (days === 0) return "Today";
   if (days === 1) return "Yesterday";
-  if (days < 30) return `${days} days ago`;
-  if (days < 365) return `${Math.floor(days / 30)} months ago`;
-  return `${Math.floor(days / 365)} years ago`;
+  if (days < 30) return `${plural(days, "day")} ago`;
+  if (days < 365) return `${plural(Math.floor(days / 30), "month")} ago`;
+  return `${plural(Math.floor(days / 365), "year")} ago`;
 }

@@ -11,6 +11,9 @@ const WORDS = {
   moveToTrashQuestion: { windows: "Move to Recycle Bin?", linux: "Move to Trash?" },
   emptyTrash: { windows: "Empty Recycle Bin", linux: "Empty Trash" },
   checkingTrash: { windows: "Checking Recycle Bin...", linux: "Checking Trash..." },
+  moveSelectedToTrash: { windows: "Move selected to Recycle Bin", linux: "Move selected to Trash" },
+  /** The short button of a list row that sends its item to the bin. */
+  trashButton: { windows: "Delete", linux: "Trash" },
   showInFolder: { windows: "Open in Explorer", linux: "Show in Files" },
   fileManager: { windows: "Explorer", linux: "Files" },
   theTrashTitle: { windows: "The Recycle Bin", linux: "The Trash" },
