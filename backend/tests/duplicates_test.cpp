@@ -86,6 +86,22 @@ TEST(FindDuplicates, keeps_the_fifty_groups_that_waste_most) {
   }
 }
 
+// Equal waste from different sizes: three copies of 30 000 bytes and two of 60 000 waste
+// 60 000 each; the larger size comes first, so the answer is the same on every run.
+TEST(FindDuplicates, equal_waste_puts_the_larger_size_first) {
+  test::TempTree tree;
+  for (int i = 0; i < 3; ++i) {
+    tree.file("a/s" + std::to_string(i), 30000);
+  }
+  tree.file("b/l0", 60000);
+  tree.file("b/l1", 60000);
+  const auto groups = dups(tree.root());
+  ASSERT_EQ(groups.size(), 2U);
+  EXPECT_EQ(groups[0].wasted_space, groups[1].wasted_space);
+  EXPECT_EQ(groups[0].size, 60000U);
+  EXPECT_EQ(groups[1].size, 30000U);
+}
+
 TEST(FindDuplicates, depth_five_counts_and_links_are_not_walked_through) {
   test::TempTree tree, other;
   tree.file("1/2/3/4/at_five", 30000);

@@ -103,9 +103,11 @@ TEST(FindLargeFiles, keeps_the_largest_100_of_the_first_200_met) {
   EXPECT_EQ(sizes, first_200);
 }
 
+// Forty equal files: more than an unstable sort leaves in place (it only insertion-sorts runs
+// of up to 16), so a sort that loses the walk order shows here.
 TEST(FindLargeFiles, equal_sizes_keep_walk_order) {
   test::TempTree tree;
-  for (int i = 0; i < 12; ++i) {
+  for (int i = 0; i < 40; ++i) {
     tree.file("d/same" + std::to_string(i), kMb);
   }
   tree.file("d/bigger", 2 * kMb);
