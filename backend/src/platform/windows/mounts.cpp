@@ -2,7 +2,7 @@
 // root or a folder where a volume is mounted); it is known by volume serial number and file index.
 #include "platform/mounts.hpp"
 
-#include "platform/windows/wide_text.hpp"
+#include "core/windows/wide_text.hpp"
 
 #include <string>
 #include <windows.h>
@@ -10,7 +10,7 @@
 namespace cindral::platform {
 
 bool is_mount_point(const std::string& path) {
-  std::wstring wide = widen(path);
+  std::wstring wide = core::widen(path);
   if (wide.empty()) {
     return false;
   }
@@ -25,7 +25,7 @@ bool is_mount_point(const std::string& path) {
 }
 
 std::optional<FolderId> folder_id(const std::string& path) {
-  const std::wstring wide = widen(path);
+  const std::wstring wide = core::widen(path);
   // FILE_FLAG_OPEN_REPARSE_POINT: a link or junction is looked at itself, never followed.
   HANDLE handle = CreateFileW(
       wide.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,

@@ -1,9 +1,9 @@
 // Windows: the profile and Downloads known folders, the temp folders, and PowerShell as the
 // script runner. Paths come back as UTF-16 and are turned into UTF-8 here, ill-formed UTF-16
 // becoming U+FFFD.
+#include "core/windows/wide_text.hpp"
 #include "platform/environment.hpp"
 #include "platform/windows/powershell_runner.hpp"
-#include "platform/windows/wide_text.hpp"
 
 #include <string>
 #include <utility>
@@ -21,7 +21,7 @@ std::string known_folder(REFKNOWNFOLDERID id) {
   PWSTR path = nullptr;
   std::string out;
   if (SUCCEEDED(SHGetKnownFolderPath(id, 0, nullptr, &path))) {
-    out = narrow(path);
+    out = core::narrow(path);
   }
   CoTaskMemFree(path); // released on failure too
   return out;
@@ -35,7 +35,7 @@ std::string temp_folder() {
       reinterpret_cast<void (*)()>(GetProcAddress(kernel, "GetTempPath2W")));
   const DWORD length =
       get2 != nullptr ? get2(MAX_PATH + 1, buffer) : GetTempPathW(MAX_PATH + 1, buffer);
-  return narrow(std::wstring_view(buffer, length));
+  return core::narrow(std::wstring_view(buffer, length));
 }
 
 std::string system_temp_folder() {
@@ -44,7 +44,7 @@ std::string system_temp_folder() {
   if (length == 0 || length > MAX_PATH) {
     return "";
   }
-  return narrow(std::wstring_view(buffer, length)) + "\\Temp";
+  return core::narrow(std::wstring_view(buffer, length)) + "\\Temp";
 }
 
 } // namespace

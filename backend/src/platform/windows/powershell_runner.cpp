@@ -3,7 +3,7 @@
 #include "platform/windows/powershell_runner.hpp"
 
 #include "core/utf8_text.hpp"
-#include "platform/windows/wide_text.hpp"
+#include "core/windows/wide_text.hpp"
 
 #include <string>
 #include <thread>
@@ -54,7 +54,7 @@ core::Error os_error(DWORD code) {
   while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) {
     text.pop_back();
   }
-  return core::fail(narrow(text) + " (os error " + std::to_string(code) + ")");
+  return core::fail(core::narrow(text) + " (os error " + std::to_string(code) + ")");
 }
 
 std::string read_all(HANDLE pipe) {
@@ -136,7 +136,7 @@ core::Result<std::string> run_powershell(std::string_view script) {
   for (std::wstring_view arg : {L"powershell", L"-NoProfile", L"-NonInteractive", L"-Command"}) {
     append_argument(line, arg);
   }
-  append_argument(line, widen(script));
+  append_argument(line, core::widen(script));
   auto child = start(std::move(line));
   if (!child) {
     return child.error();

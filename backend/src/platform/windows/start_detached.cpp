@@ -1,7 +1,7 @@
 // Windows: a program started with CreateProcessW from the quoted command line; its handles are
 // released at once and it is never waited for.
+#include "core/windows/wide_text.hpp"
 #include "platform/process.hpp"
-#include "platform/windows/wide_text.hpp"
 
 #include <string>
 #include <windows.h>
@@ -25,7 +25,7 @@ std::string system_message(DWORD code) {
 } // namespace
 
 core::Status start_detached(const std::vector<std::string>& argv) {
-  std::wstring line = widen(windows_command_line(argv));
+  std::wstring line = core::widen(windows_command_line(argv));
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};

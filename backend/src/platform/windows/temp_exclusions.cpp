@@ -1,12 +1,10 @@
-// Windows: no configuration tells the system's cleaner what to leave in the temp folders, and
-// files carry one write time; a look at an entry gives that time for all three.
+// Windows: no configuration tells the system's cleaner what to leave in the temp folders; a look
+// at an entry takes its write time for the status-change time, which the walk does not report.
 #include "platform/temp_exclusions.hpp"
 
 #include "core/path_text.hpp"
-#include "platform/windows/wide_text.hpp"
-
-#include <chrono>
-#include <filesystem>
+#include "core/walk.hpp"
+#include "platform/mounts.hpp"
 
 namespace cindral::platform {
 
@@ -30,24 +28,19 @@ bool temp_folder_excluded(const std::vector<TempExclusion>&, std::string_view) {
   return false;
 }
 
-TempEntry look_at_temp_entry(const std::string& path, bool) {
-  namespace fs = std::filesystem;
+TempEntry look_at_temp_entry(const std::string& path, bool /*check_lock*/) {
   TempEntry entry;
-  std::error_code error;
-  const fs::path native(widen(path));
-  const auto status = fs::symlink_status(native, error);
-  if (error || !fs::exists(status)) {
+  const auto look = core::path_metadata(path, false);
+  if (!look) {
     return entry;
   }
-  entry.kind = fs::is_directory(status) ? TempEntry::Kind::Folder : TempEntry::Kind::Other;
-  const auto written = fs::last_write_time(native, error);
-  if (!error) {
-    const auto system = std::chrono::clock_cast<std::chrono::system_clock>(written);
-    entry.modified =
-        std::chrono::duration_cast<std::chrono::seconds>(system.time_since_epoch()).count();
-  }
+  entry.kind =
+      look->kind == core::EntryKind::Directory ? TempEntry::Kind::Folder : TempEntry::Kind::Other;
+  entry.device = look->device;
+  entry.mount_root = entry.kind == TempEntry::Kind::Folder && is_mount_point(path);
+  entry.modified = look->modified.seconds;
   entry.changed = entry.modified;
-  entry.accessed = entry.modified;
+  entry.accessed = look->accessed.seconds;
   return entry;
 }
 

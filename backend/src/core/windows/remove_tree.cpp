@@ -1,0 +1,424 @@
+// Windows body of the removal engine. Every entry is opened by its own name without following it
+// (FILE_FLAG_OPEN_REPARSE_POINT), looked at through that handle and deleted through the same
+// handle, so what goes is exactly what was looked at: a link or junction loses only itself. A
+// folder being emptied is held open without FILE_SHARE_DELETE, which keeps it and the folders
+// above it from being renamed or replaced by a link meanwhile; at most kMaxHeld are held.
+#include "core/remove_tree.hpp"
+
+#include "core/path_text.hpp"
+#include "core/windows/file_meta.hpp"
+#include "core/windows/wide_text.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <utility>
+#include <vector>
+#include <winioctl.h>
+
+namespace cindral::core {
+namespace {
+
+constexpr std::size_t kMaxHeld = 48;
+constexpr int kMaxAttempts = 3;
+constexpr DWORD kAccess = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | SYNCHRONIZE;
+
+// The extended disposition of Windows 10 1607 and later (FILE_DISPOSITION_INFO_EX), which the
+// headers declare only for builds that require a later release than this one does.
+struct DispositionEx {
+  DWORD flags;
+};
+constexpr auto kDispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+constexpr DWORD kDispositionDelete = 0x1;
+constexpr DWORD kDispositionPosixSemantics = 0x2;
+
+// The reparse data of a mount point: a fixed header, then the names (REPARSE_DATA_BUFFER, which
+// only the driver headers declare).
+constexpr std::size_t kSubstituteOffsetAt = 8;
+constexpr std::size_t kSubstituteLengthAt = 10;
+constexpr std::size_t kPathBufferAt = 16;
+
+class Handle {
+public:
+  Handle() = default;
+  explicit Handle(HANDLE handle) : handle_(handle) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)) {}
+  Handle& operator=(Handle&& other) noexcept {
+    if (this != &other) {
+      reset();
+      handle_ = std::exchange(other.handle_, INVALID_HANDLE_VALUE);
+    }
+    return *this;
+  }
+  ~Handle() { reset(); }
+  HANDLE get() const { return handle_; }
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+  void reset() {
+    if (valid()) {
+      CloseHandle(handle_);
+    }
+    handle_ = INVALID_HANDLE_VALUE;
+  }
+
+private:
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
+
+// Opens an entry itself for deletion; without FILE_SHARE_DELETE nobody can rename or delete it
+// while the handle lives.
+Handle open_entry(const std::wstring& path) {
+  return Handle(CreateFileW(path.c_str(), kAccess, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+}
+
+struct Look {
+  DWORD attributes = 0;
+  DWORD tag = 0;
+  std::uint64_t size = 0;
+  FileTime modified, changed;
+  std::uint64_t volume = 0, index = 0;
+  bool link() const { return is_link(attributes, tag); }
+  bool folder() const { return !link() && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
+};
+
+// 0, or the Windows error.
+DWORD look_at(HANDLE handle, Look& look) {
+  FILE_BASIC_INFO basic{};
+  FILE_STANDARD_INFO standard{};
+  BY_HANDLE_FILE_INFORMATION id{};
+  if (GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) == 0 ||
+      GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard) == 0 ||
+      GetFileInformationByHandle(handle, &id) == 0) {
+    return GetLastError();
+  }
+  look.attributes = basic.FileAttributes;
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  if ((look.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+      GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag) != 0) {
+    look.tag = tag.ReparseTag;
+  }
+  look.size = standard.Directory != 0 ? 0 : static_cast<std::uint64_t>(standard.EndOfFile.QuadPart);
+  look.modified = file_time_of(basic.LastWriteTime.QuadPart);
+  look.changed = file_time_of(basic.ChangeTime.QuadPart);
+  look.volume = id.dwVolumeSerialNumber;
+  look.index = (std::uint64_t{id.nFileIndexHigh} << 32) | id.nFileIndexLow;
+  return 0;
+}
+
+// Whether a mount point names a volume (a mounted drive) rather than a folder (a junction).
+bool mounts_volume(HANDLE handle, const Look& look) {
+  if (!look.link() || look.tag != IO_REPARSE_TAG_MOUNT_POINT) {
+    return false;
+  }
+  std::vector<unsigned char> buffer(MAXIMUM_REPARSE_DATA_BUFFER_SIZE);
+  DWORD got = 0;
+  if (DeviceIoControl(handle, FSCTL_GET_REPARSE_POINT, nullptr, 0, buffer.data(),
+                      static_cast<DWORD>(buffer.size()), &got, nullptr) == 0) {
+    return true; // unreadable: kept, as a mounted volume would be
+  }
+  const auto field = [&](std::size_t at) {
+    std::uint16_t value = 0;
+    std::memcpy(&value, buffer.data() + at, sizeof value);
+    return std::size_t{value};
+  };
+  if (got < kPathBufferAt) {
+    return true;
+  }
+  const std::size_t offset = kPathBufferAt + field(kSubstituteOffsetAt);
+  const std::size_t length = field(kSubstituteLengthAt);
+  if (offset + length > got) {
+    return true;
+  }
+  std::wstring name(length / sizeof(wchar_t), L'\0');
+  std::memcpy(name.data(), buffer.data() + offset, name.size() * sizeof(wchar_t));
+  return is_volume_target(name);
+}
+
+bool set_attributes(HANDLE handle, DWORD attributes) {
+  FILE_BASIC_INFO basic{};
+  basic.FileAttributes = attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
+  return SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic) != 0;
+}
+
+// Marks the entry for deletion: with POSIX semantics its name goes as soon as the handle closes,
+// even while another program holds it open; systems without them get the classic disposition.
+DWORD mark_for_deletion(HANDLE handle) {
+  DispositionEx extended{kDispositionDelete | kDispositionPosixSemantics};
+  if (SetFileInformationByHandle(handle, kDispositionInfoEx, &extended, sizeof extended) != 0) {
+    return 0;
+  }
+  const DWORD error = GetLastError();
+  if (error != ERROR_INVALID_PARAMETER && error != ERROR_INVALID_FUNCTION &&
+      error != ERROR_NOT_SUPPORTED) {
+    return error;
+  }
+  FILE_DISPOSITION_INFO classic{};
+  classic.DeleteFile = TRUE;
+  return SetFileInformationByHandle(handle, FileDispositionInfo, &classic, sizeof classic) != 0
+             ? 0
+             : GetLastError();
+}
+
+// Deletes the entry held by `handle` (the handle is closed). A read-only attribute is cleared
+// first, on this entry only, and put back when the deletion fails.
+DWORD delete_held(Handle& handle, const Look& look) {
+  const bool read_only = (look.attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  if (read_only && !set_attributes(handle.get(), look.attributes & ~FILE_ATTRIBUTE_READONLY)) {
+    return GetLastError();
+  }
+  const DWORD error = mark_for_deletion(handle.get());
+  if (error != 0 && read_only) {
+    set_attributes(handle.get(), look.attributes);
+  }
+  handle.reset();
+  return error;
+}
+
+bool gone(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+struct Frame {
+  Handle hold; // invalid while released to bound the handles in use
+  Look look;
+  std::string path;
+  std::wstring wide;
+  std::vector<std::wstring> names;
+  std::size_t next = 0;
+  bool kept = false;    // something below could not be removed, so this folder stays too
+  bool refused = false; // the filter keeps this folder itself; its children may still go
+};
+
+class Remover {
+public:
+  Remover(std::string path, const RemoveOptions& options)
+      : path_(std::move(path)), options_(options) {}
+
+  RemovalReport run();
+
+private:
+  void remove_entry(const std::wstring& name);
+  void push_folder(Handle hold, const Look& look, std::string path, std::wstring wide,
+                   bool refused);
+  void finish_top();
+  bool reacquire(Frame& frame);
+  bool allowed(const std::string& path, const Look& look) const;
+  void keep(Frame& frame, const std::string& path, DWORD error);
+  void record(const std::string& path, int error);
+
+  const std::string path_;
+  const RemoveOptions& options_;
+  RemovalReport report_;
+  std::vector<Frame> frames_;
+  std::size_t lowest_held_ = 0; // frames below this index are released
+  bool aborted_ = false;
+};
+
+RemovalReport Remover::run() {
+  const std::string_view trimmed = without_trailing_separators(path_);
+  std::wstring wide = long_path(trimmed);
+  Handle start = open_entry(wide);
+  Look look;
+  DWORD error = start.valid() ? look_at(start.get(), look) : GetLastError();
+  if (error != 0) {
+    record(path_, errno_of(error));
+  } else if (look.folder()) {
+    wchar_t volume[MAX_PATH + 1] = {};
+    const std::wstring with_separator = wide + L"\\";
+    if (GetVolumePathNameW(wide.c_str(), volume, MAX_PATH + 1) != 0 &&
+        (CompareStringOrdinal(with_separator.c_str(), -1, volume, -1, TRUE) == CSTR_EQUAL ||
+         CompareStringOrdinal(wide.c_str(), -1, volume, -1, TRUE) == CSTR_EQUAL)) {
+      record(path_, EBUSY); // the root of a volume
+      return std::move(report_);
+    }
+    push_folder(std::move(start), look, path_, std::move(wide), false);
+    while (!frames_.empty() && !aborted_) {
+      Frame& top = frames_.back();
+      if (top.next < top.names.size()) {
+        const std::wstring name = std::move(top.names[top.next++]);
+        remove_entry(name);
+      } else {
+        finish_top();
+      }
+    }
+  } else if (!options_.remove_start) {
+    record(path_, look.link() ? ELOOP : ENOTDIR); // emptying a link empties its target
+  } else if (mounts_volume(start.get(), look)) {
+    record(path_, EBUSY);
+  } else if ((error = delete_held(start, look)) == 0) {
+    report_.removed = 1;
+    report_.freed_bytes = look.size;
+    report_.start_removed = true;
+  } else {
+    record(path_, errno_of(error));
+  }
+  return std::move(report_);
+}
+
+void Remover::push_folder(Handle hold, const Look& look, std::string path, std::wstring wide,
+                          bool refused) {
+  if (frames_.size() - lowest_held_ >= kMaxHeld) {
+    frames_[lowest_held_++].hold.reset();
+  }
+  Frame frame;
+  frame.hold = std::move(hold);
+  frame.look = look;
+  frame.path = std::move(path);
+  frame.wide = std::move(wide);
+  frame.refused = refused;
+  std::wstring pattern = frame.wide + L"\\*";
+  WIN32_FIND_DATAW data{};
+  HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
+                                 nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  DWORD error = find == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring_view name = data.cFileName;
+      if (name != L"." && name != L"..") {
+        frame.names.emplace_back(name);
+      }
+    } while (FindNextFileW(find, &data) != 0);
+    error = GetLastError() == ERROR_NO_MORE_FILES ? 0 : GetLastError();
+    FindClose(find);
+  }
+  frames_.push_back(std::move(frame));
+  if (error != 0 && error != ERROR_FILE_NOT_FOUND) {
+    keep(frames_.back(), frames_.back().path, error);
+  }
+  if (options_.after_listing) {
+    options_.after_listing(frames_.back().path);
+  }
+}
+
+void Remover::remove_entry(const std::wstring& name) {
+  Frame& parent = frames_.back();
+  const std::string path = join_path(parent.path, narrow(name));
+  std::wstring wide = parent.wide + L"\\" + name;
+  for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
+    Handle entry = open_entry(wide);
+    Look look;
+    const DWORD error = entry.valid() ? look_at(entry.get(), look) : GetLastError();
+    if (gone(error)) {
+      return;
+    }
+    if (error != 0) {
+      return keep(parent, path, error);
+    }
+    const bool may_go = allowed(path, look);
+    if (look.folder()) {
+      return push_folder(std::move(entry), look, path, std::move(wide), !may_go);
+    }
+    if (!may_go) {
+      parent.kept = true; // kept by choice: no error
+      return;
+    }
+    if (mounts_volume(entry.get(), look)) {
+      return keep(parent, path, ERROR_BUSY); // another volume: never entered nor unmounted
+    }
+    const DWORD deleted = delete_held(entry, look);
+    if (deleted == 0 || gone(deleted)) {
+      report_.removed += deleted == 0 ? 1 : 0;
+      report_.freed_bytes += deleted == 0 ? look.size : 0;
+      return;
+    }
+    return keep(parent, path, deleted);
+  }
+  keep(parent, path, ERROR_BUSY);
+}
+
+void Remover::finish_top() {
+  const std::size_t index = frames_.size() - 1;
+  if (index > 0 && !reacquire(frames_[index - 1])) {
+    return;
+  }
+  Frame& top = frames_[index];
+  const bool remove = index > 0 ? !(top.kept || top.refused) : options_.remove_start && !top.kept;
+  DWORD error = 0;
+  if (remove && (top.hold.valid() || reacquire(top))) {
+    error = delete_held(top.hold, top.look);
+    if (error == 0 || gone(error)) {
+      ++report_.removed;
+      report_.start_removed = index == 0;
+    }
+  }
+  const bool stays = !remove || (error != 0 && !gone(error)) || aborted_;
+  std::string path = std::move(top.path);
+  frames_.pop_back();
+  lowest_held_ = std::min(lowest_held_, frames_.size());
+  if (frames_.empty()) {
+    if (remove && stays && !aborted_) {
+      record(path_, errno_of(error));
+    }
+    return;
+  }
+  if (stays) {
+    frames_.back().kept = true; // kept by choice or for what stays inside, reported there
+  }
+  if (remove && stays && !aborted_) {
+    keep(frames_.back(), path, error);
+  }
+}
+
+// Holds a released folder again by its path, which the deeper holds kept from changing; a
+// folder that is not the one released all the same stops the removal rather than touch another.
+bool Remover::reacquire(Frame& frame) {
+  if (frame.hold.valid()) {
+    return true;
+  }
+  Handle hold = open_entry(frame.wide);
+  Look look;
+  if (!hold.valid() || look_at(hold.get(), look) != 0 || !look.folder() ||
+      look.volume != frame.look.volume || look.index != frame.look.index) {
+    report_.first_error = report_.first_error != 0 ? report_.first_error : EAGAIN;
+    report_.errors.push_back(frame.path + ": moved during removal, not removed");
+    aborted_ = true;
+    return false;
+  }
+  frame.hold = std::move(hold);
+  return true;
+}
+
+bool Remover::allowed(const std::string& path, const Look& look) const {
+  return !options_.may_remove ||
+         options_.may_remove(RemovalCandidate{path, look.folder(), 0, look.modified, look.changed});
+}
+
+void Remover::keep(Frame& frame, const std::string& path, DWORD error) {
+  record(path, errno_of(error));
+  frame.kept = true;
+}
+
+void Remover::record(const std::string& path, int error) {
+  if (report_.first_error == 0) {
+    report_.first_error = error;
+  }
+  report_.errors.push_back(os_error_text(path, error));
+}
+
+} // namespace
+
+RemovalReport remove_tree(const std::string& path, const RemoveOptions& options) {
+  if (path.empty()) {
+    RemovalReport report;
+    report.first_error = ENOENT;
+    report.errors.push_back(os_error_text(path, ENOENT));
+    return report;
+  }
+  return Remover(path, options).run();
+}
+
+std::string os_error_text(std::string_view path, int error_number) {
+  std::string text(path);
+  return text.append(": ").append(os_error_reason(error_number));
+}
+
+std::string os_error_reason(int error_number) {
+  std::string text = std::strerror(error_number);
+  return text.append(" (os error ").append(std::to_string(error_number)).append(")");
+}
+
+} // namespace cindral::core
