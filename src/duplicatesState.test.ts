@@ -1,11 +1,12 @@
 // The Duplicates state holder against a fake backend: the job's pushed progress, its end loading
 // the groups, Stop, and Move selected to Trash counting only what the answer says went.
 
-import { describe, expect, test, vi } from "vitest";
+import { afterAll, beforeAll, describe, expect, test, vi } from "vitest";
 import { createDuplicatesState, trashQuestion } from "./duplicatesState";
 import type { CommandName, DuplicatesStatus, VerifiedDuplicates } from "./records";
 import { GROUPS, jobStatus, MIB } from "./test/duplicatesFixture";
 import { deferred, fakeBackend, type Answer } from "./test/fakeBackend";
+import { setPlatform } from "./words";
 
 const HOME = "/home/ann";
 const verified = (complete = true): VerifiedDuplicates => ({
@@ -161,6 +162,13 @@ describe("picking copies", () => {
 });
 
 describe("Move selected to Trash", () => {
+  // The texts below are the Linux desktop's; the Windows ones differ only in the bin's name.
+  beforeAll(() => {
+    setPlatform("linux");
+  });
+  afterAll(() => {
+    setPlatform("windows");
+  });
   const paths = (store: ReturnType<typeof setup>["store"]) => [...store.getState().selected];
 
   test("asks once with the number of files and bytes; No sends nothing", async () => {

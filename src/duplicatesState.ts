@@ -9,9 +9,10 @@ import {
   toggleCopy,
   type SelectionRule,
 } from "./duplicateSelection";
-import { formatSize } from "./format";
+import { formatCount, formatSize, plural } from "./format";
 import { asDeleteResult, bytes, isLossy, LOSSY_NAME_REASON } from "./outcome";
 import type { CallCommand, DuplicatesStatus, VerifiedDuplicates, VerifiedGroup } from "./records";
+import { word } from "./words";
 
 /** The smallest file verified when the user picks nothing else: 1 MiB. */
 export const DEFAULT_MIN_SIZE = 1024 * 1024;
@@ -64,11 +65,9 @@ function errorText(error: unknown): string {
   return typeof error === "string" ? error : String(error);
 }
 
-const plural = (n: number, one: string, many: string) => `${n} ${n === 1 ? one : many}`;
-
 /** The one question asked before a move: how many files, how many bytes. */
 export const trashQuestion = (count: number, size: number) =>
-  `Move ${plural(count, "duplicate copy", "duplicate copies")} (${formatSize(size)}) to the Trash?\n\n` +
+  `Move ${plural(count, "duplicate copy", "duplicate copies")} (${formatSize(size)}) to ${word("theTrash")}?\n\n` +
   "At least one copy of every group stays where it is.";
 
 export function createDuplicatesState(deps: DuplicatesDeps) {
@@ -222,7 +221,7 @@ export function createDuplicatesState(deps: DuplicatesDeps) {
     const all = groups();
     const { paths, size } = selectedCopies(all, state.selected);
     if (paths.length === 0 || state.trashing) return;
-    const title = "Some duplicate copies could not be moved to the Trash";
+    const title = `Some duplicate copies could not be moved to ${word("theTrash")}`;
     if (takesWholeGroup(all, state.selected)) {
       deps.notify("failed", title, ["Every copy of a group is selected; keep at least one."]);
       return;
@@ -255,7 +254,7 @@ export function createDuplicatesState(deps: DuplicatesDeps) {
       answer = await call("trash_verified_duplicates", { paths });
     } catch (error) {
       logError("Moving duplicate copies to the trash failed:", error);
-      deps.notify("failed", "No duplicate copy was moved to the Trash", [
+      deps.notify("failed", `No duplicate copy was moved to ${word("theTrash")}`, [
         errorText(error),
         ...skipped,
       ]);
@@ -263,7 +262,10 @@ export function createDuplicatesState(deps: DuplicatesDeps) {
     }
     const result = asDeleteResult(answer);
     if (!result) {
-      deps.notify("failed", "No duplicate copy was moved to the Trash", [NO_RESULT, ...skipped]);
+      deps.notify("failed", `No duplicate copy was moved to ${word("theTrash")}`, [
+        NO_RESULT,
+        ...skipped,
+      ]);
       return;
     }
     // Only what the answer says went is counted.
@@ -277,7 +279,11 @@ export function createDuplicatesState(deps: DuplicatesDeps) {
     if (went < asked) {
       if (problems.length === 0) problems.push(NO_RESULT);
       const tone = went > 0 ? "partial" : "failed";
-      deps.notify(tone, `${went} of ${asked} duplicate copies moved to the Trash`, problems);
+      deps.notify(
+        tone,
+        `${formatCount(went)} of ${plural(asked, "duplicate copy", "duplicate copies")} moved to ${word("theTrash")}`,
+        problems,
+      );
     }
   }
 

@@ -1,7 +1,15 @@
 // Formatting helpers: sizes, glyphs, usage colours and ages at their edges.
 
 import { describe, expect, test } from "vitest";
-import { fileIcon, formatSize, plural, timeAgo, usageColor, usedPercentage } from "./format";
+import {
+  fileIcon,
+  formatSize,
+  parentFolder,
+  plural,
+  timeAgo,
+  usageColor,
+  usedPercentage,
+} from "./format";
 
 describe("formatSize", () => {
   test.each([
@@ -93,5 +101,18 @@ describe("plural", () => {
     [12_345, "file", undefined, `${(12_345).toLocaleString()} files`],
   ])("%s %s", (count, one, many, text) => {
     expect(plural(count, one, many)).toBe(text);
+  });
+});
+
+describe("parentFolder", () => {
+  test.each([
+    ["/home/ann/Videos/movie.mkv", "/home/ann/Videos"],
+    ["/home/ann/Videos", "/home/ann"],
+    ["/top.iso", "/"],
+    ["C:\\Users\\ann\\big.iso", "C:\\Users\\ann"],
+    ["C:\\big.iso", "C:\\"],
+    ["plain", "plain"],
+  ])("%s is in %s", (path, folder) => {
+    expect(parentFolder(path)).toBe(folder);
   });
 });

@@ -26,6 +26,15 @@ export function plural(count: number | null | undefined, one: string, many = `${
   return `${formatCount(n)} ${n === 1 ? one : many}`;
 }
 
+/** The folder holding `path`: everything before its last separator ("/" for a top-level item). */
+export function parentFolder(path: string): string {
+  const cut = Math.max(path.lastIndexOf("/"), path.lastIndexOf("\\"));
+  if (cut < 0) return path;
+  if (cut === 0) return path.slice(0, 1);
+  // A Windows drive's root keeps its separator: C:\ rather than C:.
+  return /^[A-Za-z]:$/.test(path.slice(0, cut)) ? path.slice(0, cut + 1) : path.slice(0, cut);
+}
+
 const iconTable: [string[], string][] = [
   [["exe", "dll"], "⚙️"],
   [["msi"], "📦"],

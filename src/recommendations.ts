@@ -1,6 +1,8 @@
 // The Smart Clean rules: which findings become cleaning recommendations, in which order.
 
+import { plural } from "./format";
 import type { DuplicateGroup, FileInfo, RecycleBinInfo, TempInfo } from "./records";
+import { word } from "./words";
 
 export type RecommendationId = "temp" | "recycle" | "downloads" | "dups" | "large";
 export type Risk = "safe" | "review" | "caution";
@@ -47,7 +49,7 @@ export function buildRecommendations(findings: Findings): Recommendation[] {
   if (recycleBin && recycleBin.size > 0) {
     list.push({
       id: "recycle",
-      title: "Recycle Bin",
+      title: word("trash"),
       size: recycleBin.size,
       files: recycleBin.count,
       risk: "safe",
@@ -74,7 +76,7 @@ export function buildRecommendations(findings: Findings): Recommendation[] {
       size: sum(duplicates, (g) => g.wasted_space),
       files: sum(duplicates, (g) => g.count),
       risk: "review",
-      reason: `${duplicates.length} sets of same-size files found.`,
+      reason: `${plural(duplicates.length, "set")} of same-size files found.`,
     });
   }
   if (largeFiles && largeFiles.length > 0) {

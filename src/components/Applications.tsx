@@ -3,13 +3,14 @@
 
 import { useId, useMemo, useState } from "react";
 import { hasCache, hasUninstaller, isUnused } from "../appState";
-import { formatSize, timeAgo } from "../format";
+import { formatCount, formatSize, plural, timeAgo } from "../format";
 import { mergeClasses } from "../mergeClasses";
 import { isLossy } from "../outcome";
 import type { AppInfo } from "../records";
 import { blockedBy, EmptyState, enterAfter, IconTile, LossyMark, PageTitle } from "./common";
 import { Badge } from "./ui/Badge";
 import { Button } from "./ui/Button";
+import { useRovingRows } from "./ui/useRovingRows";
 
 export interface ApplicationsProps {
   apps: AppInfo[];
@@ -48,6 +49,7 @@ export function Applications({
   const [filter, setFilter] = useState<Filter>("all");
   const [sortBy, setSortBy] = useState<SortBy>("size");
   const [busyApp, setBusyApp] = useState<string | null>(null);
+  const sortLabel = useId();
 
   const totals = useMemo(() => {
     const unused = apps.filter(isUnused);
@@ -60,6 +62,8 @@ export function Applications({
     };
   }, [apps]);
   const shown = useMemo(() => shownApps(apps, filter, sortBy), [apps, filter, sortBy]);
+  const rows = shown.slice(0, MAX_ROWS);
+  const roving = useRovingRows(rows.length);
 
   const runAction = async (app: AppInfo, action: (app: AppInfo) => Promise<unknown>) => {
     setBusyApp(app.name);
@@ -87,7 +91,7 @@ export function Applications({
         <div>
           <PageTitle
             title="Installed Applications"
-            subtitle={`${apps.length} apps · ${totals.unusedCount} unused 90+ days · ${formatSize(totals.cacheSize)} cache reclaimable`}
+            subtitle={`${plural(apps.length, "app")} · ${formatCount(totals.unusedCount)} unused 90+ days · ${formatSize(totals.cacheSize)} cache reclaimable`}
           />
         </div>
         <Button variant="ghost" data-testid="apps-refresh" onClick={() => void refreshApps()}>
@@ -100,7 +104,7 @@ export function Applications({
           className="from-[rgba(251,191,36,0.08)]"
           caption="⏳ Unused 90+ days"
           captionClass="text-warning"
-          value={`${totals.unusedCount} apps`}
+          value={plural(totals.unusedCount, "app")}
           sub={`${formatSize(totals.unusedSize)} could be reclaimed`}
         />
         <Tile
@@ -108,7 +112,7 @@ export function Applications({
           caption="🧹 Cache to clear"
           captionClass="text-accent"
           value={formatSize(totals.cacheSize)}
-          sub={`${totals.cacheCount} apps with reclaimable cache`}
+          sub={`${plural(totals.cacheCount, "app")} with reclaimable cache`}
         />
       </div>
 
@@ -122,6 +126,7 @@ export function Applications({
             type="button"
             data-testid={`filter-${id}`}
             data-active={filter === id}
+            aria-pressed={filter === id}
             onClick={() => {
               setFilter(id);
             }}
@@ -132,45 +137,52 @@ export function Applications({
                 : "border-border bg-card text-text-muted hover:border-border-active",
             )}
           >
-            {label} <span className="ml-1 opacity-60">{count}</span>
+            {label} <span className="ml-1">{count}</span>
           </button>
         ))}
         <div className="flex-1" />
-        <span className="mr-0.5 text-[11px] text-text-dim">Sort by</span>
-        {sorts.map(({ id, label }) => (
-          <button
-            key={id}
-            type="button"
-            data-testid={`sort-${id}`}
-            data-active={sortBy === id}
-            onClick={() => {
-              setSortBy(id);
-            }}
-            className={mergeClasses(
-              "cursor-pointer rounded-md border px-2.5 py-[5px] text-[11px] font-medium transition-colors",
-              sortBy === id
-                ? "border-border-active bg-surface-hover text-text-main"
-                : "border-border bg-transparent text-text-muted hover:text-text-main",
-            )}
-          >
-            {label}
-          </button>
-        ))}
+        <span id={sortLabel} className="mr-0.5 text-[11px] text-text-dim">
+          Sort by
+        </span>
+        <div role="group" aria-labelledby={sortLabel} className="flex gap-2">
+          {sorts.map(({ id, label }) => (
+            <button
+              key={id}
+              type="button"
+              data-testid={`sort-${id}`}
+              data-active={sortBy === id}
+              aria-pressed={sortBy === id}
+              onClick={() => {
+                setSortBy(id);
+              }}
+              className={mergeClasses(
+                "cursor-pointer rounded-md border px-2.5 py-[5px] text-[11px] font-medium transition-colors",
+                sortBy === id
+                  ? "border-border-active bg-surface-hover text-text-main"
+                  : "border-border bg-transparent text-text-muted hover:text-text-main",
+              )}
+            >
+              {label}
+            </button>
+          ))}
+        </div>
       </div>
 
       <div className="animate-fade-up" style={enterAfter(150)}>
-        {shown.length > 0 ? (
-          shown
-            .slice(0, MAX_ROWS)
-            .map((app, index) => (
+        {rows.length > 0 ? (
+          <div role="list" aria-label="Installed applications" {...roving.listProps}>
+            {rows.map((app, index) => (
               <AppRow
                 key={`${app.name}-${index}`}
                 app={app}
                 busy={busyApp === app.name}
+                rowProps={roving.rowProps(index)}
+                tabIndex={roving.controlTab(index)}
                 onClean={() => void runAction(app, cleanAppCache)}
                 onUninstall={() => void runAction(app, uninstallApp)}
               />
-            ))
+            ))}
+          </div>
         ) : (
           <EmptyState glyph="📦" text="No apps match this filter" />
         )}
@@ -210,6 +222,8 @@ function Tile(props: {
 function AppRow(props: {
   app: AppInfo;
   busy: boolean;
+  rowProps: { "data-row": number; tabIndex: number };
+  tabIndex: number;
   onClean: () => void;
   onUninstall: () => void;
 }) {
@@ -229,27 +243,41 @@ function AppRow(props: {
   return (
     <div
       data-testid="app-row"
+      role="listitem"
+      aria-label={`${app.name}, ${formatSize(app.size)}`}
+      {...props.rowProps}
       className="mb-2 flex items-center gap-3.5 rounded-[10px] border border-border bg-card px-4 py-3 transition-colors duration-150 hover:border-border-active"
     >
       <IconTile glyph="📦" />
       <div className="min-w-0 flex-1">
-        <div className="flex flex-wrap items-center gap-2">
-          <span data-testid="app-name" className="max-w-full truncate text-[13px] font-medium">
+        <div className="flex min-w-0 items-center gap-2">
+          <span data-testid="app-name" className="min-w-0 truncate text-[13px] font-medium">
             {app.name}
           </span>
-          {isUnused(app) && <Badge variant="warning">UNUSED {app.days_since_used}d</Badge>}
+          {isUnused(app) && (
+            <Badge variant="warning" data-testid="app-unused" className="ml-0 shrink-0">
+              UNUSED {app.days_since_used}d
+            </Badge>
+          )}
           {cached && (
             <span
               data-testid="app-cache-pill"
-              className="rounded-[10px] bg-accent-soft px-[7px] py-[2px] font-mono text-[10px] font-semibold text-accent"
+              className="shrink-0 rounded-[10px] bg-accent-soft px-[7px] py-[2px] font-mono text-[10px] font-semibold text-accent"
             >
               {formatSize(cache)} cache
             </span>
           )}
         </div>
-        <div className="mt-0.5 truncate text-[11px] text-text-dim">
-          {app.publisher || "Unknown publisher"}
-          {installed} · last used {lastUsed}
+        {/* The last use is what the row is read for: the publisher gives way to it. */}
+        <div className="mt-0.5 flex min-w-0 text-[11px] whitespace-pre text-text-dim">
+          <span className="truncate">
+            {app.publisher || "Unknown publisher"}
+            {installed}
+          </span>
+          <span data-testid="app-last-used" className="shrink-0">
+            {" "}
+            · last used {lastUsed}
+          </span>
         </div>
       </div>
       <div className="min-w-16 shrink-0 text-right font-mono text-[13px] font-bold">
@@ -260,6 +288,7 @@ function AppRow(props: {
         <Button
           variant="action"
           data-testid="app-clean"
+          tabIndex={props.tabIndex}
           disabled={!cached || busy}
           title={cached ? `Clear ${formatSize(cache)} of cache` : "No cache detected"}
           {...blockedBy(cacheBlocked, reasonId)}
@@ -270,6 +299,7 @@ function AppRow(props: {
         <Button
           variant="action"
           data-testid="app-uninstall"
+          tabIndex={props.tabIndex}
           disabled={!uninstallable || busy}
           title={uninstallable ? "Run the registered uninstaller" : "No uninstaller registered"}
           {...blockedBy(uninstallBlocked, reasonId)}

@@ -1,9 +1,10 @@
 // The usage categories of the scan, one card each, with their share of the drive's used space.
 
 import { useId } from "react";
-import { categoryColor, formatCount, formatSize } from "../format";
+import { categoryColor, formatSize, plural } from "../format";
 import { isLossy, LOSSY_NAME_REASON } from "../outcome";
 import type { CategoryInfo, DriveInfo } from "../records";
+import { word } from "../words";
 import { Card, enterAfter, LossyMark, PageHeader } from "./common";
 
 export interface CategoriesProps {
@@ -31,9 +32,7 @@ export function Categories({ categories, drive, openFile, exploreFolder }: Categ
                 <span className="text-[28px]">{category.icon}</span>
                 <div>
                   <div className="text-[15px] font-semibold">{category.name}</div>
-                  <div className="text-[11px] text-text-dim">
-                    {formatCount(category.items)} items
-                  </div>
+                  <div className="text-[11px] text-text-dim">{plural(category.items, "item")}</div>
                 </div>
               </div>
               <div className="text-right">
@@ -43,7 +42,15 @@ export function Categories({ categories, drive, openFile, exploreFolder }: Categ
                 </div>
               </div>
             </div>
-            <div className="mb-2.5 h-1.5 overflow-hidden rounded-[3px] bg-card">
+            <div
+              role="progressbar"
+              aria-label={`${category.name}, against the largest category`}
+              aria-valuemin={0}
+              aria-valuemax={100}
+              aria-valuenow={Math.round((category.size / largest) * 100)}
+              aria-valuetext={`${formatSize(category.size)}, ${share(category.size)}% of the used space`}
+              className="mb-2.5 h-1.5 overflow-hidden rounded-[3px] bg-track"
+            >
               <div
                 data-testid="category-bar"
                 className="h-full rounded-[3px] transition-[width] duration-600 ease-out"
@@ -69,18 +76,21 @@ export function Categories({ categories, drive, openFile, exploreFolder }: Categ
                   </div>
                 ) : (
                   <div key={`${path}-${pathIndex}`} className="flex items-start gap-2">
-                    <div
+                    <button
+                      type="button"
                       data-testid="category-path"
-                      className="flex-1 cursor-pointer py-[2px] break-all transition-colors hover:text-text-main"
+                      title={word("showInFolder")}
+                      className="flex-1 cursor-pointer rounded-md border-0 bg-transparent p-0 py-[2px] text-left font-mono text-[11px] break-all text-text-dim transition-colors hover:text-text-main"
                       onClick={() => void openFile(path)}
                     >
                       {path}
-                    </div>
+                    </button>
                     {exploreFolder && (
                       <button
                         type="button"
                         data-testid="category-explore"
                         title={`Explore ${path}`}
+                        aria-label={`Explore ${path}`}
                         onClick={() => void exploreFolder(path)}
                         className="shrink-0 cursor-pointer rounded-md border-0 bg-transparent px-1.5 py-[2px] font-sans text-[11px] text-accent hover:bg-accent-soft"
                       >

@@ -229,14 +229,14 @@ describe("the smallest size", () => {
   });
 });
 
-test("the controls come in reading order for the keyboard, none taken out of it", async () => {
+test("the controls come in reading order; the groups are one Tab stop that the arrow keys walk", async () => {
   await verified();
-  const order = [
-    ...document.querySelectorAll<HTMLElement>("button, input, select, [tabindex]"),
-  ].filter((e) => !e.hasAttribute("disabled"));
-  expect(order.every((e) => e.tabIndex === 0)).toBe(true);
-  const ids = order.map((e) => e.dataset.testid ?? e.getAttribute("aria-label"));
-  expect(ids.slice(0, 10)).toEqual([
+  const tabbable = () =>
+    [...document.querySelectorAll<HTMLElement>("button, input, select, [tabindex]")].filter(
+      (e) => !e.hasAttribute("disabled") && e.tabIndex === 0,
+    );
+  const ids = tabbable().map((e) => e.dataset.testid ?? e.getAttribute("aria-label"));
+  expect(ids.slice(0, 11)).toEqual([
     "duplicates-root",
     "duplicates-min-size",
     "duplicates-min-unit",
@@ -245,7 +245,25 @@ test("the controls come in reading order for the keyboard, none taken out of it"
     "duplicates-keep-oldest",
     "duplicates-keep-folder",
     "duplicates-folder",
+    "duplicates-group",
     "duplicates-check",
-    "Show /home/ann/Videos/trip.mp4 in the file manager",
+    "Show /home/ann/Videos/trip.mp4 in Explorer",
   ]);
+  const [first, second] = screen.getAllByTestId("duplicates-group");
+  const inTabOrder = (g: HTMLElement | undefined) =>
+    tabbable().filter((e) => g?.contains(e) && e !== g).length;
+  expect(inTabOrder(second)).toBe(0);
+
+  // Down from a group's check box lands on the next group's check box, which joins the Tab order.
+  const firstCheck = within(first as HTMLElement).getAllByTestId("duplicates-check")[0];
+  act(() => {
+    firstCheck?.focus();
+  });
+  fireEvent.keyDown(firstCheck as HTMLElement, { key: "ArrowDown" });
+  const secondCheck = within(second as HTMLElement).getAllByTestId("duplicates-check")[0];
+  expect(document.activeElement).toBe(secondCheck);
+  expect(inTabOrder(second)).toBeGreaterThan(0);
+  expect(inTabOrder(first)).toBe(0);
+  fireEvent.keyDown(secondCheck as HTMLElement, { key: "ArrowUp" });
+  expect(document.activeElement).toBe(firstCheck);
 });

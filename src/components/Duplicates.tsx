@@ -9,12 +9,14 @@ import {
   type DuplicatesData,
   type DuplicatesState,
 } from "../duplicatesState";
-import { formatCount, formatSize, parseTime, timeAgo } from "../format";
+import { formatCount, formatSize, parseTime, plural, timeAgo } from "../format";
 import { mergeClasses } from "../mergeClasses";
 import { isLossy } from "../outcome";
 import type { DriveInfo, DuplicateGroup, DuplicatesStatus, VerifiedGroup } from "../records";
-import { Card, EmptyState, PageHeader, SectionLabel } from "./common";
+import { word } from "../words";
+import { Card, cardClass, EmptyState, PageHeader, SectionLabel } from "./common";
 import { Button } from "./ui/Button";
+import { useRovingRows } from "./ui/useRovingRows";
 
 export interface DuplicatesProps {
   duplicates: DuplicatesState;
@@ -69,7 +71,7 @@ export function Duplicates(props: DuplicatesProps) {
         className="mb-4"
         subtitle={
           result
-            ? `${formatCount(result.groups.length)} groups verified by content under ${status?.root ?? ""}`
+            ? `${plural(result.groups.length, "group")} verified by content under ${status?.root ?? ""}`
             : "Files with the same content, compared byte for byte"
         }
       />
@@ -103,7 +105,8 @@ function Unverified({ groups }: { groups: DuplicateGroup[] }) {
         <span data-testid="duplicates-unverified-sets" className="font-mono font-bold">
           {formatCount(groups.length)}
         </span>{" "}
-        sets of files share a size, which may waste{" "}
+        {groups.length === 1 ? "set of files shares" : "sets of files share"} a size, which may
+        waste{" "}
         <span className="font-mono font-bold">
           {formatSize(sum(groups, (g) => g.wasted_space))}
         </span>
@@ -292,8 +295,9 @@ function Progress({ status }: { status: DuplicatesStatus }) {
         aria-valuemin={0}
         aria-valuemax={100}
         aria-valuenow={Math.round(percent)}
+        aria-valuetext={`${formatSize(status.bytes_hashed)} of ${formatSize(status.bytes_to_hash)}`}
         data-testid="duplicates-bar"
-        className="h-[5px] overflow-hidden rounded-[3px] bg-card"
+        className="h-[5px] overflow-hidden rounded-[3px] bg-track"
       >
         <div className="h-full rounded-[3px] bg-accent" style={{ width: `${percent}%` }} />
       </div>
@@ -316,6 +320,8 @@ function Verified(props: {
   const { data, duplicates } = props;
   const groups = data.result?.groups ?? [];
   const [shown, setShown] = useState(GROUP_PAGE);
+  const visible = groups.slice(0, shown);
+  const roving = useRovingRows(visible.length);
   if (groups.length === 0) {
     return (
       <Card>
@@ -334,10 +340,17 @@ function Verified(props: {
   return (
     <>
       <Helpers data={data} duplicates={duplicates} groups={groups} picked={picked} />
-      <div className="flex flex-col gap-2.5">
-        {groups.slice(0, shown).map((group) => (
+      <div
+        role="list"
+        aria-label="Groups of identical files"
+        className="flex flex-col gap-2.5"
+        {...roving.listProps}
+      >
+        {visible.map((group, index) => (
           <GroupCard
             key={group.id}
+            row={index}
+            tabIndex={roving.controlTab(index)}
             group={group}
             selected={data.selected}
             refused={data.refused}
@@ -469,7 +482,7 @@ function Helpers(props: {
             disabled={picked.paths.length === 0 || data.trashing}
             onClick={() => void duplicates.trashSelected()}
           >
-            Move selected to Trash
+            {word("moveSelectedToTrash")}
           </Button>
         </div>
       </div>
@@ -478,6 +491,9 @@ function Helpers(props: {
 }
 
 interface GroupCardProps {
+  /** The group's place in the list, and the tab index of its controls (see useRovingRows). */
+  row: number;
+  tabIndex: 0 | -1;
   group: VerifiedGroup;
   selected: ReadonlySet<string>;
   refused: string | null;
@@ -488,6 +504,8 @@ interface GroupCardProps {
 // A click redraws only the groups whose copies' picks changed.
 const sameGroupView = (a: GroupCardProps, b: GroupCardProps) =>
   a.group === b.group &&
+  a.row === b.row &&
+  a.tabIndex === b.tabIndex &&
   a.toggle === b.toggle &&
   a.openFile === b.openFile &&
   a.group.files.every(
@@ -503,12 +521,19 @@ const GroupCard = memo(function GroupCard(props: GroupCardProps) {
   const hidden = group.files.slice(files.length);
   const hiddenPicked = hidden.filter((f) => selected.has(f.path)).length;
   return (
-    <Card testId="duplicates-group" className="p-0">
+    <div
+      data-testid="duplicates-group"
+      role="listitem"
+      aria-label={`${plural(group.count, "copy", "copies")} of ${formatSize(group.size)}`}
+      data-row={props.row}
+      tabIndex={props.tabIndex}
+      className={mergeClasses(cardClass, "p-0")}
+    >
       <div className="flex flex-wrap items-baseline gap-x-4 border-b border-border px-4 py-2.5 text-[12px] text-text-muted">
         <span className="font-mono text-[13px] font-bold text-text-main">
           {formatSize(group.size)}
         </span>
-        <span>{formatCount(group.count)} copies</span>
+        <span>{plural(group.count, "copy", "copies")}</span>
         <span>
           <span className="font-mono font-bold text-warning">{formatSize(group.wasted_space)}</span>{" "}
           wasted
@@ -524,6 +549,7 @@ const GroupCard = memo(function GroupCard(props: GroupCardProps) {
             modified={file.modified}
             checked={selected.has(file.path)}
             refused={refused === file.path}
+            tabIndex={props.tabIndex}
             toggle={() => {
               props.toggle(group, file.path);
             }}
@@ -533,11 +559,11 @@ const GroupCard = memo(function GroupCard(props: GroupCardProps) {
       </ul>
       {hidden.length > 0 && (
         <div className="px-4 py-2 text-[12px] text-text-muted">
-          {formatCount(hidden.length)} more copies
+          {formatCount(hidden.length)} more {hidden.length === 1 ? "copy" : "copies"}
           {hiddenPicked > 0 ? ` (${formatCount(hiddenPicked)} selected)` : ""}{" "}
           <Button
             variant="action"
-            className={focusRing}
+            tabIndex={props.tabIndex}
             data-testid="duplicates-all-copies"
             onClick={() => {
               setAll(true);
@@ -547,7 +573,7 @@ const GroupCard = memo(function GroupCard(props: GroupCardProps) {
           </Button>
         </div>
       )}
-    </Card>
+    </div>
   );
 }, sameGroupView);
 
@@ -558,6 +584,7 @@ function CopyRow(props: {
   modified: string;
   checked: boolean;
   refused: boolean;
+  tabIndex: 0 | -1;
   toggle: () => void;
   openFile: (path: string) => unknown;
 }) {
@@ -578,6 +605,7 @@ function CopyRow(props: {
           data-testid="duplicates-check"
           aria-label={`Select ${props.path}`}
           aria-describedby={props.refused ? hintId : undefined}
+          tabIndex={props.tabIndex}
           checked={props.checked}
           onChange={props.toggle}
           className="grid size-4 shrink-0 cursor-pointer appearance-none place-content-center rounded-[5px] border-2 border-text-dim bg-transparent before:text-[10px] before:leading-none before:font-bold before:text-white checked:border-accent checked:bg-accent checked:before:content-['✓'] focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-accent"
@@ -601,8 +629,9 @@ function CopyRow(props: {
         </div>
         <Button
           variant="action"
-          className={focusRing}
-          aria-label={`Show ${props.path} in the file manager`}
+          tabIndex={props.tabIndex}
+          title={word("showInFolder")}
+          aria-label={`Show ${props.path} in ${word("fileManager")}`}
           disabled={lossy}
           onClick={() => void props.openFile(props.path)}
         >

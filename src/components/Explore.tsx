@@ -3,7 +3,7 @@
 
 import { useEffect } from "react";
 import { useExploreData, type ExploreData, type ExploreState } from "../exploreState";
-import { formatCount, formatSize } from "../format";
+import { formatCount, formatSize, plural } from "../format";
 import { mergeClasses } from "../mergeClasses";
 import type { DriveInfo, ExploreStatus, SizeMode } from "../records";
 import { sizeIn } from "../treemap";
@@ -18,6 +18,8 @@ export interface ExploreProps {
   drives: DriveInfo[];
   canChooseFolder: boolean;
   openFile: (path: string) => unknown;
+  /** Leaves a folder out of every scan and cleaning from now on. */
+  excludeFolder?: (path: string) => unknown;
 }
 
 const CHOOSE = "\u0000choose";
@@ -49,7 +51,8 @@ function useUpKeys(up: () => unknown) {
   }, [up]);
 }
 
-export function Explore({ explore, home, drives, canChooseFolder, openFile }: ExploreProps) {
+export function Explore(props: ExploreProps) {
+  const { explore, home, drives, canChooseFolder, openFile } = props;
   const data = useExploreData(explore);
   const { status, folder, sizeMode } = data;
   useEffect(() => {
@@ -115,6 +118,7 @@ export function Explore({ explore, home, drives, canChooseFolder, openFile }: Ex
                 reveal={openFile}
                 trash={explore.trash}
                 loadMore={explore.loadMore}
+                excludeFolder={props.excludeFolder}
               />
             </>
           ) : (
@@ -131,7 +135,7 @@ export function Explore({ explore, home, drives, canChooseFolder, openFile }: Ex
   );
 }
 
-function TopBar(props: Omit<ExploreProps, "openFile"> & { data: ExploreData }) {
+function TopBar(props: Omit<ExploreProps, "openFile" | "excludeFolder"> & { data: ExploreData }) {
   const { data, explore, home, drives } = props;
   const root = data.status?.root ?? "";
   const choices = [
@@ -267,7 +271,7 @@ function FolderLine({ data }: { data: ExploreData }) {
         {folder.name}
       </span>
       <span className="shrink-0">
-        {formatCount(folder.total_children)} items ·{" "}
+        {plural(folder.total_children, "item")} ·{" "}
         <span
           data-testid="explore-folder-size"
           data-size={size}

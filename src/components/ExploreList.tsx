@@ -3,12 +3,14 @@
 // ten; the next page is asked for as the list nears its end.
 
 import { useEffect, useId, useLayoutEffect, useRef, useState } from "react";
-import { fileIcon, formatCount, formatSize, timeAgo } from "../format";
+import { fileIcon, formatCount, formatSize, parentFolder, plural, timeAgo } from "../format";
 import { isLossy } from "../outcome";
 import type { ExploreEntry, SizeMode } from "../records";
 import { enterable, sizeIn } from "../treemap";
 import { blockedBy, LossyMark } from "./common";
+import { word } from "../words";
 import { Button } from "./ui/Button";
+import { useRovingRows, type RovingRows } from "./ui/useRovingRows";
 
 export const ROW_HEIGHT = 52;
 const OVERSCAN = 8;
@@ -25,6 +27,8 @@ export interface ExploreListProps {
   reveal: (path: string) => unknown;
   trash: (entry: ExploreEntry) => unknown;
   loadMore: () => unknown;
+  /** Leaves a folder out of every scan and cleaning from now on. */
+  excludeFolder?: ((path: string) => unknown) | undefined;
 }
 
 const glyphOf = (entry: ExploreEntry): string => {
@@ -70,6 +74,15 @@ export function ExploreList(props: ExploreListProps) {
   const first = Math.max(0, Math.floor(view.top / ROW_HEIGHT) - OVERSCAN);
   const last = Math.min(rows.length, Math.ceil((view.top + view.height) / ROW_HEIGHT) + OVERSCAN);
   const nearEnd = last >= rows.length - OVERSCAN && rows.length < total;
+  const roving = useRovingRows(rows.length, (index) => {
+    const entry = rows[index];
+    if (entry && enterable(entry)) void props.open(entry.path);
+  });
+  // The row the keys stand on stays drawn, so the focus has somewhere to be while it scrolls in.
+  const drawn = rows.slice(first, last).map((entry, i) => ({ entry, index: first + i }));
+  const current = roving.focused ? rows[roving.active] : undefined;
+  if (current && (roving.active < first || roving.active >= last))
+    drawn.push({ entry: current, index: roving.active });
 
   useEffect(() => {
     if (nearEnd && !loadingMore) void loadMore();
@@ -90,18 +103,23 @@ export function ExploreList(props: ExploreListProps) {
       ref={box}
       onScroll={onScroll}
       data-testid="explore-list"
-      role="list"
-      aria-label="Items of this folder, largest first"
       className="relative min-h-0 flex-1 overflow-y-auto"
     >
-      <div style={{ height: rows.length * ROW_HEIGHT }} className="relative">
-        {rows.slice(first, last).map((entry, i) => (
+      <div
+        role="list"
+        aria-label="Items of this folder, largest first"
+        style={{ height: rows.length * ROW_HEIGHT }}
+        className="relative"
+        {...roving.listProps}
+      >
+        {drawn.map(({ entry, index }) => (
           <Row
             key={entry.path}
             {...props}
             entry={entry}
-            index={first + i}
-            reasonId={`${idBase}-${first + i}`}
+            index={index}
+            roving={roving}
+            reasonId={`${idBase}-${index}`}
           />
         ))}
       </div>
@@ -114,14 +132,23 @@ export function ExploreList(props: ExploreListProps) {
   );
 }
 
-function Row(props: ExploreListProps & { entry: ExploreEntry; index: number; reasonId: string }) {
-  const { entry, index, sizeMode, parentSize, reasonId } = props;
+function Row(
+  props: ExploreListProps & {
+    entry: ExploreEntry;
+    index: number;
+    reasonId: string;
+    roving: RovingRows;
+  },
+) {
+  const { entry, index, sizeMode, parentSize, reasonId, excludeFolder } = props;
+  const tabIndex = props.roving.controlTab(index);
+  const folder = entry.kind === "folder" ? entry.path : parentFolder(entry.path);
   const size = sizeIn(entry, sizeMode);
   const share = parentSize > 0 ? Math.min(100, (size / parentSize) * 100) : 0;
   const canEnter = enterable(entry);
   const lossy = isLossy(entry.path);
   const details = [
-    entry.kind === "folder" ? `${formatCount(entry.items)} items` : null,
+    entry.kind === "folder" ? plural(entry.items, "item") : null,
     timeAgo(entry.modified) || null,
   ].filter(Boolean);
   const enter = () => {
@@ -130,6 +157,8 @@ function Row(props: ExploreListProps & { entry: ExploreEntry; index: number; rea
   return (
     <div
       role="listitem"
+      aria-label={`${entry.name}, ${formatSize(size)}`}
+      {...props.roving.rowProps(index)}
       aria-setsize={props.total}
       aria-posinset={index + 1}
       data-testid="explore-row"
@@ -152,6 +181,7 @@ function Row(props: ExploreListProps & { entry: ExploreEntry; index: number; rea
               type="button"
               data-testid="explore-row-name"
               title={entry.path}
+              tabIndex={tabIndex}
               onClick={(event) => {
                 event.stopPropagation();
                 enter();
@@ -184,7 +214,16 @@ function Row(props: ExploreListProps & { entry: ExploreEntry; index: number; rea
       </div>
       <div className="w-[92px] shrink-0 text-right">
         <div className="font-mono text-[12px] font-bold">{formatSize(size)}</div>
-        <div className="mt-1 h-1 overflow-hidden rounded-sm bg-card" title={`${share.toFixed(1)}%`}>
+        <div
+          role="progressbar"
+          aria-label="Share of this folder"
+          aria-valuemin={0}
+          aria-valuemax={100}
+          aria-valuenow={Math.round(share)}
+          aria-valuetext={`${share.toFixed(1)}% of this folder`}
+          className="mt-1 h-1 overflow-hidden rounded-sm bg-track"
+          title={`${share.toFixed(1)}%`}
+        >
           <div
             data-testid="explore-share"
             className="h-full rounded-sm bg-accent"
@@ -194,6 +233,9 @@ function Row(props: ExploreListProps & { entry: ExploreEntry; index: number; rea
       </div>
       <Button
         variant="action"
+        tabIndex={tabIndex}
+        title={word("showInFolder")}
+        aria-label={`Show ${entry.name} in ${word("fileManager")}`}
         {...blockedBy(lossy, reasonId)}
         onClick={(event) => {
           event.stopPropagation();
@@ -205,6 +247,7 @@ function Row(props: ExploreListProps & { entry: ExploreEntry; index: number; rea
       <Button
         variant="action"
         data-testid="explore-trash"
+        tabIndex={tabIndex}
         className="hover:border-[rgba(248,113,113,0.2)] hover:bg-danger-soft hover:text-danger"
         {...(entry.note === "mount point"
           ? { disabled: true, title: "A mount point is another drive: it is not moved" }
@@ -214,8 +257,24 @@ function Row(props: ExploreListProps & { entry: ExploreEntry; index: number; rea
           void props.trash(entry);
         }}
       >
-        Trash
+        {word("trashButton")}
       </Button>
+      {excludeFolder && (
+        <Button
+          variant="action"
+          data-testid="explore-exclude"
+          tabIndex={tabIndex}
+          title={`Leave ${folder} out of every scan and cleaning`}
+          aria-label={`Exclude this folder: ${folder}`}
+          {...blockedBy(isLossy(folder), reasonId)}
+          onClick={(event) => {
+            event.stopPropagation();
+            void excludeFolder(folder);
+          }}
+        >
+          Exclude
+        </Button>
+      )}
     </div>
   );
 }

@@ -1,60 +1,94 @@
-// Every large file the scan found, with buttons to show it in the file manager or bin it.
+// Every large file the scan found, with buttons to show it in the file manager, bin it, or
+// leave its folder out of the scans from now on.
 
 import { useId } from "react";
-import { fileIcon, formatSize, timeAgo } from "../format";
+import { fileIcon, formatSize, parentFolder, plural, timeAgo } from "../format";
 import { isLossy } from "../outcome";
 import type { FileInfo } from "../records";
+import { word } from "../words";
 import { blockedBy, Card, EmptyState, enterAfter, FileRow, LossyMark, PageHeader } from "./common";
 import { Button } from "./ui/Button";
+import { useRovingRows } from "./ui/useRovingRows";
 
 export interface LargeFilesProps {
   files: FileInfo[];
   openFile: (path: string) => unknown;
   deleteOne: (path: string, size: number) => unknown;
+  /** Leaves a folder out of every scan and cleaning from now on. */
+  excludeFolder?: (path: string) => unknown;
 }
 
 const deleteHover = "hover:border-[rgba(248,113,113,0.2)] hover:bg-danger-soft hover:text-danger";
 
-export function LargeFiles({ files, openFile, deleteOne }: LargeFilesProps) {
+export function LargeFiles({ files, openFile, deleteOne, excludeFolder }: LargeFilesProps) {
   const idBase = useId();
+  const roving = useRovingRows(files.length, (index) => {
+    const file = files[index];
+    if (file && !isLossy(file.path)) void openFile(file.path);
+  });
   return (
     <div data-testid="screen-large-files">
-      <PageHeader title="Large Files" subtitle={`${files.length} files over 50 MB`} />
+      <PageHeader title="Large Files" subtitle={`${plural(files.length, "file")} over 50 MB`} />
       <Card className="animate-fade-up" style={enterAfter(50)}>
         {files.length > 0 ? (
-          files.map((file, index) => {
-            const lossy = isLossy(file.path);
-            const reasonId = `${idBase}-${index}`;
-            return (
-              <FileRow
-                key={`${file.path}-${index}`}
-                testId="large-file-row"
-                glyph={fileIcon(file.ext)}
-                name={file.name}
-                nameTitle={file.path}
-                detail={`${file.path.replace(file.name, "")} · ${timeAgo(file.modified)}`}
-                size={formatSize(file.size)}
-              >
-                {lossy && <LossyMark id={reasonId} />}
-                <Button
-                  variant="action"
-                  {...blockedBy(lossy, reasonId)}
-                  onClick={() => void openFile(file.path)}
+          <div role="list" aria-label="Large files, largest first" {...roving.listProps}>
+            {files.map((file, index) => {
+              const lossy = isLossy(file.path);
+              const reasonId = `${idBase}-${index}`;
+              const folder = parentFolder(file.path);
+              const tabIndex = roving.controlTab(index);
+              return (
+                <FileRow
+                  key={`${file.path}-${index}`}
+                  testId="large-file-row"
+                  rowProps={{
+                    role: "listitem",
+                    "aria-label": `${file.name}, ${formatSize(file.size)}`,
+                    ...roving.rowProps(index),
+                  }}
+                  glyph={fileIcon(file.ext)}
+                  name={file.name}
+                  nameTitle={file.path}
+                  detail={`${file.path.replace(file.name, "")} · ${timeAgo(file.modified)}`}
+                  size={formatSize(file.size)}
                 >
-                  Open
-                </Button>
-                <Button
-                  variant="action"
-                  className={deleteHover}
-                  data-testid="large-file-delete"
-                  {...blockedBy(lossy, reasonId)}
-                  onClick={() => void deleteOne(file.path, file.size)}
-                >
-                  Delete
-                </Button>
-              </FileRow>
-            );
-          })
+                  {lossy && <LossyMark id={reasonId} />}
+                  <Button
+                    variant="action"
+                    tabIndex={tabIndex}
+                    title={word("showInFolder")}
+                    {...blockedBy(lossy, reasonId)}
+                    onClick={() => void openFile(file.path)}
+                  >
+                    Open
+                  </Button>
+                  <Button
+                    variant="action"
+                    className={deleteHover}
+                    data-testid="large-file-delete"
+                    tabIndex={tabIndex}
+                    {...blockedBy(lossy, reasonId)}
+                    onClick={() => void deleteOne(file.path, file.size)}
+                  >
+                    Delete
+                  </Button>
+                  {excludeFolder && (
+                    <Button
+                      variant="action"
+                      data-testid="large-file-exclude"
+                      tabIndex={tabIndex}
+                      title={`Leave ${folder} out of every scan and cleaning`}
+                      aria-label={`Exclude this folder: ${folder}`}
+                      {...blockedBy(isLossy(folder), reasonId)}
+                      onClick={() => void excludeFolder(folder)}
+                    >
+                      Exclude
+                    </Button>
+                  )}
+                </FileRow>
+              );
+            })}
+          </div>
         ) : (
           <EmptyState glyph="✨" text="No large files found" />
         )}

@@ -80,5 +80,5 @@ test("file counts are grouped by thousands and risks carry their badges", () => 
   expect(temp).toContain(`${(12_345).toLocaleString()} files`);
   expect(temp).toContain("Safe to Delete");
   expect(screen.getByTestId("rec-large").textContent).toContain("Use Caution");
-  expect(screen.getByTestId("risk-card-safe").textContent).toContain("1 items");
+  expect(screen.getByTestId("risk-card-safe").textContent).toMatch(/1 item$/);
 });

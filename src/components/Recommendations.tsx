@@ -1,8 +1,8 @@
 // The Smart Clean screen: recommendations grouped by risk, their selection, their file
 // previews, and the button that cleans the selection.
 
-import { useId } from "react";
-import { fileIcon, formatCount, formatSize, timeAgo } from "../format";
+import { useEffect, useId } from "react";
+import { fileIcon, formatSize, plural, timeAgo } from "../format";
 import { mergeClasses } from "../mergeClasses";
 import { isLossy } from "../outcome";
 import {
@@ -15,6 +15,8 @@ import type { DuplicateGroup, FileInfo, RecycleBinInfo, TempInfo } from "../reco
 import { blockedBy, Card, enterAfter, FileRow, LossyMark, PageHeader } from "./common";
 import { Badge } from "./ui/Badge";
 import { Button } from "./ui/Button";
+import { useRovingRows, type RovingRows } from "./ui/useRovingRows";
+import { word } from "../words";
 
 export interface RecommendationsProps {
   tempInfo: TempInfo | null;
@@ -53,6 +55,24 @@ export function Recommendations(props: RecommendationsProps) {
   const selectedSize = recommendations
     .filter((r) => selected.has(r.id))
     .reduce((total, r) => total + r.size, 0);
+  const { expanded, toggleExpand } = props;
+  const roving = useRovingRows(recommendations.length, (index) => {
+    const rec = recommendations[index];
+    if (rec) toggleExpand(rec.id);
+  });
+  // Escape folds the open panel, wherever the focus is.
+  useEffect(() => {
+    if (expanded === null) return;
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key !== "Escape" || event.defaultPrevented) return;
+      event.preventDefault();
+      toggleExpand(expanded);
+    };
+    window.addEventListener("keydown", onKey);
+    return () => {
+      window.removeEventListener("keydown", onKey);
+    };
+  }, [expanded, toggleExpand]);
 
   return (
     <div data-testid="screen-recommendations">
@@ -91,17 +111,25 @@ export function Recommendations(props: RecommendationsProps) {
               <div className="font-mono text-[22px] font-bold tracking-[-1px]">
                 {formatSize(members.reduce((total, r) => total + r.size, 0))}
               </div>
-              <div className="mt-1 text-[11px] text-text-dim">{members.length} items</div>
+              <div className="mt-1 text-[11px] text-text-dim">{plural(members.length, "item")}</div>
             </Card>
           );
         })}
       </div>
 
-      <div className="flex animate-fade-up flex-col gap-2.5" style={enterAfter(150)}>
-        {recommendations.map((rec) => (
+      <div
+        role="list"
+        aria-label="Recommendations"
+        className="flex animate-fade-up flex-col gap-2.5"
+        style={enterAfter(150)}
+        {...roving.listProps}
+      >
+        {recommendations.map((rec, index) => (
           <RecommendationPanel
             key={rec.id}
             rec={rec}
+            index={index}
+            roving={roving}
             isSelected={selected.has(rec.id)}
             isOpen={props.expanded === rec.id}
             toggleSelect={props.toggleSelect}
@@ -117,6 +145,8 @@ export function Recommendations(props: RecommendationsProps) {
 
 function RecommendationPanel(props: {
   rec: Recommendation;
+  index: number;
+  roving: RovingRows;
   isSelected: boolean;
   isOpen: boolean;
   toggleSelect: (id: RecommendationId) => void;
@@ -127,10 +157,14 @@ function RecommendationPanel(props: {
   const { rec, isSelected, isOpen, verify } = props;
   const badge = riskBadges[rec.risk];
   const idBase = useId();
+  const tabIndex = props.roving.controlTab(props.index);
   return (
     <div
       data-testid={`rec-${rec.id}`}
       data-selected={isSelected}
+      role="listitem"
+      aria-label={`${rec.title}, ${formatSize(rec.size)}, ${badge.text}`}
+      {...props.roving.rowProps(props.index)}
       className={mergeClasses(
         "overflow-hidden rounded-xl border transition-all duration-200",
         isSelected ? "border-[rgba(129,140,248,0.2)] bg-accent-soft" : "border-border bg-surface",
@@ -143,12 +177,15 @@ function RecommendationPanel(props: {
           props.toggleExpand(rec.id);
         }}
       >
-        <div
+        <button
+          type="button"
           role="checkbox"
           aria-checked={isSelected}
+          aria-label={`Select ${rec.title}`}
+          tabIndex={tabIndex}
           data-testid={`rec-check-${rec.id}`}
           className={mergeClasses(
-            "flex size-5 shrink-0 items-center justify-center rounded-md border-2 text-[11px] font-bold text-white",
+            "flex size-5 shrink-0 cursor-pointer items-center justify-center rounded-md border-2 p-0 text-[11px] font-bold text-white",
             isSelected ? "border-accent bg-accent" : "border-text-dim bg-transparent",
           )}
           onClick={(event) => {
@@ -157,7 +194,7 @@ function RecommendationPanel(props: {
           }}
         >
           {isSelected ? "✓" : null}
-        </div>
+        </button>
         <div className="min-w-0 flex-1">
           <div className="flex flex-wrap items-center gap-2 text-sm font-semibold">
             <span>{rec.title}</span>
@@ -169,7 +206,8 @@ function RecommendationPanel(props: {
           <Button
             variant="ghost"
             data-testid="rec-verify-dups"
-            className="shrink-0 px-3.5 py-1.5 text-[12px] focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-accent"
+            tabIndex={tabIndex}
+            className="shrink-0 px-3.5 py-1.5 text-[12px]"
             onClick={(event) => {
               event.stopPropagation();
               void verify();
@@ -182,16 +220,25 @@ function RecommendationPanel(props: {
           <div className="font-mono text-lg font-bold tracking-[-0.5px]">
             {formatSize(rec.size)}
           </div>
-          <div className="mt-0.5 text-[11px] text-text-dim">{formatCount(rec.files)} files</div>
+          <div className="mt-0.5 text-[11px] text-text-dim">{plural(rec.files, "file")}</div>
         </div>
-        <span
+        <button
+          type="button"
+          data-testid={`rec-expand-${rec.id}`}
+          aria-expanded={isOpen}
+          aria-label={`Details of ${rec.title}`}
+          tabIndex={tabIndex}
+          onClick={(event) => {
+            event.stopPropagation();
+            props.toggleExpand(rec.id);
+          }}
           className={mergeClasses(
-            "text-[13px] text-text-dim transition-transform duration-200",
+            "cursor-pointer rounded-md border-0 bg-transparent px-1 text-[13px] text-text-dim transition-transform duration-200",
             isOpen && "rotate-180",
           )}
         >
           ▾
-        </span>
+        </button>
       </div>
       {isOpen && rec.items && (
         <div
@@ -214,6 +261,9 @@ function RecommendationPanel(props: {
                 {isLossy(file.path) && <LossyMark id={`${idBase}-${index}`} />}
                 <Button
                   variant="action"
+                  tabIndex={tabIndex}
+                  aria-label={`${word("showInFolder")}: ${file.name}`}
+                  title={word("showInFolder")}
                   {...blockedBy(isLossy(file.path), `${idBase}-${index}`)}
                   onClick={() => void props.openFile(file.path)}
                 >

@@ -1,7 +1,7 @@
 // The recurring compositions every screen is built from: page header, card, section label,
 // file row, icon tile and empty state.
 
-import type { CSSProperties, KeyboardEvent, ReactNode } from "react";
+import type { ComponentProps, CSSProperties, KeyboardEvent, ReactNode } from "react";
 import { mergeClasses } from "../mergeClasses";
 import { LOSSY_NAME_REASON } from "../outcome";
 
@@ -74,7 +74,10 @@ export function SectionLabel({ children }: { children: ReactNode }) {
 
 export function IconTile({ glyph }: { glyph: string }) {
   return (
-    <div className="flex size-9 shrink-0 items-center justify-center rounded-lg border border-border bg-card text-[14px]">
+    <div
+      aria-hidden="true"
+      className="flex size-9 shrink-0 items-center justify-center rounded-lg border border-border bg-card text-[14px]"
+    >
       {glyph}
     </div>
   );
@@ -89,10 +92,13 @@ export function FileRow(props: {
   size: string;
   children?: ReactNode;
   testId?: string;
+  /** A list's row attributes (role, roving tab index). */
+  rowProps?: ComponentProps<"div">;
 }) {
   return (
     <div
       data-testid={props.testId}
+      {...props.rowProps}
       className="flex items-center gap-3.5 border-b border-border py-2.5 last:border-b-0"
     >
       <IconTile glyph={props.glyph} />

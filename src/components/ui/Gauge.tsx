@@ -13,15 +13,23 @@ const CIRCUMFERENCE = 2 * Math.PI * RADIUS;
 export function Gauge({ percentage, label }: GaugeProps) {
   const shown = Math.min(100, Math.max(0, percentage));
   return (
-    <div className="relative size-[190px]">
-      <svg width="190" height="190" viewBox="0 0 190 190" className="-rotate-90">
+    <div
+      role="progressbar"
+      aria-label={`Drive space ${label.toLowerCase()}`}
+      aria-valuemin={0}
+      aria-valuemax={100}
+      aria-valuenow={Math.round(shown)}
+      aria-valuetext={`${percentage.toFixed(1)}% ${label.toLowerCase()}`}
+      className="relative size-[190px]"
+    >
+      <svg aria-hidden="true" width="190" height="190" viewBox="0 0 190 190" className="-rotate-90">
         <circle
           cx="95"
           cy="95"
           r={RADIUS}
           fill="none"
           strokeWidth="6"
-          stroke="var(--color-border)"
+          stroke="var(--color-track)"
         />
         <circle
           data-testid="gauge-arc"

@@ -12,8 +12,15 @@ export interface StorageBarProps {
 
 export function StorageBar({ categories, totalSpace, className }: StorageBarProps) {
   const share = (size: number) => (totalSpace > 0 ? (size / totalSpace) * 100 : 0);
+  const used = categories.reduce((total, c) => total + c.size, 0);
+  const parts = categories.map((c) => `${c.name} ${formatSize(c.size)}`);
+  parts.push(`the rest ${formatSize(Math.max(0, totalSpace - used))}`);
   return (
-    <div className={mergeClasses("flex h-2.5 gap-[2px] overflow-hidden rounded-[5px]", className)}>
+    <div
+      role="img"
+      aria-label={`Drive space by category: ${parts.join(", ")}`}
+      className={mergeClasses("flex h-2.5 gap-[2px] overflow-hidden rounded-[5px]", className)}
+    >
       {categories.map((category, index) => (
         <div
           key={`${category.name}-${index}`}
