@@ -1,6 +1,7 @@
 // The flows in the order they run: later ones build on the state earlier ones leave (the file
 // binned by Large Files is in the trash that Smart Clean empties).
 
+import { a11y } from "./a11y.mjs";
 import { applications } from "./applications.mjs";
 import { categories } from "./categories.mjs";
 import { duplicates } from "./duplicates.mjs";
@@ -22,4 +23,7 @@ export const flows = [
   titlebar,
   explore,
   duplicates,
+  // Last: it checks every screen in the state the flows above leave (Explore built, Duplicates
+  // verified), and only reads.
+  a11y,
 ];

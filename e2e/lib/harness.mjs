@@ -228,6 +228,7 @@ export async function openScreen(driver, view) {
     explore: "explore",
     duplicates: "duplicates",
     apps: "apps",
+    settings: "settings",
   }[view];
   const nav = await find(driver, byTestId(`nav-${view}`), `the sidebar entry "${view}"`);
   await nav.click();
