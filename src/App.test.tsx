@@ -12,8 +12,8 @@ test("scan screen first, then the chosen screen; switching screens scrolls to th
   const backend = fakeBackend(scanAnswers());
   const store = createAppState({ call: backend.call, delay: () => handover.promise });
   render(<App store={store} />);
-  expect(screen.getByTestId("scan-percent").textContent).toBe("5%");
-  expect(screen.getByTestId("scan-status").textContent).toBe("Getting system info...");
+  expect(screen.getByTestId("scan-percent").textContent).toBe("2%");
+  expect(screen.getByTestId("scan-status").textContent).toBe("Reading settings...");
 
   await vi.waitFor(() => {
     expect(screen.getByTestId("scan-status").textContent).toBe("Done!");

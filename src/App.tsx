@@ -1,7 +1,7 @@
 // The window's layout: title bar, sidebar and the content area that shows the scan or a screen.
 
 import { useEffect, useRef, useState, type ReactNode } from "react";
-import { createAppState, useAppData, type AppData, type AppState } from "./appState";
+import { createAppState, useAppData, type AppData, type AppState, type View } from "./appState";
 import { Applications } from "./components/Applications";
 import { Categories } from "./components/Categories";
 import { Duplicates } from "./components/Duplicates";
@@ -11,7 +11,8 @@ import { Notices } from "./components/Notices";
 import { Overview } from "./components/Overview";
 import { Recommendations } from "./components/Recommendations";
 import { ScanScreen } from "./components/ScanScreen";
-import { Sidebar } from "./components/Sidebar";
+import { Settings } from "./components/Settings";
+import { Sidebar, viewForShortcut } from "./components/Sidebar";
 import { Titlebar } from "./components/Titlebar";
 import { canChooseFolder, chooseFolder } from "./bridge";
 import { buildRecommendations } from "./recommendations";
@@ -36,6 +37,9 @@ function Screen({ data, store }: { data: AppData; store: AppState }): ReactNode 
           openFile={store.openFile}
           exploreFolder={store.exploreAt}
           verifyDuplicates={store.verifyDuplicates}
+          scanFailures={data.scanFailures}
+          scanSkipped={data.scanSkipped}
+          rescan={store.rescan}
         />
       );
     case "recommendations":
@@ -67,7 +71,12 @@ function Screen({ data, store }: { data: AppData; store: AppState }): ReactNode 
       );
     case "large-files":
       return (
-        <LargeFiles files={data.largeFiles} openFile={store.openFile} deleteOne={store.deleteOne} />
+        <LargeFiles
+          files={data.largeFiles}
+          openFile={store.openFile}
+          deleteOne={store.deleteOne}
+          excludeFolder={store.excludeFolder}
+        />
       );
     case "explore":
       return (
@@ -100,9 +109,37 @@ function Screen({ data, store }: { data: AppData; store: AppState }): ReactNode 
           refreshApps={store.refreshApps}
         />
       );
+    case "settings":
+      return (
+        <Settings
+          settings={data.settings}
+          readError={data.scanFailures.find((f) => f.stage === "Settings")?.reason ?? null}
+          home={data.systemInfo?.home_dir ?? ""}
+          canChooseFolder={canChooseFolder}
+          chooseFolder={chooseFolder}
+          save={store.saveSettings}
+          excludeFolder={store.excludeFolder}
+          includeFolder={store.includeFolder}
+          reload={store.reloadSettings}
+        />
+      );
     default:
       return null;
   }
+}
+
+/** Which window-wide key was pressed: Rescan (F5, Ctrl+R) or Ctrl+1… for a sidebar entry. */
+export function windowShortcut(
+  event: Pick<KeyboardEvent, "key" | "code" | "ctrlKey" | "altKey" | "shiftKey" | "metaKey">,
+): { rescan: true } | { view: View } | null {
+  if (event.altKey || event.metaKey) return null;
+  if (event.key === "F5" && !event.ctrlKey) return { rescan: true };
+  if (!event.ctrlKey || event.shiftKey) return null;
+  if (event.key.toLowerCase() === "r") return { rescan: true };
+  // The code names the key whatever the layout says it types (AZERTY types "&" for 1).
+  const digit = /^(?:Digit|Numpad)([1-9])$/.exec(event.code)?.[1] ?? /^[1-9]$/.exec(event.key)?.[0];
+  const view = digit === undefined ? null : viewForShortcut(Number(digit));
+  return view === null ? null : { view };
 }
 
 export function App({ store: given }: { store?: AppState }) {
@@ -115,12 +152,27 @@ export function App({ store: given }: { store?: AppState }) {
   }, [store]);
 
   useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      const shortcut = windowShortcut(event);
+      if (shortcut === null) return;
+      // The web view would reload the page on F5 / Ctrl+R, losing every finding.
+      event.preventDefault();
+      if ("view" in shortcut) store.setView(shortcut.view);
+      else if (!event.repeat) void store.rescan();
+    };
+    window.addEventListener("keydown", onKey);
+    return () => {
+      window.removeEventListener("keydown", onKey);
+    };
+  }, [store]);
+
+  useEffect(() => {
     if (content.current) content.current.scrollTop = 0;
   }, [data.view]);
 
   return (
     <div className="flex h-full flex-col">
-      <Titlebar />
+      <Titlebar scanning={data.isScanning} rescan={() => void store.rescan()} />
       <div className="flex h-[calc(100vh-40px)]">
         <Sidebar
           view={data.view}
@@ -138,7 +190,13 @@ export function App({ store: given }: { store?: AppState }) {
           className="min-w-0 flex-1 overflow-y-auto px-[34px] py-7"
         >
           {data.isScanning ? (
-            <ScanScreen progress={data.scanProgress} status={data.scanStatus} />
+            <ScanScreen
+              progress={data.scanProgress}
+              status={data.scanStatus}
+              failures={data.scanFailures}
+              stopping={data.scanStopping}
+              stop={store.stopScan}
+            />
           ) : (
             <Screen data={data} store={store} />
           )}

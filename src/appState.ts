@@ -15,12 +15,24 @@ import type {
   DuplicateGroup,
   FileInfo,
   RecycleBinInfo,
+  Settings,
+  SettingsArgs,
+  SizeMode,
   SystemInfo,
   TempInfo,
 } from "./records";
+import { filesOutside, groupsOutside, scanThresholds, settingsArgs } from "./settingsState";
+import { word } from "./words";
 
 export type View =
-  "overview" | "recommendations" | "categories" | "large-files" | "explore" | "duplicates" | "apps";
+  | "overview"
+  | "recommendations"
+  | "categories"
+  | "large-files"
+  | "explore"
+  | "duplicates"
+  | "apps"
+  | "settings";
 
 /**
  * A short, non-blocking word to the user about an action that did not do all it was asked:
@@ -34,8 +46,17 @@ export interface Notice {
   details: string[];
 }
 
+/** A scan stage that could not give its findings, and the backend's reason. */
+export interface StageFailure {
+  stage: string;
+  reason: string;
+}
+
 /** Only the latest few notices are kept; older ones have been superseded. */
 export const MAX_NOTICES = 4;
+
+/** How a save of the settings went: stored, or the backend's reason it was not. */
+export type SaveOutcome = { saved: true } | { saved: false; error: string };
 
 export interface AppData {
   drives: DriveInfo[];
@@ -54,8 +75,16 @@ export interface AppData {
   expanded: RecommendationId | null;
   totalFreed: number;
   isScanning: boolean;
+  /** The user asked the running scan to stop; it ends after the stage under way. */
+  scanStopping: boolean;
   scanProgress: number;
   scanStatus: string;
+  /** The latest scan's stages that failed, in stage order; their findings are empty. */
+  scanFailures: StageFailure[];
+  /** The latest scan's stages left out because the user stopped it; their findings are empty. */
+  scanSkipped: string[];
+  /** The lasting settings as the backend last answered them; null until read, or unreadable. */
+  settings: Settings | null;
   notices: Notice[];
 }
 
@@ -88,8 +117,12 @@ export const initialAppData = (): AppData => ({
   expanded: null,
   totalFreed: 0,
   isScanning: true,
+  scanStopping: false,
   scanProgress: 0,
   scanStatus: "Initializing...",
+  scanFailures: [],
+  scanSkipped: [],
+  settings: null,
   notices: [],
 });
 
@@ -112,7 +145,8 @@ const defaultDeps: AppDeps = {
 };
 
 export const SCAN_HANDOVER_MS = 400;
-const BIN_NOT_EMPTIED = "The Recycle Bin could not be emptied; nothing was counted as freed.";
+const binNotEmptied = () =>
+  `${word("theTrashTitle")} could not be emptied; nothing was counted as freed.`;
 const NO_RESULT = "No result came back, so nothing was counted and nothing was unlisted.";
 export const APPS_REREAD_MS = 8000;
 
@@ -136,7 +170,6 @@ export function createAppState(overrides: Partial<AppDeps> = {}) {
   const { call, logError } = deps;
   let state = initialAppData();
   const listeners = new Set<() => void>();
-  let scanStarted = false;
 
   const getState = (): AppData => state;
   const subscribe = (listener: () => void) => {
@@ -166,47 +199,215 @@ export function createAppState(overrides: Partial<AppDeps> = {}) {
   const dismissNotice = (id: number) => {
     update((s) => ({ notices: s.notices.filter((n) => n.id !== id) }));
   };
+  // A notice the backend gives once stays once, however often it is read again.
+  const noticed = new Set<string>();
+  const noticeOnce = (title: string, text: string) => {
+    if (noticed.has(text)) return;
+    noticed.add(text);
+    notify("partial", title, [text]);
+  };
 
-  async function scanStages(): Promise<void> {
-    setProgress(5, "Getting system info...");
-    const systemInfo = await call("get_system_info");
-    update({ systemInfo });
-    setProgress(10, "Enumerating drives...");
-    const drives = await call("get_drives");
-    const first = drives[0];
-    update(first ? { drives, selectedDrive: first } : { drives });
-    setProgress(20, "Scanning categories...");
-    update({ categories: await call("scan_categories", { driveLetter: first?.letter ?? "C:" }) });
-    setProgress(35, "Finding large files...");
-    const dirPath = systemInfo.home_dir;
-    update({ largeFiles: await call("find_large_files", { dirPath, minSizeMb: 50 }) });
-    setProgress(50, "Checking old downloads...");
-    update({ oldDownloads: await call("find_old_downloads", { daysOld: 60 }) });
-    setProgress(60, "Analyzing temp files...");
-    update({ tempInfo: await call("get_temp_info") });
-    setProgress(70, "Checking Recycle Bin...");
-    update({ recycleBin: await call("get_recycle_bin_size") });
-    setProgress(80, "Scanning for duplicates...");
-    update({ duplicates: await call("find_duplicates", { dirPath }) });
-    setProgress(90, "Getting installed apps...");
-    update({ installedApps: await call("get_installed_apps") });
-    setProgress(100, "Done!");
+  /** A scan stage: what the scan screen says while it runs, and how it gathers its findings. */
+  interface Stage {
+    /** The name a failure is reported under, e.g. "Old downloads: no Downloads folder". */
+    name: string;
+    progress: number;
+    status: string;
+    run: () => Promise<void>;
+    /** What the screens show when the stage gave nothing: an earlier scan's findings go. */
+    empty: Partial<AppData>;
   }
 
-  /** The one scan of this run; later calls do nothing. */
-  async function runScan(): Promise<void> {
-    if (scanStarted) return;
-    scanStarted = true;
-    update({ isScanning: true });
-    try {
-      await scanStages();
-    } catch (error) {
-      logError("Scan failed:", error);
-      setProgress(100, "Scan completed with errors");
+  /** Where the stages need the home folder and the system info did not say it. */
+  const NO_HOME = "the home folder is not known (System info failed)";
+  const home = (): string => {
+    const dir = state.systemInfo?.home_dir ?? "";
+    if (dir === "") throw new Error(NO_HOME);
+    return dir;
+  };
+
+  const scanStages = (): Stage[] => [
+    {
+      name: "Settings",
+      progress: 2,
+      status: "Reading settings...",
+      run: async () => {
+        const settings = await call("get_settings");
+        update({ settings });
+        if (settings.notice !== "") noticeOnce("Settings were reset", settings.notice);
+        explore.useSettings(settings.explore_root, settings.size_mode);
+      },
+      empty: {},
+    },
+    {
+      name: "System info",
+      progress: 5,
+      status: "Getting system info...",
+      run: async () => {
+        update({ systemInfo: await call("get_system_info") });
+      },
+      empty: { systemInfo: null },
+    },
+    {
+      name: "Drives",
+      progress: 10,
+      status: "Enumerating drives...",
+      run: async () => {
+        const drives = await call("get_drives");
+        update((s) => {
+          const same = drives.find((d) => d.letter === s.selectedDrive?.letter);
+          return { drives, selectedDrive: same ?? drives[0] ?? null };
+        });
+      },
+      empty: { drives: [], selectedDrive: null },
+    },
+    {
+      name: "Categories",
+      progress: 20,
+      status: "Scanning categories...",
+      run: async () => {
+        const driveLetter = state.drives[0]?.letter ?? "C:";
+        update({ categories: await call("scan_categories", { driveLetter }) });
+      },
+      empty: { categories: [] },
+    },
+    {
+      name: "Large files",
+      progress: 35,
+      status: "Finding large files...",
+      run: async () => {
+        const { minSizeMb } = scanThresholds(state.settings);
+        update({ largeFiles: await call("find_large_files", { dirPath: home(), minSizeMb }) });
+      },
+      empty: { largeFiles: [] },
+    },
+    {
+      name: "Old downloads",
+      progress: 50,
+      status: "Checking old downloads...",
+      run: async () => {
+        const { daysOld } = scanThresholds(state.settings);
+        update({ oldDownloads: await call("find_old_downloads", { daysOld }) });
+      },
+      empty: { oldDownloads: [] },
+    },
+    {
+      name: "Temporary files",
+      progress: 60,
+      status: "Analyzing temp files...",
+      run: async () => {
+        update({ tempInfo: await call("get_temp_info") });
+      },
+      empty: { tempInfo: null },
+    },
+    {
+      name: word("trash"),
+      progress: 70,
+      status: word("checkingTrash"),
+      run: async () => {
+        update({ recycleBin: await call("get_recycle_bin_size") });
+      },
+      empty: { recycleBin: null },
+    },
+    {
+      name: "Duplicates",
+      progress: 80,
+      status: "Scanning for duplicates...",
+      run: async () => {
+        update({ duplicates: await call("find_duplicates", { dirPath: home() }) });
+      },
+      empty: { duplicates: [] },
+    },
+    {
+      name: "Installed apps",
+      progress: 90,
+      status: "Getting installed apps...",
+      run: async () => {
+        update({ installedApps: await call("get_installed_apps") });
+      },
+      empty: { installedApps: [] },
+    },
+  ];
+
+  /**
+   * Runs every stage, each on its own: one that fails is named with the backend's reason and
+   * the others still give their findings. Stops between stages when the user asked.
+   */
+  async function runStages(): Promise<void> {
+    const stages = scanStages();
+    for (const [index, stage] of stages.entries()) {
+      if (stopRequested) {
+        const rest = stages.slice(index);
+        const emptied = rest.reduce<Partial<AppData>>((all, s) => ({ ...all, ...s.empty }), {});
+        update({ ...emptied, scanSkipped: rest.map((s) => s.name) });
+        setProgress(state.scanProgress, "Stopped");
+        return;
+      }
+      setProgress(stage.progress, stage.status);
+      try {
+        await stage.run();
+      } catch (error) {
+        logError(`Scan stage "${stage.name}" failed:`, error);
+        const failure: StageFailure = { stage: stage.name, reason: errorText(error) };
+        update((s) => ({ ...stage.empty, scanFailures: [...s.scanFailures, failure] }));
+      }
     }
-    await deps.delay(SCAN_HANDOVER_MS);
-    update({ isScanning: false });
+    setProgress(100, state.scanFailures.length > 0 ? "Scan completed with errors" : "Done!");
   }
+
+  /** After a rescan, a selection is kept only for recommendations that are still there. */
+  const keepLiveSelection = () => {
+    update((s) => {
+      const live = new Set(buildRecommendations(s).map((r) => r.id));
+      const selected = new Set([...s.selected].filter((id) => live.has(id)));
+      const expanded = s.expanded !== null && live.has(s.expanded) ? s.expanded : null;
+      return selected.size === s.selected.size && expanded === s.expanded
+        ? {}
+        : { selected, expanded };
+    });
+  };
+
+  let scanning: Promise<void> | null = null;
+  let scanned = false;
+  let stopRequested = false;
+
+  /**
+   * Scans the machine: the scan screen shows while the stages run, then the screen the user was
+   * on, with the new findings. While a scan runs, starting one joins it.
+   */
+  function scan(): Promise<void> {
+    scanned = true;
+    scanning ??= (async () => {
+      stopRequested = false;
+      update({
+        isScanning: true,
+        scanStopping: false,
+        scanProgress: 0,
+        scanStatus: "Initializing...",
+        scanFailures: [],
+        scanSkipped: [],
+      });
+      await runStages();
+      keepLiveSelection();
+      await deps.delay(SCAN_HANDOVER_MS);
+      update({ isScanning: false, scanStopping: false });
+      scanning = null;
+    })();
+    return scanning;
+  }
+
+  /** The start-up scan: once per run, however often the window asks for it. */
+  const runScan = (): Promise<void> => (scanned ? (scanning ?? Promise.resolve()) : scan());
+
+  /** The user's Rescan: the whole scan again, unless one is running (then that one is it). */
+  const rescan = (): Promise<void> => scan();
+
+  /** Ends the running scan after the stage under way; the findings so far are shown. */
+  const stopScan = () => {
+    if (scanning === null || stopRequested) return;
+    stopRequested = true;
+    update({ scanStopping: true });
+  };
 
   /** Re-reads what a cleaning action changes; `driveAtStart` is the selection when it began. */
   async function refreshAfterAction(driveAtStart: DriveInfo | null): Promise<void> {
@@ -272,7 +473,7 @@ export function createAppState(overrides: Partial<AppDeps> = {}) {
     if (answer === true) {
       return { freed: measured, problems: [], went: true };
     }
-    return { freed: 0, problems: [BIN_NOT_EMPTIED], went: false };
+    return { freed: 0, problems: [binNotEmptied()], went: false };
   }
 
   async function deleteDownloadsStep(files: FileInfo[]): Promise<StepOutcome> {
@@ -358,22 +559,22 @@ export function createAppState(overrides: Partial<AppDeps> = {}) {
       step = await emptyBinStep(measured);
     } catch (error) {
       logError("Emptying the recycle bin failed:", error);
-      notify("failed", "Emptying the Recycle Bin failed", [errorText(error)]);
+      notify("failed", `Emptying ${word("theTrash")} failed`, [errorText(error)]);
       return;
     }
     addFreed(step.freed);
-    if (!step.went) notify("failed", "The Recycle Bin was not emptied", step.problems);
+    if (!step.went) notify("failed", `${word("theTrashTitle")} was not emptied`, step.problems);
     await refreshAfterAction(driveAtStart);
   }
 
   async function deleteOne(path: string, size: number): Promise<void> {
     const driveAtStart = state.selectedDrive;
-    const title = `Could not move ${baseName(path)} to the Recycle Bin`;
+    const title = `Could not move ${baseName(path)} to ${word("theTrash")}`;
     if (isLossy(path)) {
       notify("failed", title, [LOSSY_NAME_REASON]);
       return;
     }
-    if (!(await deps.confirm("Move to Recycle Bin?"))) return;
+    if (!(await deps.confirm(word("moveToTrashQuestion")))) return;
     let answer: unknown;
     try {
       answer = await call("delete_items", { items: [{ path, size, move_to_trash: true }] });
@@ -410,7 +611,7 @@ export function createAppState(overrides: Partial<AppDeps> = {}) {
     }
     const question =
       `Launch the uninstaller for "${app.name}"?\n\n` +
-      "Windows may prompt for confirmation. Cindral will refresh once it finishes.";
+      `${word("uninstallPrompt")} Cindral will refresh once it finishes.`;
     if (!(await deps.confirm(question))) return;
     try {
       await call("uninstall_app", { uninstallString: command, quiet });
@@ -468,6 +669,7 @@ export function createAppState(overrides: Partial<AppDeps> = {}) {
     onProgress: deps.onExploreProgress,
     schedule: deps.schedule,
     chooseFolder: deps.chooseFolder,
+    remember: (change) => void rememberExplore(change),
     freed: (amount) => {
       addFreed(amount);
       return refreshAfterAction(state.selectedDrive);
@@ -504,6 +706,96 @@ export function createAppState(overrides: Partial<AppDeps> = {}) {
     await duplicates.start(state.systemInfo?.home_dir ?? "", DEFAULT_MIN_SIZE);
   };
 
+  // Settings changes go one after another, each from the record the previous one answered, so
+  // two quick changes (a size mode, then a root) never write over each other.
+  let settingsTurn: Promise<unknown> = Promise.resolve();
+  const inTurn = <T>(task: () => Promise<T>): Promise<T> => {
+    const mine = settingsTurn.then(task, task);
+    settingsTurn = mine.catch(() => undefined);
+    return mine;
+  };
+
+  /** Takes the backend's stored record and takes what it now excludes off the screens. */
+  const adoptSettings = (settings: Settings) => {
+    const folders = settings.excluded_folders;
+    update((s) => ({
+      settings,
+      largeFiles: filesOutside(s.largeFiles, folders),
+      oldDownloads: filesOutside(s.oldDownloads, folders),
+      duplicates: groupsOutside(s.duplicates, folders),
+    }));
+    explore.useSettings(settings.explore_root, settings.size_mode);
+    keepLiveSelection();
+  };
+
+  /** Reads the settings again, after they could not be read by the scan. */
+  function reloadSettings(): Promise<void> {
+    return inTurn(async () => {
+      try {
+        const settings = await call("get_settings");
+        if (settings.notice !== "") noticeOnce("Settings were reset", settings.notice);
+        adoptSettings(settings);
+        update((s) => ({ scanFailures: s.scanFailures.filter((f) => f.stage !== "Settings") }));
+      } catch (error) {
+        logError("Reading the settings failed:", error);
+        notify("failed", "Could not read the settings", [errorText(error)]);
+      }
+    });
+  }
+
+  /** Stores `next` as the lasting settings; answers why not when the backend refused. */
+  function saveSettings(next: SettingsArgs): Promise<SaveOutcome> {
+    return inTurn(async () => {
+      try {
+        adoptSettings(await call("set_settings", next));
+        return { saved: true };
+      } catch (error) {
+        logError("Saving the settings failed:", error);
+        return { saved: false, error: errorText(error) };
+      }
+    });
+  }
+
+  /** Leaves `path` and all below it out of every scan and cleaning from now on. */
+  function excludeFolder(path: string): Promise<void> {
+    return inTurn(async () => {
+      try {
+        adoptSettings(await call("exclude_folder", { path }));
+      } catch (error) {
+        logError(`Excluding ${path} failed:`, error);
+        notify("failed", `Could not exclude ${baseName(path)}`, [errorText(error)]);
+      }
+    });
+  }
+
+  /** Takes `path` off the excluded folders; its files come back with the next scan. */
+  function includeFolder(path: string): Promise<void> {
+    return inTurn(async () => {
+      try {
+        adoptSettings(await call("include_folder", { path }));
+      } catch (error) {
+        logError(`Including ${path} again failed:`, error);
+        notify("failed", `Could not include ${baseName(path)} again`, [errorText(error)]);
+      }
+    });
+  }
+
+  /** Keeps Explore's root or size mode when the user changes it there. */
+  function rememberExplore(change: { exploreRoot?: string; sizeMode?: SizeMode }): Promise<void> {
+    return inTurn(async () => {
+      const current = state.settings;
+      // Unread settings are never written: the excluded folders would be lost with them.
+      if (!current) return;
+      const next = { ...settingsArgs(current), ...change };
+      try {
+        update({ settings: await call("set_settings", next) });
+      } catch (error) {
+        logError("Saving the Explore settings failed:", error);
+        notify("failed", "Could not keep the Explore setting", [errorText(error)]);
+      }
+    });
+  }
+
   async function openFile(path: string): Promise<void> {
     if (isLossy(path)) {
       notify("failed", `Could not show ${baseName(path)}`, [LOSSY_NAME_REASON]);
@@ -521,6 +813,12 @@ export function createAppState(overrides: Partial<AppDeps> = {}) {
     getState,
     subscribe,
     runScan,
+    rescan,
+    stopScan,
+    saveSettings,
+    reloadSettings,
+    excludeFolder,
+    includeFolder,
     refreshAfterAction,
     setView,
     setSelectedDrive,

@@ -54,6 +54,8 @@ export interface ExploreDeps {
   chooseFolder: () => Promise<string | null>;
   /** Told what a successful removal freed, to count it and re-read the drives. */
   freed: (amount: number) => void | Promise<void>;
+  /** Told the root or size mode the user picked, to keep it for the next run ("" = home). */
+  remember?: (change: { exploreRoot?: string; sizeMode?: SizeMode }) => void;
 }
 
 export const initialExploreData = (): ExploreData => ({
@@ -114,6 +116,9 @@ export function createExploreState(deps: ExploreDeps) {
   let navigation = 0;
   // Likewise only the latest start's answer counts.
   let starts = 0;
+  // Where the first visit starts when no build is there yet: the kept root, or the home.
+  let keptRoot = "";
+  let home = "";
 
   function applyStatus(status: ExploreStatus) {
     if (awaiting && expectedRoot !== null && status.root !== expectedRoot) return;
@@ -177,17 +182,36 @@ export function createExploreState(deps: ExploreDeps) {
     applyStatus(status);
   }
 
-  /** The first visit: picks up a build already made or running, else explores `home`. */
-  async function activate(home: string): Promise<void> {
+  /**
+   * The first visit: picks up a build already made or running, else explores the kept root
+   * (the home folder when none is kept).
+   */
+  async function activate(homeFolder: string): Promise<void> {
+    home = homeFolder;
     if (activated) return;
     activated = true;
     const status = await learn();
     if (usable(status)) adopt(status, null);
-    else await start(home);
+    else await begin(keptRoot === "" ? homeFolder : keptRoot);
+  }
+
+  /**
+   * The kept settings, read or saved: the root a first visit starts at ("" = home) and the
+   * size mode, which applies at once to the folder shown.
+   */
+  function useSettings(root: string, sizeMode: SizeMode): void {
+    keptRoot = root;
+    void applySizeMode(sizeMode);
+  }
+
+  /** The user's choice of root: kept for the next run, and explored now. */
+  function start(root: string): Promise<void> {
+    deps.remember?.({ exploreRoot: home !== "" && root === home ? "" : root });
+    return begin(root);
   }
 
   /** Builds a new index of `root` (replacing any other), opening `then` inside it when done. */
-  async function start(root: string, then: string | null = null): Promise<void> {
+  async function begin(root: string, then: string | null = null): Promise<void> {
     listen();
     activated = true;
     known ??= Promise.resolve(null);
@@ -225,7 +249,7 @@ export function createExploreState(deps: ExploreDeps) {
 
   const rescan = () => {
     const root = state.status?.root;
-    return root ? start(root, state.folder?.path ?? null) : Promise.resolve();
+    return root ? begin(root, state.folder?.path ?? null) : Promise.resolve();
   };
 
   async function chooseRoot(): Promise<void> {
@@ -287,11 +311,18 @@ export function createExploreState(deps: ExploreDeps) {
     return parent ? open(parent.path) : Promise.resolve();
   };
 
-  const setSizeMode = (sizeMode: SizeMode) => {
+  const applySizeMode = (sizeMode: SizeMode) => {
     if (sizeMode === state.sizeMode) return Promise.resolve();
     update({ sizeMode });
     const path = state.folder?.path;
     return path ? open(path) : Promise.resolve();
+  };
+
+  /** The user's choice of size mode: kept for the next run, and applied now. */
+  const setSizeMode = (sizeMode: SizeMode) => {
+    if (sizeMode === state.sizeMode) return Promise.resolve();
+    deps.remember?.({ sizeMode });
+    return applySizeMode(sizeMode);
   };
 
   /**
@@ -308,7 +339,7 @@ export function createExploreState(deps: ExploreDeps) {
       else target = path;
       return;
     }
-    await start(path);
+    await begin(path);
   }
 
   async function trash(entry: ExploreEntry): Promise<void> {
@@ -347,6 +378,7 @@ export function createExploreState(deps: ExploreDeps) {
       };
     },
     activate,
+    useSettings,
     start,
     stop,
     rescan,

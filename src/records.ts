@@ -188,6 +188,30 @@ export interface VerifiedDuplicates {
   groups: VerifiedGroup[];
 }
 
+/** What the user set that lasts between runs, as the backend keeps it (normalised). */
+export interface Settings {
+  /** Large Files threshold of the scan, in MB (1..1048576). */
+  large_file_min_mb: number;
+  /** Age in days from which a download counts as old (1..36500). */
+  old_download_days: number;
+  /** Where Explore starts; "" is the home folder. */
+  explore_root: string;
+  size_mode: SizeMode;
+  /** Absolute folders every walk and every removal leaves out, with all below them. */
+  excluded_folders: string[];
+  /** "" except in the first answer after a damaged file was set aside: what happened. */
+  notice: string;
+}
+
+/** What `set_settings` takes: every field, camelCase. */
+export interface SettingsArgs {
+  largeFileMinMb: number;
+  oldDownloadDays: number;
+  exploreRoot: string;
+  sizeMode: SizeMode;
+  excludedFolders: string[];
+}
+
 /** Every backend command with the arguments the page sends and the value it answers. */
 export interface CommandTable {
   get_system_info: { args: undefined; result: SystemInfo };
@@ -218,6 +242,10 @@ export interface CommandTable {
   get_duplicates_status: { args: undefined; result: DuplicatesStatus };
   list_verified_duplicates: { args: undefined; result: VerifiedDuplicates };
   trash_verified_duplicates: { args: { paths: string[] }; result: DeleteResult };
+  get_settings: { args: undefined; result: Settings };
+  set_settings: { args: SettingsArgs; result: Settings };
+  exclude_folder: { args: { path: string }; result: Settings };
+  include_folder: { args: { path: string }; result: Settings };
 }
 
 /** The window event the host dispatches with a long job's status: detail {job, status}. */

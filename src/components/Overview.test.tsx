@@ -35,9 +35,57 @@ const app = (name: string, days: number | null, cache = 0, size = 1e9): AppInfo 
   cache_size: cache,
 });
 
-test("shows nothing without a selected drive", () => {
-  const { container } = renderOverview({ drive: null });
-  expect(container.innerHTML).toBe("");
+test("without a drive (its stage failed) says so and still names what failed", () => {
+  const rescan = vi.fn();
+  renderOverview({
+    drive: null,
+    scanFailures: [{ stage: "Drives", reason: "cannot read /proc/self/mountinfo" }],
+    rescan,
+  });
+  expect(screen.getByText("No drive was found")).toBeTruthy();
+  expect(screen.getByTestId("overview-scan-failure").textContent).toBe(
+    "Drives: cannot read /proc/self/mountinfo",
+  );
+  fireEvent.click(within(screen.getByTestId("overview-scan-problems")).getByText("Rescan"));
+  expect(rescan).toHaveBeenCalledOnce();
+});
+
+describe("what the latest scan could not give", () => {
+  test.each([
+    ["a complete scan shows no problems", [], [], null, []],
+    [
+      "failed stages are named with their reasons, in order",
+      [
+        { stage: "Old downloads", reason: "Cannot find Downloads folder" },
+        { stage: "Duplicates", reason: "Permission denied" },
+      ],
+      [],
+      "Part of the scan failed",
+      ["Old downloads: Cannot find Downloads folder", "Duplicates: Permission denied"],
+    ],
+    [
+      "a stopped scan names the stages it left out",
+      [],
+      ["Duplicates", "Installed apps"],
+      "The scan was stopped before it ended",
+      ["Not scanned: Duplicates, Installed apps"],
+    ],
+  ])("%s", (_, scanFailures, scanSkipped, title, lines) => {
+    renderOverview({ scanFailures, scanSkipped });
+    const card = screen.queryByTestId("overview-scan-problems");
+    if (title === null) {
+      expect(card).toBeNull();
+      return;
+    }
+    expect(card?.textContent).toContain(title);
+    expect(
+      within(card as HTMLElement)
+        .getAllByRole("listitem")
+        .map((l) => l.textContent),
+    ).toEqual(lines);
+    // The rest of the findings still show.
+    expect(screen.getByTestId("overview-usage")).toBeTruthy();
+  });
 });
 
 test("names the host and the drive, or PC without a system summary", () => {
@@ -154,7 +202,7 @@ describe("largest files", () => {
 test("the quick actions and links call their operations", () => {
   const { props } = renderOverview();
   fireEvent.click(screen.getByText("🗑️ Clean Temp"));
-  fireEvent.click(screen.getByText("♻️ Empty Bin"));
+  fireEvent.click(screen.getByText("♻️ Empty Recycle Bin"));
   fireEvent.click(screen.getByText("Smart Clean →"));
   fireEvent.click(screen.getByText("View All →"));
   expect(props.quickCleanTemp).toHaveBeenCalledOnce();

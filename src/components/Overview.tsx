@@ -2,7 +2,7 @@
 // be reclaimed, idle applications and the largest files.
 
 import { useId, type CSSProperties, type ReactNode } from "react";
-import { isUnused, type View } from "../appState";
+import { isUnused, type StageFailure, type View } from "../appState";
 import { categoryColor, fileIcon, formatCount, formatSize, usedPercentage } from "../format";
 import { isLossy } from "../outcome";
 import { buildRecommendations } from "../recommendations";
@@ -29,6 +29,7 @@ import {
 import { Button } from "./ui/Button";
 import { Gauge } from "./ui/Gauge";
 import { StorageBar } from "./ui/StorageBar";
+import { word } from "../words";
 
 export interface OverviewProps {
   systemInfo: SystemInfo | null;
@@ -48,6 +49,10 @@ export interface OverviewProps {
   exploreFolder?: (path: string) => unknown;
   /** Opens the Duplicates screen and verifies the same-size sets by content. */
   verifyDuplicates?: () => unknown;
+  /** The latest scan's stages that failed, and those a Stop left out. */
+  scanFailures?: StageFailure[];
+  scanSkipped?: string[];
+  rescan?: () => unknown;
 }
 
 const UNUSED_DAYS = 90;
@@ -58,7 +63,22 @@ const smallGhost = "px-3 py-[5px] text-[11px]";
 export function Overview(props: OverviewProps) {
   const idBase = useId();
   const { drive, installedApps, setView } = props;
-  if (!drive) return null;
+  const problems = (
+    <ScanProblems
+      failures={props.scanFailures ?? []}
+      skipped={props.scanSkipped ?? []}
+      rescan={props.rescan}
+    />
+  );
+  if (!drive) {
+    return (
+      <div data-testid="screen-overview">
+        <PageHeader title="Storage Overview" subtitle={props.systemInfo?.hostname ?? "PC"} />
+        {problems}
+        <EmptyState glyph="💽" text="No drive was found" />
+      </div>
+    );
+  }
 
   const percentage = usedPercentage(drive);
   const recommendations = buildRecommendations(props);
@@ -74,9 +94,13 @@ export function Overview(props: OverviewProps) {
         title="Storage Overview"
         subtitle={`${props.systemInfo ? props.systemInfo.hostname : "PC"} — ${drive.letter} Drive`}
       />
+      {problems}
 
       <div className="mb-5 grid animate-fade-up grid-cols-3 gap-4" style={enterAfter(50)}>
-        <Card className="flex flex-col items-center p-7">
+        <Card
+          testId="overview-usage"
+          className="flex min-w-0 flex-col items-center overflow-hidden px-2.5 py-6 xl:p-7"
+        >
           <Gauge percentage={percentage} label="Used" />
           <div className="mt-3.5 text-center text-[13px] text-text-muted">
             {formatSize(drive.used)} of {formatSize(drive.total)}
@@ -144,7 +168,7 @@ export function Overview(props: OverviewProps) {
               data-testid="quick-empty-bin"
               onClick={() => void props.quickEmptyBin()}
             >
-              ♻️ Empty Bin
+              ♻️ {word("emptyTrash")}
             </Button>
           </div>
         </Card>
@@ -164,7 +188,8 @@ export function Overview(props: OverviewProps) {
           value={formatSize(props.tempInfo?.total_size ?? 0)}
         />
         <StatCard
-          caption="Recycle Bin"
+          id="Recycle Bin"
+          caption={word("trash")}
           glyph="♻️"
           color="var(--color-danger)"
           value={formatSize(props.recycleBin?.size ?? 0)}
@@ -315,6 +340,8 @@ function unusedDetail(app: AppInfo): string {
 }
 
 function StatCard(props: {
+  /** Names the card for tests when the caption depends on the platform. */
+  id?: string;
   caption: string;
   glyph: string;
   color: string;
@@ -328,30 +355,72 @@ function StatCard(props: {
   const { onClick } = props;
   return (
     <Card
-      testId={`stat-${props.caption}`}
+      testId={`stat-${props.id ?? props.caption}`}
       className={
         onClick
-          ? "cursor-pointer focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-accent"
-          : undefined
+          ? "min-w-0 cursor-pointer px-3.5 py-4 focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-accent xl:p-[22px]"
+          : "min-w-0 px-3.5 py-4 xl:p-[22px]"
       }
       onClick={onClick}
       button={onClick !== undefined}
     >
-      <div className="flex items-center justify-between">
+      <div className="flex items-center justify-between gap-1 whitespace-nowrap">
         <SectionLabel>{props.caption}</SectionLabel>
-        <span className="text-base opacity-60">{props.glyph}</span>
+        <span aria-hidden="true" className="text-base opacity-60">
+          {props.glyph}
+        </span>
       </div>
       <div
         data-testid="stat-value"
-        className="mt-2.5 font-mono text-[22px] font-bold tracking-[-1px]"
+        className="mt-2.5 font-mono text-[18px] font-bold tracking-[-1px] whitespace-nowrap xl:text-[22px]"
         style={valueStyle}
       >
         {props.value}
       </div>
       {props.sub !== undefined && (
-        <div className="mt-0.5 text-[11px] text-text-dim">
+        <div className="mt-0.5 truncate text-[11px] text-text-dim">
           {props.subIsAction ? props.sub : `${props.sub} reclaimable`}
         </div>
+      )}
+    </Card>
+  );
+}
+
+/** What the latest scan could not give: the stages that failed and why, or that a Stop left out. */
+function ScanProblems(props: {
+  failures: StageFailure[];
+  skipped: string[];
+  rescan: (() => unknown) | undefined;
+}) {
+  const { failures, skipped, rescan } = props;
+  if (failures.length === 0 && skipped.length === 0) return null;
+  const title =
+    failures.length > 0 ? "Part of the scan failed" : "The scan was stopped before it ended";
+  return (
+    <Card
+      testId="overview-scan-problems"
+      className="mb-5 flex animate-fade-up items-start gap-3 border-[rgba(251,191,36,0.25)]"
+    >
+      <div className="min-w-0 flex-1">
+        <div className="text-[13px] font-semibold">{title}</div>
+        <ul className="mt-1 space-y-0.5 text-xs [overflow-wrap:anywhere] text-text-muted">
+          {failures.map((failure) => (
+            <li key={failure.stage} data-testid="overview-scan-failure">
+              {failure.stage}: {failure.reason}
+            </li>
+          ))}
+          {skipped.length > 0 && (
+            <li data-testid="overview-scan-skipped">Not scanned: {skipped.join(", ")}</li>
+          )}
+        </ul>
+        <div className="mt-1 text-[11px] text-text-dim">
+          Everything else was scanned and is shown below.
+        </div>
+      </div>
+      {rescan && (
+        <Button variant="ghost" className={smallGhost} onClick={() => void rescan()}>
+          Rescan
+        </Button>
       )}
     </Card>
   );

@@ -19,14 +19,33 @@ export interface SidebarProps {
   largeFilesCount: number;
 }
 
+/** The screens the sidebar lists, in its order; Ctrl+1… open them in the same order. */
+export const NAVIGATION = [
+  { id: "overview", glyph: "◉", label: "Overview" },
+  { id: "recommendations", glyph: "✦", label: "Smart Clean" },
+  { id: "categories", glyph: "◈", label: "Categories" },
+  { id: "large-files", glyph: "▣", label: "Large Files" },
+  { id: "explore", glyph: "▦", label: "Explore" },
+  { id: "duplicates", glyph: "⧉", label: "Duplicates" },
+  { id: "apps", glyph: "📦", label: "Applications" },
+  { id: "settings", glyph: "⚙", label: "Settings" },
+] as const satisfies readonly { id: View; glyph: string; label: string }[];
+
+/** The screen Ctrl+`digit` opens (1 is the first entry), if there is one. */
+export function viewForShortcut(digit: number): View | null {
+  return NAVIGATION[digit - 1]?.id ?? null;
+}
+
 const entryClass =
-  "mb-0.5 flex cursor-pointer gap-2.5 rounded-[10px] border px-3.5 py-2.5 text-[13px] font-medium transition-all duration-150";
+  "mb-0.5 flex w-full cursor-pointer gap-2.5 rounded-[10px] border px-3.5 py-2.5 text-left font-sans text-[13px] font-medium transition-all duration-150 focus-visible:outline-2 focus-visible:outline-offset-1 focus-visible:outline-accent";
 const activeClass = "border-[rgba(129,140,248,0.12)] bg-accent-soft text-accent";
 const idleClass = "border-transparent text-text-muted hover:bg-surface-hover hover:text-text-main";
 
-function Caption({ children, className }: { children: string; className?: string }) {
+function Caption(props: { children: string; className?: string; id: string }) {
+  const { children, className, id } = props;
   return (
     <div
+      id={id}
       className={mergeClasses(
         "px-3.5 pt-3.5 pb-1.5 text-[9.5px] font-bold tracking-[1.8px] text-text-dim uppercase",
         className,
@@ -39,83 +58,85 @@ function Caption({ children, className }: { children: string; className?: string
 
 export function Sidebar(props: SidebarProps) {
   const { view, setView, drives, selectedDrive, setSelectedDrive, totalFreed } = props;
-  const navigation = [
-    { id: "overview", glyph: "◉", label: "Overview", count: 0, badge: undefined },
-    {
-      id: "recommendations",
-      glyph: "✦",
-      label: "Smart Clean",
-      count: props.recsCount,
-      badge: "danger",
-    },
-    { id: "categories", glyph: "◈", label: "Categories", count: 0, badge: undefined },
-    {
-      id: "large-files",
-      glyph: "▣",
-      label: "Large Files",
-      count: props.largeFilesCount,
-      badge: "warning",
-    },
-    { id: "explore", glyph: "▦", label: "Explore", count: 0, badge: undefined },
-    { id: "duplicates", glyph: "⧉", label: "Duplicates", count: 0, badge: undefined },
-    { id: "apps", glyph: "📦", label: "Applications", count: 0, badge: undefined },
-  ] as const;
+  const counts: Partial<Record<View, { count: number; badge: "danger" | "warning" }>> = {
+    recommendations: { count: props.recsCount, badge: "danger" },
+    "large-files": { count: props.largeFilesCount, badge: "warning" },
+  };
 
   return (
     <aside className="flex w-[230px] shrink-0 flex-col overflow-y-auto border-r border-border bg-surface px-2.5 py-4">
-      <Caption>Navigate</Caption>
-      {navigation.map((entry) => (
-        <div
-          key={entry.id}
-          data-testid={`nav-${entry.id}`}
-          data-active={view === entry.id}
-          onClick={() => {
-            setView(entry.id);
-          }}
-          className={mergeClasses(
-            entryClass,
-            "items-center",
-            view === entry.id ? activeClass : idleClass,
-          )}
-        >
-          <span className="w-[22px] text-center text-base">{entry.glyph}</span>
-          <span>{entry.label}</span>
-          {entry.count !== 0 && (
-            <Badge variant={entry.badge} className="ml-auto" data-testid={`nav-badge-${entry.id}`}>
-              {entry.count}
-            </Badge>
-          )}
-        </div>
-      ))}
-
-      <Caption className="mt-4">Drives</Caption>
-      {drives.map((drive) => {
-        const percentage = usedPercentage(drive);
-        const active = selectedDrive?.letter === drive.letter;
-        return (
-          <div
-            key={drive.letter}
-            data-testid={`drive-${drive.letter}`}
-            data-active={active}
-            onClick={() => {
-              setSelectedDrive(drive);
-            }}
-            className={mergeClasses(
-              entryClass,
-              "flex-col gap-1.5",
-              active ? activeClass : idleClass,
-            )}
-          >
-            <div className="flex items-center justify-between">
-              <span className="text-[13px] font-medium">
-                {drive.name ? `${drive.letter} (${drive.name})` : drive.letter}
+      <nav aria-labelledby="sidebar-navigate">
+        <Caption id="sidebar-navigate">Navigate</Caption>
+        {NAVIGATION.map((entry, index) => {
+          const counter = counts[entry.id];
+          const active = view === entry.id;
+          return (
+            <button
+              key={entry.id}
+              type="button"
+              data-testid={`nav-${entry.id}`}
+              data-active={active}
+              aria-current={active ? "page" : undefined}
+              aria-keyshortcuts={`Control+${index + 1}`}
+              title={`${entry.label} (Ctrl+${index + 1})`}
+              onClick={() => {
+                setView(entry.id);
+              }}
+              className={mergeClasses(entryClass, "items-center", active ? activeClass : idleClass)}
+            >
+              <span aria-hidden="true" className="w-[22px] text-center text-base">
+                {entry.glyph}
               </span>
-              <span className="font-mono text-[11px] text-text-dim">{Math.round(percentage)}%</span>
-            </div>
-            <ProgressBar percentage={percentage} />
-          </div>
-        );
-      })}
+              <span>{entry.label}</span>
+              {counter && counter.count !== 0 && (
+                <Badge
+                  variant={counter.badge}
+                  className="ml-auto"
+                  data-testid={`nav-badge-${entry.id}`}
+                >
+                  {counter.count}
+                </Badge>
+              )}
+            </button>
+          );
+        })}
+      </nav>
+
+      <div role="group" aria-labelledby="sidebar-drives">
+        <Caption id="sidebar-drives" className="mt-4">
+          Drives
+        </Caption>
+        {drives.map((drive) => {
+          const percentage = usedPercentage(drive);
+          const active = selectedDrive?.letter === drive.letter;
+          const name = drive.name ? `${drive.letter} (${drive.name})` : drive.letter;
+          return (
+            <button
+              key={drive.letter}
+              type="button"
+              data-testid={`drive-${drive.letter}`}
+              data-active={active}
+              aria-pressed={active}
+              onClick={() => {
+                setSelectedDrive(drive);
+              }}
+              className={mergeClasses(
+                entryClass,
+                "flex-col gap-1.5",
+                active ? activeClass : idleClass,
+              )}
+            >
+              <span className="flex items-center justify-between">
+                <span className="text-[13px] font-medium">{name}</span>
+                <span className="font-mono text-[11px] text-text-dim">
+                  {Math.round(percentage)}%
+                </span>
+              </span>
+              <ProgressBar percentage={percentage} label={`${name} space used`} />
+            </button>
+          );
+        })}
+      </div>
 
       <div
         data-testid="drive-panel"

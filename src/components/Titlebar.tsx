@@ -1,4 +1,4 @@
-// The window's own title bar: drag area, product mark, and the three window buttons.
+// The window's own title bar: drag area, product mark, Rescan, and the three window buttons.
 
 import { closeWindow, minimizeWindow, startWindowDrag, toggleMaximizeWindow } from "../bridge";
 import { mergeClasses } from "../mergeClasses";
@@ -9,7 +9,13 @@ const windowButtons = [
   { glyph: "✕", label: "Close", action: closeWindow, hover: "hover:bg-danger hover:text-white" },
 ];
 
-export function Titlebar() {
+export interface TitlebarProps {
+  /** A scan runs: Rescan waits for it to end (Stop is on the scan screen). */
+  scanning: boolean;
+  rescan: () => void;
+}
+
+export function Titlebar({ scanning, rescan }: TitlebarProps) {
   return (
     <header className="relative z-50 flex h-10 shrink-0 items-center justify-between border-b border-border bg-bg px-3.5 select-none">
       <div
@@ -25,7 +31,21 @@ export function Titlebar() {
         </div>
         <span className="text-xs font-semibold text-text-muted">Cindral</span>
       </div>
-      <div className="relative flex">
+      <div className="relative flex items-center">
+        <button
+          type="button"
+          data-testid="titlebar-rescan"
+          disabled={scanning}
+          aria-keyshortcuts="F5 Control+R"
+          title="Scan again (F5 or Ctrl+R)"
+          onClick={rescan}
+          className="mr-2 flex h-7 cursor-pointer items-center gap-1.5 rounded-md border border-border bg-transparent px-2.5 font-sans text-xs text-text-muted transition-colors duration-[120ms] hover:bg-surface-hover hover:text-text-main focus-visible:outline-2 focus-visible:outline-accent disabled:cursor-default disabled:opacity-50 disabled:hover:bg-transparent"
+        >
+          <span aria-hidden="true" className={scanning ? "inline-block animate-spin" : undefined}>
+            ⟳
+          </span>
+          {scanning ? "Scanning…" : "Rescan"}
+        </button>
         {windowButtons.map(({ glyph, label, action, hover }) => (
           <button
             key={label}

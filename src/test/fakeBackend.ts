@@ -1,7 +1,7 @@
 // A stand-in for the command bridge in tests: answers from a table, records every call, and
 // can hold an answer back until the test releases it.
 
-import type { CallCommand, CommandName } from "../records";
+import type { CallCommand, CommandName, Settings } from "../records";
 
 /** A value to answer with, or a function of the arguments giving it. */
 export type Answer = unknown;
@@ -54,8 +54,20 @@ export const file = (name: string, size: number, folder = "/home/ann/") => ({
   modified: "2024-01-01T00:00:00",
 });
 
+/** The backend's settings record: the defaults, changed by `change`. */
+export const settingsRecord = (change: Partial<Settings> = {}): Settings => ({
+  large_file_min_mb: 50,
+  old_download_days: 60,
+  explore_root: "",
+  size_mode: "apparent",
+  excluded_folders: [],
+  notice: "",
+  ...change,
+});
+
 /** A full, successful scan's answers, for tests that need findings in place. */
 export const scanAnswers = () => ({
+  get_settings: settingsRecord(),
   get_system_info: { hostname: "ann-pc", home_dir: "/home/ann" },
   get_drives: [drive("/", 60, 100, "root"), drive("/data", 10, 100, "Data")],
   scan_categories: [

@@ -3,7 +3,7 @@
 import { vi } from "vitest";
 import { createAppState, type AppData, type AppDeps } from "../appState";
 import type { CommandName } from "../records";
-import { drive, fakeBackend, type Answer } from "./fakeBackend";
+import { drive, fakeBackend, settingsRecord, type Answer } from "./fakeBackend";
 
 const refreshAnswers = {
   get_temp_info: { total_size: 0, total_files: 0 },
@@ -26,6 +26,7 @@ export async function storeWith(
   const schedule = vi.fn();
   // Seed the findings through a scan answered with `data`, so the store is as after start-up.
   const seed = fakeBackend({
+    get_settings: data.settings ?? settingsRecord(),
     get_system_info: { hostname: "h", home_dir: "/home/ann" },
     get_drives: data.drives ?? [drive("/")],
     scan_categories: [],
