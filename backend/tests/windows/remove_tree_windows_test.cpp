@@ -35,7 +35,7 @@ TEST(RemoveTreeWindows, RemovesAWholeTreeWithReadOnlyEntriesAndLeavesItsSiblings
   const auto report = core::remove_tree(tree.path("doomed"));
   EXPECT_TRUE(report.errors.empty()) << report.errors.front();
   EXPECT_TRUE(report.start_removed);
-  EXPECT_EQ(report.removed, 6U); // a, b, empty, sub, doomed... and the start
+  EXPECT_EQ(report.removed, 5U); // a, b, empty, sub and the start
   EXPECT_EQ(report.freed_bytes, 30U);
   EXPECT_FALSE(tree.exists("doomed"));
   EXPECT_TRUE(tree.exists("sibling"));
@@ -114,7 +114,7 @@ TEST(RemoveTreeWindows, RefusesTheRootOfAVolume) {
 TEST(RemoveTreeWindows, RemovesPathsLongerThanMaxPath) {
   test::TempTree tree;
   std::string relative = "deep/";
-  for (int level = 0; level < 20; ++level) {
+  for (int level = 0; level < 30; ++level) {
     relative += "folder-with-a-long-name-" + std::to_string(level) + "/";
   }
   const std::string leaf = tree.file(relative + "leaf.txt", 11);
@@ -122,7 +122,7 @@ TEST(RemoveTreeWindows, RemovesPathsLongerThanMaxPath) {
   tree.file("outside", 1);
   const auto report = core::remove_tree(tree.path("deep"));
   EXPECT_TRUE(report.errors.empty()) << report.errors.front();
-  EXPECT_EQ(report.removed, 22U); // leaf, 20 folders, deep
+  EXPECT_EQ(report.removed, 32U); // leaf, 30 folders, deep
   EXPECT_EQ(report.freed_bytes, 11U);
   EXPECT_FALSE(tree.exists("deep"));
   EXPECT_TRUE(tree.exists("outside"));

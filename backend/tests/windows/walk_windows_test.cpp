@@ -95,7 +95,7 @@ TEST(WalkWindows, MissingOrFileStartReportsNothingBelowIt) {
 TEST(WalkWindows, WalksPathsLongerThanMaxPath) {
   test::TempTree tree;
   std::string relative;
-  for (int level = 0; level < 20; ++level) {
+  for (int level = 0; level < 30; ++level) {
     relative += "folder-with-a-long-name-" + std::to_string(level) + "/";
   }
   const std::string deep = tree.file(relative + "leaf.txt", 7);
@@ -103,7 +103,7 @@ TEST(WalkWindows, WalksPathsLongerThanMaxPath) {
   const auto seen = walk_all(tree.root());
   ASSERT_TRUE(seen.count(deep));
   EXPECT_EQ(seen.at(deep).size, 7U);
-  EXPECT_EQ(seen.at(deep).depth, 21U);
+  EXPECT_EQ(seen.at(deep).depth, 31U);
   ASSERT_TRUE(core::path_metadata(deep, false).has_value());
   EXPECT_EQ(core::path_metadata(deep, false)->size, 7U);
 }

@@ -75,6 +75,14 @@ Handle open_entry(const std::wstring& path) {
                             FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
 }
 
+// Holds a folder while it is emptied: no FILE_SHARE_DELETE, so nobody renames, removes or
+// replaces it meanwhile, and no DELETE access of its own, so its listing can still be opened.
+Handle open_hold(const std::wstring& path) {
+  return Handle(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES | FILE_LIST_DIRECTORY | SYNCHRONIZE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+}
+
 struct Look {
   DWORD attributes = 0;
   DWORD tag = 0;
@@ -182,6 +190,43 @@ bool gone(DWORD error) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
+// Whether the folder `wide` (long form, no trailing separator but a drive root's) is the root of
+// a volume: a drive or share root, or a folder on another volume than the folder holding it.
+bool is_volume_root(const std::wstring& wide, const Look& look) {
+  const std::size_t cut = wide.find_last_of(L'\\');
+  const std::wstring_view unc = LR"(\\?\UNC\)";
+  const bool share_root = wide.starts_with(unc) &&
+                          wide.find(L'\\', wide.find(L'\\', unc.size()) + 1) == std::wstring::npos;
+  if (cut == std::wstring::npos || cut + 1 == wide.size() || share_root) {
+    return true; // "\\?\C:\" or "\\?\UNC\server\share"
+  }
+  std::wstring parent = wide.substr(0, cut);
+  if (parent.back() == L':') {
+    parent.push_back(L'\\');
+  }
+  HANDLE handle = open_for_metadata(parent, true);
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool known =
+      handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, &info) != 0;
+  if (handle != INVALID_HANDLE_VALUE) {
+    CloseHandle(handle);
+  }
+  return !known || info.dwVolumeSerialNumber != look.volume;
+}
+
+// Swaps the deletion handle on a folder for a hold on the same folder; invalid when the name
+// meanwhile leads elsewhere.
+Handle hold_instead(Handle& entry, const std::wstring& path, const Look& look) {
+  entry.reset();
+  Handle hold = open_hold(path);
+  Look now;
+  if (hold.valid() && (look_at(hold.get(), now) != 0 || !now.folder() || now.index != look.index ||
+                       now.volume != look.volume)) {
+    hold.reset();
+  }
+  return hold;
+}
+
 struct Frame {
   Handle hold; // invalid while released to bound the handles in use
   Look look;
@@ -219,23 +264,26 @@ private:
 };
 
 RemovalReport Remover::run() {
-  const std::string_view trimmed = without_trailing_separators(path_);
-  std::wstring wide = long_path(trimmed);
+  std::wstring wide = long_path(path_);
+  while (wide.size() > 1 && wide.back() == L'\\' && wide[wide.size() - 2] != L':') {
+    wide.pop_back();
+  }
   Handle start = open_entry(wide);
   Look look;
   DWORD error = start.valid() ? look_at(start.get(), look) : GetLastError();
   if (error != 0) {
     record(path_, errno_of(error));
   } else if (look.folder()) {
-    wchar_t volume[MAX_PATH + 1] = {};
-    const std::wstring with_separator = wide + L"\\";
-    if (GetVolumePathNameW(wide.c_str(), volume, MAX_PATH + 1) != 0 &&
-        (CompareStringOrdinal(with_separator.c_str(), -1, volume, -1, TRUE) == CSTR_EQUAL ||
-         CompareStringOrdinal(wide.c_str(), -1, volume, -1, TRUE) == CSTR_EQUAL)) {
-      record(path_, EBUSY); // the root of a volume
+    if (is_volume_root(wide, look)) {
+      record(path_, EBUSY);
       return std::move(report_);
     }
-    push_folder(std::move(start), look, path_, std::move(wide), false);
+    Handle hold = hold_instead(start, wide, look);
+    if (!hold.valid()) {
+      record(path_, errno_of(ERROR_SHARING_VIOLATION));
+      return std::move(report_);
+    }
+    push_folder(std::move(hold), look, path_, std::move(wide), false);
     while (!frames_.empty() && !aborted_) {
       Frame& top = frames_.back();
       if (top.next < top.names.size()) {
@@ -310,7 +358,11 @@ void Remover::remove_entry(const std::wstring& name) {
     }
     const bool may_go = allowed(path, look);
     if (look.folder()) {
-      return push_folder(std::move(entry), look, path, std::move(wide), !may_go);
+      Handle hold = hold_instead(entry, wide, look);
+      if (!hold.valid()) {
+        continue; // replaced since the look: look again
+      }
+      return push_folder(std::move(hold), look, path, std::move(wide), !may_go);
     }
     if (!may_go) {
       parent.kept = true; // kept by choice: no error
@@ -339,7 +391,16 @@ void Remover::finish_top() {
   const bool remove = index > 0 ? !(top.kept || top.refused) : options_.remove_start && !top.kept;
   DWORD error = 0;
   if (remove && (top.hold.valid() || reacquire(top))) {
-    error = delete_held(top.hold, top.look);
+    top.hold.reset(); // the deletion handle asks for what the hold does not share
+    Handle doomed = open_entry(top.wide);
+    Look now;
+    error = doomed.valid() ? look_at(doomed.get(), now) : GetLastError();
+    if (error == 0 && (now.index != top.look.index || now.volume != top.look.volume)) {
+      error = ERROR_BUSY; // replaced after the hold was let go: whatever is there now stays
+    }
+    if (error == 0) {
+      error = delete_held(doomed, now);
+    }
     if (error == 0 || gone(error)) {
       ++report_.removed;
       report_.start_removed = index == 0;
@@ -369,7 +430,7 @@ bool Remover::reacquire(Frame& frame) {
   if (frame.hold.valid()) {
     return true;
   }
-  Handle hold = open_entry(frame.wide);
+  Handle hold = open_hold(frame.wide);
   Look look;
   if (!hold.valid() || look_at(hold.get(), look) != 0 || !look.folder() ||
       look.volume != frame.look.volume || look.index != frame.look.index) {

@@ -4,6 +4,7 @@
 // the extended-length form (\\?\), so depth and name length are limited only by the system.
 #include "core/walk.hpp"
 
+#include "core/excluded_folders.hpp"
 #include "core/path_text.hpp"
 #include "core/windows/file_meta.hpp"
 #include "core/windows/wide_text.hpp"
@@ -94,7 +95,11 @@ bool read_listing(const std::wstring& long_path, std::vector<Listed>& out) {
 class Walker {
 public:
   Walker(std::string start, const WalkOptions& options, const WalkCallback& on_entry)
-      : options_(options), on_entry_(on_entry), path_(std::move(start)) {}
+      : options_(options), on_entry_(on_entry), path_(std::move(start)) {
+    if (options_.excluded != nullptr) {
+      excluded_ = options_.excluded->for_walk(path_);
+    }
+  }
 
   WalkStats run() {
     if (enter_start()) {
@@ -114,6 +119,9 @@ public:
 private:
   // Reports the start (followed if a link) and lists it; false when there is nothing to walk.
   bool enter_start() {
+    if (excluded_.everything()) {
+      return false;
+    }
     wide_ = long_path(path_);
     WalkEntry entry;
     HANDLE handle = open_for_metadata(wide_, true);
@@ -164,6 +172,9 @@ private:
     entry.modified = file_time_of(listed.written);
     entry.accessed = file_time_of(listed.accessed);
     entry.device = start_device_;
+    if (entry.kind == EntryKind::Directory && !excluded_.empty() && excluded_.excludes(path_)) {
+      return true; // left out with everything below it
+    }
     if (options_.metadata_for_all && !read_identity(entry)) {
       ++stats_.skipped; // gone since the listing
       return true;
@@ -227,6 +238,7 @@ private:
 
   const WalkOptions& options_;
   const WalkCallback& on_entry_;
+  WalkExclusion excluded_;
   std::string path_;  // the path text of the entry being reported; each frame's is a prefix
   std::wstring wide_; // its long form
   std::vector<Frame> stack_;

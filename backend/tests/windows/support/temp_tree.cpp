@@ -48,11 +48,17 @@ FILETIME file_time(std::int64_t seconds) {
 } // namespace
 
 TempTree::TempTree() {
+  // Process ids repeat across Wine sessions, and a tree a crashed run left must not be reused.
   static std::atomic<unsigned> counter{0};
-  root_ = core::join_path(temp_root(), "cindral-test-" + std::to_string(GetCurrentProcessId()) +
-                                           "-" + std::to_string(counter++));
-  require(CreateDirectoryW(core::long_path(root_).c_str(), nullptr) != 0,
-          "CreateDirectoryW " + root_);
+  for (;;) {
+    root_ = core::join_path(temp_root(), "cindral-test-" + std::to_string(GetCurrentProcessId()) +
+                                             "-" + std::to_string(GetTickCount64()) + "-" +
+                                             std::to_string(counter++));
+    if (CreateDirectoryW(core::long_path(root_).c_str(), nullptr) != 0) {
+      return;
+    }
+    require(GetLastError() == ERROR_ALREADY_EXISTS, "CreateDirectoryW " + root_);
+  }
 }
 
 TempTree::~TempTree() {
