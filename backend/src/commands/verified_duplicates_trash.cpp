@@ -5,13 +5,13 @@
 // window record and the same trash code apply; the result changes only for copies that went.
 #include "commands.hpp"
 #include "core/remove_tree.hpp"
+#include "core/walk.hpp"
 
 #include <algorithm>
 #include <cerrno>
 #include <map>
 #include <optional>
 #include <set>
-#include <sys/stat.h>
 #include <unordered_map>
 
 namespace cindral::cmd {
@@ -53,15 +53,16 @@ struct NameState {
 };
 
 NameState look_at_copy(const core::VerifiedCopy& copy) {
-  struct stat st {};
-  if (lstat(copy.path.c_str(), &st) != 0) {
-    const int error = errno;
+  const auto look = core::path_metadata(copy.path, false);
+  if (!look) {
+    const int error = errno; // left by the failed look
     return {error == ENOENT ? "it is gone" : core::os_error_reason(error), 0};
   }
-  if (!S_ISREG(st.st_mode) || st.st_dev != copy.device || st.st_ino != copy.inode) {
+  if (look->kind != core::EntryKind::File || look->device != copy.device ||
+      look->inode != copy.inode) {
     return {"it is no longer the file that was verified", 0};
   }
-  return {std::nullopt, static_cast<std::uint64_t>(st.st_nlink)};
+  return {std::nullopt, look->links};
 }
 
 // Why no kept copy vouches for `copy` (each one's reason), or nothing when one of them, tried
