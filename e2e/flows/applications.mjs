@@ -3,7 +3,7 @@
 
 import { existsSync, readdirSync, readFileSync, statSync } from "node:fs";
 import { join } from "node:path";
-import { formatSize, isUnused } from "../lib/expected.mjs";
+import { counted, formatSize, isUnused } from "../lib/expected.mjs";
 import {
   answerConfirm,
   app,
@@ -33,6 +33,31 @@ async function rows(driver) {
       cleanEnabled: !r.querySelector('[data-testid="app-clean"]')?.disabled,
       uninstallEnabled: !r.querySelector('[data-testid="app-uninstall"]')?.disabled,
     }));`);
+}
+
+/**
+ * Rows that break the layout: a badge or cache pill that sits away from the name (the UNUSED
+ * badge once pushed itself and the pill to the far right), or a "last used" text that is cut.
+ */
+async function layoutFaults(driver) {
+  return driver.executeScript(`
+    const faults = [];
+    for (const r of document.querySelectorAll('[data-testid="app-row"]')) {
+      const name = r.querySelector('[data-testid="app-name"]');
+      const name_ = name.textContent.trim();
+      let right = name.getBoundingClientRect().right;
+      for (const tag of r.querySelectorAll('[data-testid="app-unused"], [data-testid="app-cache-pill"]')) {
+        const box = tag.getBoundingClientRect();
+        if (box.left - right > 16) faults.push(name_ + ": " + tag.textContent.trim() + " stands " + Math.round(box.left - right) + " px from what precedes it");
+        right = box.right;
+      }
+      const used = r.querySelector('[data-testid="app-last-used"]');
+      const line = used.parentElement.getBoundingClientRect();
+      const box = used.getBoundingClientRect();
+      if (box.right > line.right + 0.5 || used.scrollWidth > used.clientWidth + 1)
+        faults.push(name_ + ": " + used.textContent.trim() + " is cut");
+    }
+    return faults;`);
 }
 
 async function rowButton(driver, name, testId) {
@@ -97,7 +122,7 @@ export const applications = {
     const cacheSize = cached.reduce((t, a) => t + a.cache_size, 0);
     checkEqual(
       await textOf(driver, byTestId("page-subtitle"), "the subtitle"),
-      `${apps.length} apps · ${unused.length} unused 90+ days · ${formatSize(cacheSize)} cache reclaimable`,
+      `${counted(apps.length, apps.length, "app")} · ${unused.length} unused 90+ days · ${formatSize(cacheSize)} cache reclaimable`,
       "Applications subtitle",
     );
 
@@ -148,6 +173,20 @@ export const applications = {
     );
     await screenshot(driver, "11-applications-sorted-by-last-use");
     await click(driver, "sort-size");
+
+    // The rows hold their layout at the window's smallest size as at its usual one.
+    const win = driver.manage().window();
+    const before = await win.getRect();
+    checkEqual(await layoutFaults(driver), [], `row layout at ${before.width}×${before.height}`);
+    await win.setRect({ width: 1000, height: 700 });
+    try {
+      await sleep(500);
+      const small = await win.getRect();
+      checkEqual(await layoutFaults(driver), [], `row layout at ${small.width}×${small.height}`);
+      await screenshot(driver, "11b-applications-smallest");
+    } finally {
+      await win.setRect({ width: before.width, height: before.height });
+    }
 
     // 🧹 Clean on the fixture app with caches.
     const cleanSpec = manifest.apps.find((a) => a.role === "clean");

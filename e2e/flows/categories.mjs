@@ -1,7 +1,7 @@
 // Categories: one card per category as the backend measured it; a click on a folder line asks the
 // file manager to show exactly that folder.
 
-import { formatSize } from "../lib/expected.mjs";
+import { counted, formatSize } from "../lib/expected.mjs";
 import {
   app,
   byTestId,
@@ -51,7 +51,7 @@ export const categories = {
           card.texts.includes(formatSize(category.size)),
           `"${category.name}" should show ${formatSize(category.size)}: ${JSON.stringify(card.texts)}`,
         );
-        const items = `${await locale(category.items)} items`;
+        const items = counted(category.items, await locale(category.items), "item");
         check(
           card.texts.includes(items),
           `"${category.name}" should show "${items}": ${JSON.stringify(card.texts)}`,

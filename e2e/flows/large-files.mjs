@@ -134,7 +134,7 @@ export const largeFiles = {
       // Delete → Cancel: nothing changes.
       await (await row.findElement(byTestId("large-file-delete"))).click();
       const question = await answerConfirm(driver, false);
-      checkEqual(question, "Move to Recycle Bin?", "the delete question");
+      checkEqual(question, "Move to Trash?", "the delete question (a Linux desktop's words)");
       await sleep(500);
       check(existsSync(target), `${target} is gone after Cancel`);
       check(await rowOf(driver, target), "the row left the list after Cancel");

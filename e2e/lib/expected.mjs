@@ -18,6 +18,11 @@ export function parseSize(text) {
   return Number(m[1]) * unit;
 }
 
+/** "1 item", "2 items": the noun as the page writes it after a count (`n` as already shown). */
+export function counted(count, shown, one, many = `${one}s`) {
+  return `${shown} ${count === 1 ? one : many}`;
+}
+
 const sum = (list, value) => (list ?? []).reduce((total, item) => total + value(item), 0);
 
 /** The recommendation ids, sizes and risks for a set of findings, in display order. */

@@ -53,7 +53,8 @@ test.each([
         openFile={openFile}
       />
     ),
-    "📂",
+    // The glyph-only button is named for what it does.
+    /^Open in Explorer: /,
   ],
 ])("%s: the button is disabled and says why", (_case, screenOf, label) => {
   const openFile = vi.fn();
