@@ -106,7 +106,7 @@ describe.each(lists)("%s", (_name, make, count) => {
   test("every control has a name", () => {
     render(make());
     for (const control of [...screen.getAllByRole("button"), ...screen.queryAllByRole("checkbox")])
-      expect(control.getAttribute("aria-label") ?? control.textContent?.trim()).toBeTruthy();
+      expect(control.getAttribute("aria-label") ?? control.textContent.trim()).toBeTruthy();
   });
 });
 

@@ -135,7 +135,7 @@ function everythingSaid(root: HTMLElement): string {
   const attributes = [...root.querySelectorAll("*")].flatMap((e) =>
     ["aria-label", "title", "aria-valuetext", "alt"].map((a) => e.getAttribute(a) ?? ""),
   );
-  return [root.textContent ?? "", ...attributes].join("\n");
+  return [root.textContent, ...attributes].join("\n");
 }
 
 afterEach(() => {
