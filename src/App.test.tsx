@@ -1,8 +1,9 @@
-// The window layout: scan screen hand-over, navigation during the scan, scroll reset.
+// The window layout: scan screen hand-over, navigation during the scan, scroll reset, the
+// window-wide keys, Rescan and Stop.
 
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
-import { expect, test, vi } from "vitest";
-import { App } from "./App";
+import { describe, expect, test, vi } from "vitest";
+import { App, windowShortcut } from "./App";
 import { createAppState } from "./appState";
 import { exploreIndex } from "./test/exploreFixture";
 import { deferred, fakeBackend, scanAnswers } from "./test/fakeBackend";
@@ -117,4 +118,105 @@ test("the Overview's duplicate card answers Enter like a click", async () => {
   expect(card.tabIndex).toBe(0);
   fireEvent.keyDown(card, { key: "Enter" });
   expect(verify).toHaveBeenCalledTimes(1);
+});
+
+describe("window keys", () => {
+  const press = (init: KeyboardEventInit) => {
+    const event = new KeyboardEvent("keydown", { bubbles: true, cancelable: true, ...init });
+    act(() => {
+      window.dispatchEvent(event);
+    });
+    return event;
+  };
+
+  test.each([
+    [{ key: "F5", code: "F5" }, { rescan: true }],
+    [{ key: "r", code: "KeyR", ctrlKey: true }, { rescan: true }],
+    [{ key: "R", code: "KeyR", ctrlKey: true }, { rescan: true }],
+    [{ key: "r", code: "KeyR" }, null],
+    [{ key: "R", code: "KeyR", ctrlKey: true, shiftKey: true }, null],
+    [{ key: "F5", code: "F5", altKey: true }, null],
+    [{ key: "1", code: "Digit1", ctrlKey: true }, { view: "overview" }],
+    [{ key: "&", code: "Digit1", ctrlKey: true }, { view: "overview" }],
+    [{ key: "8", code: "Digit8", ctrlKey: true }, { view: "settings" }],
+    [{ key: "9", code: "Digit9", ctrlKey: true }, null],
+    [{ key: "4", code: "Digit4" }, null],
+  ])("%j is %j", (init, expected) => {
+    const event = {
+      key: "",
+      code: "",
+      ctrlKey: false,
+      altKey: false,
+      shiftKey: false,
+      metaKey: false,
+    };
+    expect(windowShortcut({ ...event, ...init })).toEqual(expected);
+  });
+
+  test("F5 and Ctrl+R scan again, once however often pressed during a scan; the page is not reloaded", async () => {
+    const held = deferred<unknown>();
+    const answers = scanAnswers();
+    let temp: () => unknown = () => answers.get_temp_info;
+    const backend = fakeBackend({ ...answers, get_temp_info: () => temp() });
+    const store = createAppState({ call: backend.call, delay: () => Promise.resolve() });
+    render(<App store={store} />);
+    expect(await screen.findByTestId("screen-overview")).toBeTruthy();
+    temp = () => held.promise;
+    expect(press({ key: "F5", code: "F5" }).defaultPrevented).toBe(true);
+    expect(await screen.findByTestId("scan-screen")).toBeTruthy();
+    expect((screen.getByTestId("titlebar-rescan") as HTMLButtonElement).disabled).toBe(true);
+    press({ key: "r", code: "KeyR", ctrlKey: true });
+    press({ key: "F5", code: "F5" });
+    held.resolve(answers.get_temp_info);
+    expect(await screen.findByTestId("screen-overview")).toBeTruthy();
+    expect(backend.names().filter((n) => n === "get_settings")).toHaveLength(2);
+    fireEvent.click(screen.getByTestId("titlebar-rescan"));
+    expect(await screen.findByTestId("screen-overview")).toBeTruthy();
+    expect(backend.names().filter((n) => n === "get_settings")).toHaveLength(3);
+  });
+
+  test("Ctrl+digit opens the sidebar's entries, even during the scan", async () => {
+    const store = createAppState({
+      call: fakeBackend(scanAnswers()).call,
+      delay: () => Promise.resolve(),
+    });
+    render(<App store={store} />);
+    press({ key: "4", code: "Digit4", ctrlKey: true });
+    expect(store.getState().view).toBe("large-files");
+    expect(await screen.findByTestId("screen-large-files")).toBeTruthy();
+    press({ key: "8", code: "Digit8", ctrlKey: true });
+    expect(await screen.findByTestId("screen-settings")).toBeTruthy();
+    expect(screen.getByTestId("nav-settings").getAttribute("aria-current")).toBe("page");
+  });
+
+  test("Stop on the scan screen shows the Overview with what was not scanned", async () => {
+    const held = deferred<unknown>();
+    const backend = fakeBackend({
+      ...scanAnswers(),
+      find_old_downloads: new Error("Cannot find Downloads folder"),
+      get_temp_info: () => held.promise,
+    });
+    const store = createAppState({
+      call: backend.call,
+      delay: () => Promise.resolve(),
+      logError: vi.fn(),
+    });
+    render(<App store={store} />);
+    expect((await screen.findByTestId("scan-failure")).textContent).toBe(
+      "Old downloads: Cannot find Downloads folder",
+    );
+    fireEvent.click(screen.getByTestId("scan-stop"));
+    expect(screen.getByTestId("scan-stop").textContent).toBe("Stopping after this stage…");
+    held.resolve({ total_size: 9, total_files: 1 });
+    const problems = await screen.findByTestId("overview-scan-problems");
+    expect(
+      within(problems)
+        .getAllByRole("listitem")
+        .map((l) => l.textContent),
+    ).toEqual([
+      "Old downloads: Cannot find Downloads folder",
+      "Not scanned: Recycle Bin, Duplicates, Installed apps",
+    ]);
+    expect(backend.names()).not.toContain("find_duplicates");
+  });
 });

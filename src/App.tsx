@@ -86,6 +86,7 @@ function Screen({ data, store }: { data: AppData; store: AppState }): ReactNode 
           drives={data.drives}
           canChooseFolder={canChooseFolder}
           openFile={store.openFile}
+          excludeFolder={store.excludeFolder}
         />
       );
     case "duplicates":

@@ -322,7 +322,7 @@ test("duplicate copies moved to the trash add what the answer freed to the freed
   await store.duplicates.trashSelected();
   expect(store.getState().totalFreed).toBe(4 * MIB);
   expect(store.getState().notices.map((n) => [n.tone, n.title])).toEqual([
-    ["partial", "2 of 6 duplicate copies moved to the Trash"],
+    ["partial", "2 of 6 duplicate copies moved to the Recycle Bin"],
   ]);
   expect(backend.names()).toEqual(expect.arrayContaining(REFRESH));
 });

@@ -276,3 +276,43 @@ describe("Move to Trash", () => {
     expect(t.backend.names()).not.toContain("trash_explore_item");
   });
 });
+
+describe("the kept root and size mode", () => {
+  test("a first visit starts at the kept root, in the kept size mode, and saves nothing", async () => {
+    const t = setup();
+    t.store.useSettings("/srv/media", "disk");
+    await t.store.activate(HOME);
+    expect(t.backend.calls[1]).toEqual({ name: "start_explore", args: { rootPath: "/srv/media" } });
+    expect(t.store.getState().sizeMode).toBe("disk");
+    expect(t.deps.remember).not.toHaveBeenCalled();
+  });
+
+  test.each([
+    ["a chosen folder is kept as it is", "/srv/media", { exploreRoot: "/srv/media" }],
+    ["the home folder is kept as the home, whatever its path", HOME, { exploreRoot: "" }],
+  ])("%s", async (_, root, kept) => {
+    const t = setup();
+    await t.store.activate(HOME);
+    await t.store.start(root);
+    expect(t.deps.remember.mock.calls).toEqual([[kept]]);
+  });
+
+  test("the user's size mode is kept; the settings' own is applied without saving it again", async () => {
+    const t = await explored();
+    await t.store.setSizeMode("disk");
+    await t.store.setSizeMode("disk");
+    expect(t.deps.remember.mock.calls).toEqual([[{ sizeMode: "disk" }]]);
+    t.store.useSettings("", "apparent");
+    await vi.waitFor(() => {
+      expect(t.lists().at(-1)).toMatchObject({ path: HOME, sizeMode: "apparent" });
+    });
+    expect(t.deps.remember).toHaveBeenCalledOnce();
+  });
+
+  test("another screen's link and a rescan explore without changing the kept root", async () => {
+    const t = await explored();
+    await t.store.openAt("/elsewhere");
+    await t.store.rescan();
+    expect(t.deps.remember).not.toHaveBeenCalled();
+  });
+});

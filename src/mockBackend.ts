@@ -2,7 +2,42 @@
 
 import { mockDuplicates } from "./mockDuplicates";
 import { mockExplore } from "./mockExplore";
-import type { CommandName } from "./records";
+import type { CommandName, Settings, SettingsArgs } from "./records";
+
+// The mock keeps its settings for as long as the page is open, like the window keeps them on disk.
+let mockSettings: Settings = {
+  large_file_min_mb: 50,
+  old_download_days: 60,
+  explore_root: "",
+  size_mode: "apparent",
+  excluded_folders: [],
+  notice: "",
+};
+
+function mockSettingsCommand(name: string, args: Record<string, unknown>): Settings | undefined {
+  const path = typeof args.path === "string" ? args.path : "";
+  const folders = mockSettings.excluded_folders;
+  if (name === "set_settings") {
+    const next = args as unknown as SettingsArgs;
+    mockSettings = {
+      large_file_min_mb: next.largeFileMinMb,
+      old_download_days: next.oldDownloadDays,
+      explore_root: next.exploreRoot,
+      size_mode: next.sizeMode,
+      excluded_folders: [...next.excludedFolders],
+      notice: "",
+    };
+  } else if (name === "exclude_folder") {
+    if (!/^(?:[A-Za-z]:\\|\/)/.test(path)) throw new Error(`${path} is not an absolute folder`);
+    if (!folders.includes(path))
+      mockSettings = { ...mockSettings, excluded_folders: [...folders, path] };
+  } else if (name === "include_folder") {
+    mockSettings = { ...mockSettings, excluded_folders: folders.filter((f) => f !== path) };
+  } else if (name !== "get_settings") {
+    return undefined;
+  }
+  return mockSettings;
+}
 
 const mockTable: Partial<Record<CommandName, () => unknown>> = {
   get_system_info: () => ({ hostname: "DEV-PC", os_type: "Windows", home_dir: "C:\\Users\\Dev" }),
@@ -47,7 +82,8 @@ const mockTable: Partial<Record<CommandName, () => unknown>> = {
  */
 export function mockCommand(name: string, args: Record<string, unknown> = {}): unknown {
   try {
-    const explored = mockExplore(name, args) ?? mockDuplicates(name, args);
+    const explored =
+      mockExplore(name, args) ?? mockDuplicates(name, args) ?? mockSettingsCommand(name, args);
     if (explored !== undefined) return explored;
   } catch (error) {
     return Promise.reject(error instanceof Error ? error : new Error(String(error)));

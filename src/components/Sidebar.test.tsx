@@ -1,9 +1,9 @@
 // Sidebar: counters, drive entries and the bottom panel.
 
-import { fireEvent, render, screen } from "@testing-library/react";
+import { fireEvent, render, screen, within } from "@testing-library/react";
 import { describe, expect, test, vi } from "vitest";
 import { drive } from "../test/fakeBackend";
-import { Sidebar, type SidebarProps } from "./Sidebar";
+import { Sidebar, viewForShortcut, type SidebarProps } from "./Sidebar";
 
 function renderSidebar(overrides: Partial<SidebarProps> = {}) {
   const props: SidebarProps = {
@@ -51,6 +51,50 @@ describe("navigation", () => {
     expect(screen.getByTestId("nav-overview").dataset.active).toBe("false");
     fireEvent.click(screen.getByText("Large Files"));
     expect(props.setView).toHaveBeenCalledWith("large-files");
+  });
+});
+
+describe("keyboard", () => {
+  test("every entry is a button in order, naming its Ctrl+digit shortcut; Settings comes last", () => {
+    renderSidebar({ view: "large-files" });
+    const nav = screen.getByRole("navigation", { name: "Navigate" });
+    const entries = within(nav).getAllByRole("button");
+    expect(entries.map((e) => [e.textContent, e.getAttribute("aria-keyshortcuts")])).toEqual([
+      ["◉Overview", "Control+1"],
+      ["✦Smart Clean", "Control+2"],
+      ["◈Categories", "Control+3"],
+      ["▣Large Files", "Control+4"],
+      ["▦Explore", "Control+5"],
+      ["⧉Duplicates", "Control+6"],
+      ["📦Applications", "Control+7"],
+      ["⚙Settings", "Control+8"],
+    ]);
+    expect(entries[3]?.title).toBe("Large Files (Ctrl+4)");
+    expect(entries.map((e) => e.getAttribute("aria-current"))).toEqual([
+      null,
+      null,
+      null,
+      "page",
+      null,
+      null,
+      null,
+      null,
+    ]);
+    expect(viewForShortcut(8)).toBe("settings");
+    expect(viewForShortcut(9)).toBeNull();
+  });
+
+  test("drives are buttons that say which one is selected", () => {
+    const drives = [drive("/"), drive("/data", 50, 100, "Data")];
+    renderSidebar({ drives, selectedDrive: drives[1] ?? null });
+    const group = screen.getByRole("group", { name: "Drives" });
+    const buttons = within(group).getAllByRole("button");
+    expect(buttons.map((b) => b.getAttribute("aria-pressed"))).toEqual(["false", "true"]);
+    expect(
+      within(buttons[1] as HTMLElement)
+        .getByRole("progressbar")
+        .getAttribute("aria-label"),
+    ).toBe("/data (Data) space used");
   });
 });
 

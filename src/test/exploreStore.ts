@@ -45,6 +45,7 @@ export function setup(given: Table | ((index: Index) => Table) = {}, spec: Spec 
     },
     chooseFolder: vi.fn(() => Promise.resolve<string | null>(null)),
     freed: vi.fn(),
+    remember: vi.fn(),
   };
   const store = createExploreState(deps);
   const lists = () =>
