@@ -2,6 +2,7 @@
 // store, with none of the limits of a signal handler.
 #include "cli/interrupt_watch.hpp"
 
+#include <csignal>
 #include <ctime>
 #include <iostream>
 #include <pthread.h>
@@ -16,12 +17,17 @@ constexpr int kWakeSignal = SIGUSR1;
 
 } // namespace
 
+struct InterruptWatch::Signals {
+  sigset_t set{};
+  sigset_t old{};
+};
+
 InterruptWatch::InterruptWatch(std::atomic<bool>& stop, std::function<void()> draw)
-    : stop_(stop), draw_(std::move(draw)) {
-  sigemptyset(&set_);
-  sigaddset(&set_, SIGINT);
-  sigaddset(&set_, kWakeSignal);
-  pthread_sigmask(SIG_BLOCK, &set_, &old_);
+    : stop_(stop), draw_(std::move(draw)), signals_(std::make_unique<Signals>()) {
+  sigemptyset(&signals_->set);
+  sigaddset(&signals_->set, SIGINT);
+  sigaddset(&signals_->set, kWakeSignal);
+  pthread_sigmask(SIG_BLOCK, &signals_->set, &signals_->old);
   watcher_ = std::thread([this] { watch(); });
 }
 
@@ -34,15 +40,15 @@ InterruptWatch::~InterruptWatch() {
   // A Ctrl+C that came as the run ended would otherwise kill the process on unblocking, before
   // the report of a run that did finish is written.
   const timespec now{0, 0};
-  while (sigtimedwait(&set_, nullptr, &now) == SIGINT) {
+  while (sigtimedwait(&signals_->set, nullptr, &now) == SIGINT) {
   }
-  pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+  pthread_sigmask(SIG_SETMASK, &signals_->old, nullptr);
 }
 
 void InterruptWatch::watch() {
   const timespec tick{0, kTickNanoseconds};
   while (!done_) {
-    if (sigtimedwait(&set_, nullptr, &tick) == SIGINT) {
+    if (sigtimedwait(&signals_->set, nullptr, &tick) == SIGINT) {
       stop_ = true;
     }
     if (draw_ && !done_) {

@@ -3,18 +3,19 @@
 #pragma once
 
 #include <atomic>
-#include <csignal>
 #include <functional>
+#include <memory>
 #include <thread>
 
 namespace cindral::cli {
 
 inline constexpr int kExitInterrupted = 130; // 128 + SIGINT, as shells report an interrupted run
 
-// While it lives, SIGINT is blocked in this thread and in every thread started after it (they
-// inherit the mask) and taken by one watcher thread with sigtimedwait, so no signal handler
-// runs at all: the watcher sets `stop` and calls `draw` (if any) every 200 ms, and clears the
-// line when the watch ends. Make it before starting any worker threads.
+// While it lives, Ctrl+C sets `stop` instead of ending the process, and a watcher thread calls
+// `draw` (if any) every 200 ms and clears the line when the watch ends. POSIX: SIGINT is blocked
+// in this thread and in every thread started after it (they inherit the mask) and taken by the
+// watcher with sigtimedwait, so no signal handler runs at all; make it before starting any worker
+// threads. Windows: a console control handler takes Ctrl+C and Ctrl+Break.
 class InterruptWatch {
 public:
   InterruptWatch(std::atomic<bool>& stop, std::function<void()> draw);
@@ -27,8 +28,8 @@ private:
 
   std::atomic<bool>& stop_;
   std::function<void()> draw_;
-  sigset_t set_{};
-  sigset_t old_{};
+  struct Signals; // what the platform's body keeps (signal masks on POSIX)
+  std::unique_ptr<Signals> signals_;
   std::atomic<bool> done_{false};
   std::thread watcher_;
 };
