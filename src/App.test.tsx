@@ -164,7 +164,7 @@ describe("window keys", () => {
     temp = () => held.promise;
     expect(press({ key: "F5", code: "F5" }).defaultPrevented).toBe(true);
     expect(await screen.findByTestId("scan-screen")).toBeTruthy();
-    expect((screen.getByTestId("titlebar-rescan") as HTMLButtonElement).disabled).toBe(true);
+    expect(screen.getByTestId<HTMLButtonElement>("titlebar-rescan").disabled).toBe(true);
     press({ key: "r", code: "KeyR", ctrlKey: true });
     press({ key: "F5", code: "F5" });
     held.resolve(answers.get_temp_info);

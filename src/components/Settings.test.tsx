@@ -78,7 +78,7 @@ describe("Save", () => {
     const field = screen.getByTestId(id);
     fireEvent.change(field, { target: { value } });
     expect(field.getAttribute("aria-invalid")).toBe("true");
-    const save = screen.getByTestId("settings-save") as HTMLButtonElement;
+    const save = screen.getByTestId<HTMLButtonElement>("settings-save");
     expect(save.disabled).toBe(true);
     fireEvent.submit(screen.getByTestId("settings-form"));
     expect(props.save).not.toHaveBeenCalled();
