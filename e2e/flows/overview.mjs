@@ -1,4 +1,6 @@
-// The Overview's figures against what the command-line twin answers for the same machine state.
+// The Overview's figures against what the command-line twin answers for the same machine state,
+// and its layout at the window's minimum size: stat values and captions on one line, the usage
+// gauge inside its card and carrying its value for assistive technology.
 
 import { formatSize, overviewFigures, parseSize } from "../lib/expected.mjs";
 import {
@@ -11,6 +13,8 @@ import {
   FlowFailure,
   manifest,
   openScreen,
+  screenshot,
+  sleep,
   textOf,
 } from "../lib/harness.mjs";
 
@@ -201,8 +205,52 @@ export const overview = {
       byTestId(`drive-${drive.letter}`),
       `the drive ${drive.letter} in the sidebar`,
     );
+    const layout = await smallestLayout(driver);
     note(
-      `${f.categories.length} categories, ${want.recommendations.length} recommendations, reclaimable ${formatSize(want.reclaimable)}`,
+      `${f.categories.length} categories, ${want.recommendations.length} recommendations, reclaimable ${formatSize(want.reclaimable)}; ${layout}`,
     );
   },
 };
+
+/** The Overview at 1000 × 700: nothing wraps or overflows; the gauge says its value. */
+async function smallestLayout(driver) {
+  const win = driver.manage().window();
+  const before = await win.getRect();
+  await win.setRect({ width: 1000, height: 700 });
+  try {
+    await sleep(800);
+    const inner = await driver.executeScript("return [window.innerWidth, window.innerHeight];");
+    const found = await driver.executeScript(`
+      const oneLine = (e) => {
+        const style = getComputedStyle(e);
+        const line = parseFloat(style.lineHeight) || parseFloat(style.fontSize) * 1.5;
+        return e.getBoundingClientRect().height <= line * 1.3 && e.scrollWidth <= e.clientWidth + 1;
+      };
+      const problems = [];
+      for (const card of document.querySelectorAll('[data-testid^="stat-"]')) {
+        if (!card.querySelector('[data-testid="stat-value"]')) continue;
+        const value = card.querySelector('[data-testid="stat-value"]');
+        const caption = card.firstElementChild;
+        if (!oneLine(value)) problems.push(card.dataset.testid + " value wraps: " + value.textContent);
+        if (!oneLine(caption)) problems.push(card.dataset.testid + " caption wraps: " + caption.textContent);
+      }
+      const usage = document.querySelector('[data-testid="overview-usage"]');
+      const gauge = usage?.querySelector('[role="meter"], [role="progressbar"]');
+      if (!gauge) problems.push("the usage gauge has no meter or progressbar role");
+      else {
+        const g = gauge.getBoundingClientRect(), c = usage.getBoundingClientRect();
+        if (g.left < c.left || g.right > c.right || g.top < c.top || g.bottom > c.bottom)
+          problems.push("the gauge (" + g.width + "px) overflows its card (" + c.width + "px)");
+        for (const a of ["aria-valuenow", "aria-valuemin", "aria-valuemax", "aria-valuetext"])
+          if (!gauge.hasAttribute(a)) problems.push("the gauge has no " + a);
+      }
+      return { problems, text: gauge?.getAttribute("aria-valuetext") ?? "" };`);
+    check(inner[0] <= 1010, `the window did not shrink to the minimum: ${inner.join("×")}`);
+    await screenshot(driver, "03b-overview-1000x700");
+    check(found.problems.length === 0, `at ${inner.join("×")}: ${found.problems.join("; ")}`);
+    return `at ${inner.join("×")} nothing wraps; gauge reads "${found.text}"`;
+  } finally {
+    await win.setRect({ width: before.width, height: before.height }).catch(() => undefined);
+    await sleep(500);
+  }
+}

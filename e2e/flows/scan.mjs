@@ -23,13 +23,14 @@ import {
 
 const STAGES = [
   ["Initializing...", 0],
+  ["Reading settings...", 2],
   ["Getting system info...", 5],
   ["Enumerating drives...", 10],
   ["Scanning categories...", 20],
   ["Finding large files...", 35],
   ["Checking old downloads...", 50],
   ["Analyzing temp files...", 60],
-  ["Checking Recycle Bin...", 70],
+  ["Checking Trash...", 70],
   ["Scanning for duplicates...", 80],
   ["Getting installed apps...", 90],
   ["Done!", 100],
@@ -112,6 +113,7 @@ async function probe(driver, nav) {
 async function failingCommands() {
   const home = manifest.home;
   const calls = [
+    ["get_settings"],
     ["get_system_info"],
     ["get_drives"],
     ["find_large_files", { dirPath: home, minSizeMb: 50 }],
@@ -237,10 +239,14 @@ export const scan = {
       : `the page's first frame came after the scan (${blanks} dark pictures of the scan screen)`;
 
     const statuses = seen.map((s) => s.status);
-    if (statuses.includes(FAILED)) {
+    // A failed stage no longer ends the scan: the Overview names it with the backend's reason.
+    const named = await driver.executeScript(
+      `return [...document.querySelectorAll('[data-testid="overview-scan-failure"]')].map((e) => e.textContent);`,
+    );
+    if (statuses.includes(FAILED) || named.length > 0) {
       const failing = await failingCommands().catch(() => []);
       throw new FlowFailure(
-        `the scan ended with "${FAILED}" after ${statuses.filter((s) => s !== FAILED).at(-1)}; ` +
+        `the scan named failed stages (${named.join(" | ") || "none on the Overview"}); ` +
           (failing.length
             ? `failing commands: ${failing.join(" | ")}`
             : "every command answers through cindral-cli"),

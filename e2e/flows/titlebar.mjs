@@ -1,26 +1,103 @@
 // The title bar and the window: maximise and restore change the window's size, the window never
 // gets smaller than 1000 × 700, and a link that opens a new window leaves the page where it is.
+// Rescan: F5 finds a file added since, and names the stage that fails on a home without
+// Downloads while the other findings show; Stop ends a scan early and the Overview says what it
+// left out; Ctrl+R then scans everything again.
 
-import { existsSync, readFileSync } from "node:fs";
+import { existsSync, readFileSync, renameSync, rmSync, truncateSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
   app,
   byTestId,
   check,
   checkEqual,
+  find,
   manifest,
+  openScreen,
   pageState,
   screenshot,
   sleep,
   waitFor,
 } from "../lib/harness.mjs";
+import { allTexts, pressRescan, rescan, rescanEnd } from "./rescan-steps.mjs";
+
+const MIB = 1024 * 1024;
+
+/** Whether the Large Files screen lists the file at `path` (its name carries the path). */
+async function listsLargeFile(driver, path) {
+  await openScreen(driver, "large-files");
+  return driver.executeScript(
+    `return [...document.querySelectorAll('[data-testid="large-file-row"] [title]')]
+       .some((e) => e.getAttribute("title") === arguments[0]);`,
+    path,
+  );
+}
+
+/** F5 with a new large file and no Downloads folder; Stop; Ctrl+R with both put back. */
+async function rescanChecks(driver) {
+  const added = join(manifest.home, "Videos", "added after start.bin");
+  const downloads = join(manifest.home, "Downloads");
+  const away = `${downloads}.e2e-away`;
+  check(!(await listsLargeFile(driver, added)), `${added} is listed before it was made`);
+  writeFileSync(added, "rescan");
+  truncateSync(added, 64 * MIB); // sparse: its apparent size is what the search measures
+  renameSync(downloads, away);
+  let failed;
+  let skipped;
+  try {
+    await openScreen(driver, "overview");
+    await rescan(driver, "F5");
+    check(await listsLargeFile(driver, added), `after F5 the new file ${added} is not listed`);
+    await openScreen(driver, "overview");
+    failed = await allTexts(driver, "overview-scan-failure");
+    checkEqual(
+      failed.filter((t) => !t.startsWith("Old downloads: ")),
+      [],
+      "failed stages other than the old downloads",
+    );
+    check(
+      failed.length === 1 && /Downloads/.test(failed[0]),
+      `a home without Downloads: the Overview names ${JSON.stringify(failed)}, not the old downloads' stage`,
+    );
+    const stats = await allTexts(driver, "stat-value");
+    check(stats.length === 5, `the stat cards after a failed stage: ${JSON.stringify(stats)}`);
+    await screenshot(driver, "13b-rescan-failed-stage");
+
+    // Stop: pressed as soon as the scan screen shows; the scan ends after the stage under way.
+    await pressRescan(driver, "button");
+    const stop = await find(driver, byTestId("scan-stop"), "Stop on the scan screen", 20_000);
+    await stop.click();
+    await rescanEnd(driver, "Rescan and Stop");
+    skipped = await allTexts(driver, "overview-scan-skipped");
+    check(
+      skipped.length === 1 && skipped[0].startsWith("Not scanned: "),
+      `after Stop the Overview does not say what was left out: ${JSON.stringify(skipped)}`,
+    );
+    await screenshot(driver, "13c-rescan-stopped");
+  } finally {
+    if (existsSync(away)) renameSync(away, downloads);
+    rmSync(added, { force: true });
+  }
+
+  // Everything back: a whole scan again, nothing failed or left out, the file no longer listed.
+  await rescan(driver, "Ctrl+R");
+  const left = [
+    ...(await allTexts(driver, "overview-scan-failure")),
+    ...(await allTexts(driver, "overview-scan-skipped")),
+  ];
+  checkEqual(left, [], "what the Overview names as failed or left out after Ctrl+R");
+  check(!(await listsLargeFile(driver, added)), `${added} is still listed after it was removed`);
+  await openScreen(driver, "overview");
+  return `F5 found the new file and named "${failed[0]}"; Stop: "${skipped[0]}"; Ctrl+R scanned all again`;
+}
 
 const size = (r) => `${r.width}×${r.height}`;
 
 export const titlebar = {
   name: "titlebar",
   title:
-    "maximise/restore resize the window; minimum 1000×700 holds; a _blank link does not navigate",
+    "maximise/restore resize the window; minimum 1000×700 holds; a _blank link does not navigate; F5, Rescan, Stop and Ctrl+R scan again in place",
+  timeoutMs: 240_000,
   async run({ note }) {
     const driver = await app();
     const win = driver.manage().window();
@@ -84,9 +161,10 @@ export const titlebar = {
     const handedOver =
       existsSync(browserLog) &&
       readFileSync(browserLog, "utf8").includes("https://example.com/cindral-e2e");
+    const rescans = await rescanChecks(driver);
     note(
       `${size(start)} → maximised ${size(big)} → ${size(back)}; smallest ${size(small)}; ` +
-        `link ${handedOver ? "handed to the default browser" : "not seen by the fixture's default browser"}`,
+        `link ${handedOver ? "handed to the default browser" : "not seen by the fixture's default browser"}; ${rescans}`,
     );
   },
 };
