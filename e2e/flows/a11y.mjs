@@ -87,6 +87,8 @@ function focusedInfo(driver) {
   return driver.executeScript(`
     const e = document.activeElement;
     if (!e || e === document.body) return null;
+    // A control's transition would still be on its way to the ring: read where it ends.
+    for (const a of e.getAnimations?.() ?? []) a.finish();
     const s = getComputedStyle(e);
     const ring = (s.outlineStyle !== "none" && parseFloat(s.outlineWidth) > 0) || s.boxShadow !== "none";
     const label = e.getAttribute("aria-label") ||
@@ -94,6 +96,8 @@ function focusedInfo(driver) {
       (e.labels && e.labels[0] ? e.labels[0].textContent : "") ||
       e.innerText || e.getAttribute("title") || "";
     return {
+      focusVisible: e.matches(":focus-visible"),
+      windowFocused: document.hasFocus(),
       tag: e.tagName.toLowerCase(),
       testid: e.dataset.testid ?? "",
       row: e.dataset.row ?? null,
@@ -107,13 +111,19 @@ async function tabWalk(driver, screen) {
   await driver.executeScript(`document.activeElement?.blur(); window.scrollTo(0, 0);`);
   const stops = [];
   const faults = [];
+  const seen = new Set();
   for (let i = 0; i < TABS; i++) {
     await driver.actions().sendKeys(Key.TAB).perform();
     const info = await focusedInfo(driver);
     if (!info) break;
     stops.push(info);
     const what = `${info.tag}${info.testid ? `[${info.testid}]` : ""} "${info.name}"`;
-    if (!info.ring) faults.push(`[${screen}] no visible focus ring on ${what}`);
+    if (seen.has(what)) continue;
+    seen.add(what);
+    if (!info.ring)
+      faults.push(
+        `[${screen}] no visible focus ring on ${what} (focus-visible ${info.focusVisible}, window focused ${info.windowFocused})`,
+      );
     if (!info.name) faults.push(`[${screen}] no accessible name on ${what}`);
   }
   return { stops, faults };

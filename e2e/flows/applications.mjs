@@ -240,8 +240,8 @@ export const applications = {
     const uninstallQuestion = await answerConfirm(driver, true);
     checkEqual(
       uninstallQuestion,
-      `Launch the uninstaller for "${goneSpec.name}"?\n\nWindows may prompt for confirmation. Cindral will refresh once it finishes.`,
-      "the uninstall question",
+      `Launch the uninstaller for "${goneSpec.name}"?\n\nThe system may ask for your password. Cindral will refresh once it finishes.`,
+      "the uninstall question (a Linux desktop's words)",
     );
     await waitFor(
       `the row of "${goneSpec.name}" to leave`,

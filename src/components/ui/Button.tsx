@@ -15,7 +15,7 @@ export const buttonVariants = cva("", {
         "bg-linear-to-br from-accent to-purple text-white shadow-[0_4px_16px_var(--color-accent-glow)] hover:-translate-y-px hover:opacity-90",
       ],
       secondary: [base, "border border-[rgba(52,211,153,0.2)] bg-success-soft text-success"],
-      danger: [base, "bg-danger text-white hover:opacity-90"],
+      danger: [base, "bg-danger-strong text-white hover:opacity-90"],
       ghost: [
         base,
         "border border-border bg-transparent text-text-muted hover:bg-surface-hover hover:text-text-main",
