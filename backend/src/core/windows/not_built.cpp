@@ -1,7 +1,8 @@
 // What the Windows build does not have yet: the explore index and the verified duplicate search
 // read folders and contents through POSIX descriptors (core/posix/), and their Windows bodies are
-// still to be written. Each answers a plain failure naming what is missing, so the window and
-// the CLI say so instead of showing an empty result as if nothing had been found.
+// still to be written (the byte comparison before a copy is removed has one, duplicate_confirm).
+// Each answers a plain failure naming what is missing, so the window and the CLI say so instead of
+// showing an empty result as if nothing had been found.
 #include "core/duplicate_scan.hpp"
 #include "core/explore_index.hpp"
 
@@ -23,11 +24,6 @@ Result<DuplicateScanResult> find_verified_duplicates(const std::string& /*root*/
                                                      const DuplicateScanOptions& /*options*/,
                                                      DuplicateScanProgress& /*progress*/) {
   return not_built("the verification of duplicates");
-}
-
-Status confirm_identical(const std::string& /*kept_path*/, const std::string& /*copy_path*/,
-                         std::uint64_t /*expected_size*/) {
-  return not_built("the byte comparison of duplicates");
 }
 
 } // namespace cindral::core
