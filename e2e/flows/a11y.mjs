@@ -185,6 +185,7 @@ export const a11y = {
       if (fault) faults.push(fault);
       if (checked === 1) note(`axe ${version}`);
     }
+    faults.push(...(await smallestWindow(driver, note)));
     if (report.length || faults.length) {
       console.log(["Accessibility findings:", ...report, ...faults.map((f) => `  ${f}`)].join("\n"));
       const count = report.length ? `serious or critical axe findings on ${report.length} screens` : "";
@@ -195,3 +196,37 @@ export const a11y = {
     note(`${checked} screens checked`);
   },
 };
+
+/**
+ * At the window's smallest size every screen still fits its width: nothing runs past the
+ * content area's right edge (text that needs the room wraps or ends in an ellipsis).
+ */
+async function smallestWindow(driver, note) {
+  const win = driver.manage().window();
+  const before = await win.getRect();
+  const faults = [];
+  await win.setRect({ width: 1000, height: 700 });
+  try {
+    await sleep(500);
+    const small = await win.getRect();
+    note(`screens also seen at ${small.width}×${small.height}`);
+    for (const screen of SCREENS) {
+      if ((await findAll(driver, byTestId(`nav-${screen}`))).length === 0) continue;
+      await openScreen(driver, screen);
+      await screenshot(driver, `a11y-small-${screen}`);
+      const overflow = await driver.executeScript(`
+        const content = document.querySelector('[data-testid="content"]');
+        const edge = content.getBoundingClientRect().right;
+        return [...content.querySelectorAll("*")]
+          .filter((e) => e.getClientRects().length && e.getBoundingClientRect().right > edge + 1)
+          .filter((e) => !e.parentElement || e.parentElement.getBoundingClientRect().right <= edge + 1)
+          .slice(0, 3)
+          .map((e) => (e.dataset.testid || e.tagName.toLowerCase()) + " " + (e.textContent || "").trim().slice(0, 40));`);
+      for (const what of overflow)
+        faults.push(`[${screen}] at ${small.width}×${small.height} runs past the window: ${what}`);
+    }
+  } finally {
+    await win.setRect({ width: before.width, height: before.height });
+  }
+  return faults;
+}

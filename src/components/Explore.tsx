@@ -102,7 +102,8 @@ export function Explore(props: ExploreProps) {
           {data.error}
         </Banner>
       )}
-      <div className="grid min-h-0 flex-1 grid-cols-[minmax(0,1.15fr)_minmax(0,1fr)] gap-4">
+      {/* A narrow window gives the list the larger share: its rows need room for the names. */}
+      <div className="grid min-h-0 flex-1 grid-cols-[minmax(0,1.6fr)_minmax(0,1fr)] gap-4 xl:grid-cols-[minmax(0,1.15fr)_minmax(0,1fr)]">
         <Card className="flex min-h-0 flex-col p-0">
           {folder ? (
             <>

@@ -39,6 +39,18 @@ const glyphOf = (entry: ExploreEntry): string => {
   return fileIcon(dot > 0 ? entry.name.slice(dot + 1) : "");
 };
 
+/** A row button's label: its word where the window is wide, a glyph where it is narrow. */
+function Compact({ glyph, text }: { glyph: string; text: string }) {
+  return (
+    <>
+      <span className="hidden xl:inline">{text}</span>
+      <span aria-hidden="true" title={text} className="xl:hidden">
+        {glyph}
+      </span>
+    </>
+  );
+}
+
 /** The short tag of a row that is not entered; the backend's full text is its tooltip. */
 const noteTag = (note: string): string => (note.startsWith("unreadable") ? "unreadable" : note);
 
@@ -167,7 +179,7 @@ function Row(
       data-enterable={canEnter}
       onClick={enter}
       style={{ top: index * ROW_HEIGHT, height: ROW_HEIGHT }}
-      className={`absolute inset-x-0 flex items-center gap-3 border-b border-border px-4 ${
+      className={`absolute inset-x-0 flex items-center gap-2 border-b border-border px-3 xl:gap-3 xl:px-4 ${
         canEnter ? "cursor-pointer hover:bg-surface-hover" : ""
       }`}
     >
@@ -212,7 +224,7 @@ function Row(
         </div>
         <div className="truncate text-[11px] text-text-dim">{details.join(" · ")}</div>
       </div>
-      <div className="w-[92px] shrink-0 text-right">
+      <div className="w-[76px] shrink-0 text-right xl:w-[92px]">
         <div className="font-mono text-[12px] font-bold">{formatSize(size)}</div>
         <div
           role="progressbar"
@@ -242,11 +254,12 @@ function Row(
           void props.reveal(entry.path);
         }}
       >
-        Show
+        <Compact glyph="📂" text="Show" />
       </Button>
       <Button
         variant="action"
         data-testid="explore-trash"
+        aria-label={`${word("trashButton")} ${entry.name}`}
         tabIndex={tabIndex}
         className="hover:border-[rgba(248,113,113,0.2)] hover:bg-danger-soft hover:text-danger"
         {...(entry.note === "mount point"
@@ -257,7 +270,7 @@ function Row(
           void props.trash(entry);
         }}
       >
-        {word("trashButton")}
+        <Compact glyph="🗑" text={word("trashButton")} />
       </Button>
       {excludeFolder && (
         <Button
@@ -272,7 +285,7 @@ function Row(
             void excludeFolder(folder);
           }}
         >
-          Exclude
+          <Compact glyph="⊘" text="Exclude" />
         </Button>
       )}
     </div>

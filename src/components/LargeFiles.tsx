@@ -49,7 +49,13 @@ export function LargeFiles({ files, openFile, deleteOne, excludeFolder }: LargeF
                   glyph={fileIcon(file.ext)}
                   name={file.name}
                   nameTitle={file.path}
-                  detail={`${file.path.replace(file.name, "")} · ${timeAgo(file.modified)}`}
+                  detail={
+                    // The age stays whole; a long folder gives way to it.
+                    <span className="flex min-w-0 whitespace-pre">
+                      <span className="truncate">{file.path.replace(file.name, "")}</span>
+                      <span className="shrink-0"> · {timeAgo(file.modified)}</span>
+                    </span>
+                  }
                   size={formatSize(file.size)}
                 >
                   {lossy && <LossyMark id={reasonId} />}
