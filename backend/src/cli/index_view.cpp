@@ -62,6 +62,8 @@ std::string note_text(const core::IndexEntry& entry) {
     return "unreadable: " + core::os_error_reason(entry.error);
   case IndexMark::NotRead:
     return "not read";
+  case IndexMark::Excluded:
+    return "excluded";
   case IndexMark::Removed:
     return "removed";
   case IndexMark::None:

@@ -73,6 +73,10 @@ void write_info(std::ostream& out, const core::ExploreIndex& index, EntryId id) 
     out << R"(,"excluded":"otherfs"})";
     return;
   }
+  if (entry.mark == IndexMark::Excluded) {
+    out << R"(,"excluded":"pattern"})"; // ncdu's word for a folder left out on request
+    return;
+  }
   const auto own = own_size(index, id);
   if (own.size != 0) {
     out << ",\"asize\":" << own.size;
@@ -91,7 +95,8 @@ void write_info(std::ostream& out, const core::ExploreIndex& index, EntryId id) 
 
 bool opens_array(const core::ExploreIndex& index, EntryId id) {
   const auto& entry = index.entry(id);
-  return entry.kind == IndexKind::Folder && entry.mark != IndexMark::MountPoint;
+  return entry.kind == IndexKind::Folder && entry.mark != IndexMark::MountPoint &&
+         entry.mark != IndexMark::Excluded;
 }
 
 // The walk's stack holds entries still to write and, as kNoEntry, the close of a folder's array.

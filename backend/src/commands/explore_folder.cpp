@@ -109,6 +109,8 @@ std::string note_text(const IndexEntry& entry) {
     return "unreadable: " + core::os_error_reason(entry.error);
   case core::IndexMark::NotRead:
     return "not read";
+  case core::IndexMark::Excluded:
+    return "excluded";
   case core::IndexMark::None:
   case core::IndexMark::Removed:
     break;

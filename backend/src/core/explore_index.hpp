@@ -4,6 +4,7 @@
 // children sit next to each other, so a folder is a range and never a list of pointers.
 #pragma once
 
+#include "core/excluded_folders.hpp"
 #include "core/result.hpp"
 
 #include <atomic>
@@ -28,6 +29,7 @@ enum class IndexMark : std::uint8_t {
   Unreadable, // opening or reading it failed; `error` holds the errno
   NotRead,    // the build was stopped before this folder was read
   Removed,    // moved to the trash after the build; its sizes are gone from every ancestor
+  Excluded,   // a folder the user excluded: shown, never entered
 };
 
 // What a file's name says it is, for colouring; a folder takes the group holding most of its bytes.
@@ -67,6 +69,9 @@ struct IndexProgress {
 struct IndexBuildOptions {
   unsigned threads = 2;              // worker threads reading folders; 1 gives the plain walk
   std::size_t max_open_folders = 64; // descriptors held open at once, all workers together
+  // Folders shown but never entered, marked Excluded: the user's excluded folders, by device
+  // and inode, sorted.
+  std::vector<FolderIdentity> excluded;
 };
 
 class ExploreIndex {

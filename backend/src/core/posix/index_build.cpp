@@ -98,7 +98,7 @@ Result<ExploreIndex> build(const std::string& root, const IndexBuildOptions& opt
   ExploreIndex index;
   auto& store = IndexBuilder::store(index);
   store.root_path = root;
-  IndexShared shared(store, progress, root_fd.get(), st.st_dev);
+  IndexShared shared(store, progress, root_fd.get(), st.st_dev, options.excluded);
   const std::size_t budget = descriptor_budget(options);
   const unsigned threads = thread_count(options, budget);
   std::vector<std::unique_ptr<IndexWorker>> workers;

@@ -94,6 +94,8 @@ int IndexWorker::examine(int dir_fd, const char* name, unsigned char type, Entry
   }
   if (e.kind == IndexKind::Folder && static_cast<std::uint64_t>(st.st_dev) != shared_.root_dev()) {
     e.mark = IndexMark::MountPoint;
+  } else if (e.kind == IndexKind::Folder && shared_.excluded(st.st_dev, st.st_ino)) {
+    e.mark = IndexMark::Excluded;
   } else if (e.kind != IndexKind::Folder && st.st_nlink > 1) {
     links_.push_back({st.st_dev, st.st_ino, id});
   }

@@ -4,11 +4,13 @@
 
 #include "core/explore_store.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <vector>
 
 namespace cindral::core {
 
@@ -33,12 +35,18 @@ struct Task {
 class IndexShared {
 public:
   IndexShared(ExploreIndex::Store& store, IndexProgress& progress, int root_fd,
-              std::uint64_t root_dev)
-      : store_(store), progress_(progress), root_fd_(root_fd), root_dev_(root_dev) {}
+              std::uint64_t root_dev, const std::vector<FolderIdentity>& excluded)
+      : store_(store), progress_(progress), root_fd_(root_fd), root_dev_(root_dev),
+        excluded_(excluded) {}
 
   ExploreIndex::Store& store() { return store_; }
   IndexProgress& progress() { return progress_; }
   std::uint64_t root_dev() const { return root_dev_; }
+  // Whether a folder met with this identity is one the user excluded.
+  bool excluded(std::uint64_t dev, std::uint64_t ino) const {
+    return !excluded_.empty() &&
+           std::binary_search(excluded_.begin(), excluded_.end(), FolderIdentity{dev, ino});
+  }
   bool stopping() const {
     return progress_.stop.load(std::memory_order_relaxed) ||
            failed_.load(std::memory_order_relaxed);
@@ -71,6 +79,7 @@ private:
   IndexProgress& progress_;
   int root_fd_;
   std::uint64_t root_dev_;
+  const std::vector<FolderIdentity>& excluded_; // sorted
   std::atomic<bool> failed_{false};
   std::mutex grow_mutex_;
   std::mutex queue_mutex_;
