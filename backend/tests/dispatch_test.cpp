@@ -113,7 +113,11 @@ TEST(Dispatch, TableHasTheFifteenNamesThenTheJobCommands) {
                                                   "stop_duplicates",
                                                   "get_duplicates_status",
                                                   "list_verified_duplicates",
-                                                  "trash_verified_duplicates"};
+                                                  "trash_verified_duplicates",
+                                                  "get_settings",
+                                                  "set_settings",
+                                                  "exclude_folder",
+                                                  "include_folder"};
   EXPECT_EQ(cmd::command_names(), expected);
 }
 

@@ -7,6 +7,7 @@
 #include "cli/human_size.hpp"
 #include "cli/interrupt_watch.hpp"
 #include "cli/report_text.hpp"
+#include "platform/environment.hpp"
 
 #include <functional>
 #include <iostream>
@@ -42,6 +43,7 @@ core::Result<core::DuplicateScanResult> verify(const DuplicatesOptions& options)
   core::DuplicateScanProgress progress;
   core::DuplicateScanOptions scan;
   scan.min_size = options.min_size;
+  scan.excluded = platform::make_env().excluded; // the user's excluded folders are left out
   std::function<void()> draw;
   if (isatty(STDERR_FILENO) == 1) {
     draw = [&progress] { draw_progress(progress); };

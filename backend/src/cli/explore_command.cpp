@@ -8,6 +8,7 @@
 #include "cli/interrupt_watch.hpp"
 #include "cli/ncdu_export.hpp"
 #include "core/remove_tree.hpp"
+#include "platform/environment.hpp"
 
 #include <cerrno>
 #include <ctime>
@@ -33,6 +34,7 @@ core::Result<core::ExploreIndex> build(const std::string& dir) {
   core::IndexProgress progress;
   core::IndexBuildOptions options;
   options.threads = 2;
+  options.excluded = platform::make_env().excluded->identities(); // shown, never entered
   std::function<void()> draw;
   if (isatty(STDERR_FILENO) == 1) {
     draw = [&progress] { draw_progress(progress); };

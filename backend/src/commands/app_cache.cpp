@@ -1,6 +1,7 @@
 // clean_app_cache: each listed folder emptied for good and kept, freed space measured before and
 // after at depth 8.
 #include "commands.hpp"
+#include "core/excluded_folders.hpp"
 #include "core/folder_size.hpp"
 #include "core/remove_tree.hpp"
 #include "protected_targets.hpp"
@@ -22,40 +23,57 @@ bool folder_failed(const core::RemovalReport& report, const std::string& folder)
          report.errors.front().compare(0, prefix.size(), prefix) == 0;
 }
 
+// The error line of a folder that may not be emptied, or nothing. An excluded folder inside it is
+// no reason: emptying leaves that one in place.
 std::optional<std::string> refusal(const std::string& folder, const ProtectedTargets& guarded,
                                    const Env& env) {
-  if (auto why = guarded.refusal(folder)) {
-    return why;
+  if (auto line = guarded.refused(folder, false)) {
+    return line;
   }
-  return core::refusal_unreported(env, core::Reported::cache_folder, folder);
+  if (auto why = core::refusal_unreported(env, core::Reported::cache_folder, folder)) {
+    return folder + ": " + *why;
+  }
+  return std::nullopt;
+}
+
+// Empties the folder but for the excluded folders inside it, which stay with all they hold.
+core::RemovalReport empty_folder(const std::string& folder, const core::ExcludedFolders& excluded) {
+  core::RemoveOptions options{.remove_start = false, .make_writable = true};
+  auto kept = excluded.for_walk(folder);
+  if (!kept.empty()) {
+    options.may_remove = [kept = std::move(kept)](const core::RemovalCandidate& entry) {
+      return !kept.covers(entry.path);
+    };
+  }
+  return core::remove_tree(folder, options);
 }
 
 } // namespace
 
 Result<core::DeleteResult> clean_app_cache(const CleanAppCacheArgs& args, const Env& env) {
-  const ProtectedTargets guarded(env.places);
+  const ProtectedTargets guarded(env.places, env.excluded);
   core::DeleteResult result;
   for (const auto& folder : args.paths) {
     if (folder.empty()) {
       continue;
     }
-    if (auto why = refusal(folder, guarded, env)) {
-      result.errors.push_back(folder + ": " + *why);
+    if (auto line = refusal(folder, guarded, env)) {
+      result.errors.push_back(std::move(*line));
       continue;
     }
     std::error_code error;
     if (!std::filesystem::exists(folder, error)) {
       continue;
     }
-    const auto before = core::folder_size(folder, kMeasureDepth).bytes;
+    const auto* excluded = env.excluded.get();
+    const auto before = core::folder_size(folder, kMeasureDepth, excluded).bytes;
     // A link given as the folder is refused, never emptied; read-only folders are opened up.
-    const auto report = core::remove_tree(
-        folder, core::RemoveOptions{.remove_start = false, .make_writable = true});
+    const auto report = empty_folder(folder, *excluded);
     result.errors.insert(result.errors.end(), report.errors.begin(), report.errors.end());
     if (folder_failed(report, folder)) {
       continue;
     }
-    const auto after = core::folder_size(folder, kMeasureDepth).bytes;
+    const auto after = core::folder_size(folder, kMeasureDepth, excluded).bytes;
     result.freed_space += before > after ? before - after : 0;
     ++result.deleted_count;
   }

@@ -49,14 +49,14 @@ std::string drive_root(const std::string& drive) {
 }
 
 core::CategoryInfo measure(const Category& category, const std::string& root,
-                           const std::string& home) {
+                           const std::string& home, const core::ExcludedFolders& excluded) {
   core::CategoryInfo info{category.name, category.icon, 0, 0, {}};
   for (const Folder& folder : category.folders) {
     std::string path = (folder.base == Base::Root ? root : home) + folder.suffix;
-    if (!core::path_metadata(path, true)) {
+    if (!core::path_metadata(path, true) || excluded.for_walk(path).everything()) {
       continue;
     }
-    const core::FolderSize size = core::folder_size(path, kCategoryDepth);
+    const core::FolderSize size = core::folder_size(path, kCategoryDepth, &excluded);
     info.size += size.bytes;
     info.items += size.files;
     info.paths.push_back(std::move(path));
@@ -71,7 +71,7 @@ Result<std::vector<core::CategoryInfo>> scan_categories(const ScanCategoriesArgs
   const std::string root = drive_root(args.drive_letter);
   std::vector<core::CategoryInfo> out;
   for (const Category& category : category_table()) {
-    out.push_back(measure(category, root, env.places.home));
+    out.push_back(measure(category, root, env.places.home, *env.excluded));
   }
   return out;
 }

@@ -65,6 +65,15 @@ struct StartDuplicatesArgs {
 struct TrashVerifiedDuplicatesArgs {
   std::vector<std::string> paths;
 };
+struct SetSettingsArgs {
+  core::Settings settings; // as the page sent them; the notice is ignored
+};
+struct ExcludeFolderArgs {
+  std::string path;
+};
+struct IncludeFolderArgs {
+  std::string path;
+};
 
 Result<core::SystemInfo> get_system_info(const Env& env);
 Result<std::vector<core::DriveInfo>> get_drives(const Env& env);
@@ -86,7 +95,19 @@ Result<core::DeleteResult> clean_temp_files(const Env& env);
 Result<core::RecycleBinInfo> get_recycle_bin_size(const Env& env);
 Result<bool> empty_recycle_bin(const Env& env);
 
-Result<core::ExploreStatus> start_explore(const StartExploreArgs& args, ExploreJob& job);
+// The settings kept in env.settings_file. get_settings carries the notice of a damaged file set
+// aside once; the others answer the settings as stored, or one error text with nothing written.
+Result<core::Settings> get_settings(const Env& env);
+Result<core::Settings> set_settings(const SetSettingsArgs& args, const Env& env);
+// `path` must be an existing folder; it is added in its normal form (once).
+Result<core::Settings> exclude_folder(const ExcludeFolderArgs& args, const Env& env);
+// `path` in its normal form leaves the list; a folder not in it changes nothing.
+Result<core::Settings> include_folder(const IncludeFolderArgs& args, const Env& env);
+
+// A root at or below an excluded folder is refused; excluded folders below it are shown, not
+// entered.
+Result<core::ExploreStatus> start_explore(const StartExploreArgs& args, ExploreJob& job,
+                                          const Env& env);
 Result<core::ExploreStatus> stop_explore(ExploreJob& job);
 Result<core::ExploreStatus> get_explore_status(const ExploreJob& job);
 Result<core::ExploreFolder> list_explore_folder(const ListExploreFolderArgs& args,
@@ -94,8 +115,9 @@ Result<core::ExploreFolder> list_explore_folder(const ListExploreFolderArgs& arg
 Result<core::ExploreTrashResult> trash_explore_item(const TrashExploreItemArgs& args,
                                                     const ExploreJob& job, const Env& env);
 
-Result<core::DuplicatesStatus> start_duplicates(const StartDuplicatesArgs& args,
-                                                DuplicatesJob& job);
+// A root at or below an excluded folder is refused; excluded folders below it are left out.
+Result<core::DuplicatesStatus> start_duplicates(const StartDuplicatesArgs& args, DuplicatesJob& job,
+                                                const Env& env);
 Result<core::DuplicatesStatus> stop_duplicates(DuplicatesJob& job);
 Result<core::DuplicatesStatus> get_duplicates_status(const DuplicatesJob& job);
 Result<core::VerifiedDuplicates> list_verified_duplicates(const DuplicatesJob& job);

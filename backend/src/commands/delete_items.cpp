@@ -18,12 +18,16 @@ int look_error(const std::string& path) {
   return error ? error.value() : 0;
 }
 
+// The error line of an item that may not be removed, or nothing.
 std::optional<std::string> refusal(const core::DeleteItem& item, const ProtectedTargets& guarded,
                                    const Env& env) {
-  if (auto why = guarded.refusal(item.path)) {
-    return why;
+  if (auto line = guarded.refused(item.path, true)) {
+    return line;
   }
-  return core::refusal_unreported(env, core::Reported::removable_item, item.path);
+  if (auto why = core::refusal_unreported(env, core::Reported::removable_item, item.path)) {
+    return item.path + ": " + *why;
+  }
+  return std::nullopt;
 }
 
 // A permanent item that does not exist fails the whole command. That is decided before anything
@@ -64,17 +68,17 @@ std::optional<std::string> remove_item(const core::DeleteItem& item, const Env& 
 } // namespace
 
 Result<core::DeleteResult> delete_items(const DeleteItemsArgs& args, const Env& env) {
-  const ProtectedTargets guarded(env.places);
+  const ProtectedTargets guarded(env.places, env.excluded);
   if (auto missing = missing_item(args, guarded, env)) {
     return *missing;
   }
   core::DeleteResult result;
   for (const auto& item : args.items) {
-    auto failure = refusal(item, guarded, env);
-    if (!failure) {
-      failure = remove_item(item, env);
+    if (auto line = refusal(item, guarded, env)) {
+      result.errors.push_back(std::move(*line));
+      continue;
     }
-    if (failure) {
+    if (auto failure = remove_item(item, env)) {
       result.errors.push_back(item.path + ": " + *failure);
       continue;
     }

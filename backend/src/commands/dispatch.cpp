@@ -4,6 +4,7 @@
 #include "commands.hpp"
 #include "core/json_args.hpp"
 #include "core/json_out.hpp"
+#include "core/settings.hpp"
 
 #include <array>
 #include <cstdint>
@@ -130,7 +131,7 @@ Answer run_start_explore(const Call& call) {
   if (!root) {
     return root.error();
   }
-  return serialise(call, start_explore({std::move(root).value()}, call.jobs->explore));
+  return serialise(call, start_explore({std::move(root).value()}, call.jobs->explore, call.env));
 }
 
 Answer run_stop_explore(const Call& call) {
@@ -214,8 +215,8 @@ Answer run_start_duplicates(const Call& call) {
   if (!min_size) {
     return min_size.error();
   }
-  return serialise(
-      call, start_duplicates({std::move(root).value(), min_size.value()}, call.jobs->duplicates));
+  return serialise(call, start_duplicates({std::move(root).value(), min_size.value()},
+                                          call.jobs->duplicates, call.env));
 }
 
 Answer run_stop_duplicates(const Call& call) {
@@ -251,6 +252,61 @@ Answer run_trash_verified_duplicates(const Call& call) {
       call, trash_verified_duplicates({std::move(paths).value()}, call.jobs->duplicates, call.env));
 }
 
+// Every field is required: a page that sends part of the settings would otherwise reset the rest.
+Result<core::Settings> settings_args(const ArgSource& src) {
+  core::Settings settings;
+  auto min_mb = core::arg_u64_in(src, "largeFileMinMb", 1, core::kMaxLargeFileMinMb);
+  if (!min_mb) {
+    return min_mb.error();
+  }
+  settings.large_file_min_mb = min_mb.value();
+  auto days = core::arg_u64_in(src, "oldDownloadDays", 1, core::kMaxOldDownloadDays);
+  if (!days) {
+    return days.error();
+  }
+  settings.old_download_days = days.value();
+  auto root = core::arg_string(src, "exploreRoot");
+  if (!root) {
+    return root.error();
+  }
+  settings.explore_root = std::move(root).value();
+  auto mode = core::arg_choice(src, "sizeMode", core::kSettingsSizeModes);
+  if (!mode) {
+    return mode.error();
+  }
+  settings.size_mode = core::kSettingsSizeModes.at(mode.value());
+  auto folders = core::arg_strings(src, "excludedFolders");
+  if (!folders) {
+    return folders.error();
+  }
+  settings.excluded_folders = std::move(folders).value();
+  return settings;
+}
+
+Answer run_set_settings(const Call& call) {
+  auto settings = settings_args(call.src);
+  if (!settings) {
+    return settings.error();
+  }
+  return serialise(call, set_settings({std::move(settings).value()}, call.env));
+}
+
+Answer run_exclude_folder(const Call& call) {
+  auto path = core::arg_string(call.src, "path");
+  if (!path) {
+    return path.error();
+  }
+  return serialise(call, exclude_folder({std::move(path).value()}, call.env));
+}
+
+Answer run_include_folder(const Call& call) {
+  auto path = core::arg_string(call.src, "path");
+  if (!path) {
+    return path.error();
+  }
+  return serialise(call, include_folder({std::move(path).value()}, call.env));
+}
+
 struct Command {
   std::string_view name;
   Answer (*run)(const Call&);
@@ -282,6 +338,10 @@ constexpr std::array kCommands = {
     Command{"get_duplicates_status", run_get_duplicates_status},
     Command{"list_verified_duplicates", run_list_verified_duplicates},
     Command{"trash_verified_duplicates", run_trash_verified_duplicates},
+    Command{"get_settings", no_args<get_settings>},
+    Command{"set_settings", run_set_settings},
+    Command{"exclude_folder", run_exclude_folder},
+    Command{"include_folder", run_include_folder},
 };
 
 core::Error internal_error(std::string_view command, std::string_view what) {

@@ -213,12 +213,13 @@ std::vector<core::DuplicateGroup> SizeIndex::groups() const {
 } // namespace
 
 Result<std::vector<core::DuplicateGroup>> find_duplicates(const FindDuplicatesArgs& args,
-                                                          const Env& /*env*/) {
+                                                          const Env& env) {
   SizeIndex index(args.dir_path);
   core::WalkOptions options;
   options.max_depth = kMaxDepth;
   options.include_start = true;
   options.metadata_for_all = false;
+  options.excluded = env.excluded.get();
   core::walk(args.dir_path, options, [&index](const core::WalkEntry& entry) {
     index.add(entry);
     return core::WalkControl::Continue;

@@ -13,8 +13,10 @@ namespace cindral::cmd {
 
 class DuplicatesTask final : public JobTask {
 public:
-  DuplicatesTask(std::string root, std::uint64_t min_size, DuplicateFinder find)
-      : root_(std::move(root)), min_size_(min_size), find_(std::move(find)) {}
+  DuplicatesTask(std::string root, std::uint64_t min_size, DuplicateFinder find,
+                 std::shared_ptr<const core::ExcludedFolders> excluded)
+      : root_(std::move(root)), min_size_(min_size), find_(std::move(find)),
+        excluded_(std::move(excluded)) {}
 
   core::Result<End> run() override;
   void request_stop() override { progress_.stop = true; }
@@ -29,6 +31,7 @@ private:
   std::string root_;
   std::uint64_t min_size_;
   DuplicateFinder find_;
+  std::shared_ptr<const core::ExcludedFolders> excluded_;
   core::DuplicateScanProgress progress_;
   mutable std::mutex mutex_;
   std::optional<KeptDuplicates> kept_; // set once, when the run ends
@@ -80,6 +83,7 @@ KeptDuplicates keep_duplicates(core::DuplicateScanResult result) {
 core::Result<JobTask::End> DuplicatesTask::run() {
   core::DuplicateScanOptions options;
   options.min_size = min_size_;
+  options.excluded = excluded_;
   auto found = find_(root_, options, progress_);
   if (!found) {
     return core::fail(cannot_verify(root_, found.error().text));
@@ -142,12 +146,13 @@ DuplicatesJob::DuplicatesJob(Sink sink, DuplicateFinder find, std::chrono::milli
           },
           period) {}
 
-core::Result<core::DuplicatesStatus> DuplicatesJob::start(const std::string& root,
-                                                          std::uint64_t min_size) {
+core::Result<core::DuplicatesStatus>
+DuplicatesJob::start(const std::string& root, std::uint64_t min_size,
+                     std::shared_ptr<const core::ExcludedFolders> excluded) {
   if (auto why = not_a_folder(root)) {
     return core::fail(std::move(*why));
   }
-  auto task = std::make_shared<DuplicatesTask>(root, min_size, find_);
+  auto task = std::make_shared<DuplicatesTask>(root, min_size, find_, std::move(excluded));
   job_.start(task);
   // As it was when it started: a small tree may be done before this answer, and its final
   // status follows as a push.

@@ -64,7 +64,10 @@ public:
 
   // Starts verifying the files of at least `min_size` bytes under `root`, replacing any result
   // kept or being made. Fails, keeping the current result, when `root` is not a folder.
-  core::Result<core::DuplicatesStatus> start(const std::string& root, std::uint64_t min_size);
+  // The folders of `excluded` (may be null) are left out of the walk.
+  core::Result<core::DuplicatesStatus>
+  start(const std::string& root, std::uint64_t min_size,
+        std::shared_ptr<const core::ExcludedFolders> excluded = nullptr);
   core::DuplicatesStatus stop();
   core::DuplicatesStatus status() const;
 

@@ -3,8 +3,12 @@
 
 namespace cindral::cmd {
 
-Result<core::ExploreStatus> start_explore(const StartExploreArgs& args, ExploreJob& job) {
-  return job.start(args.root_path);
+Result<core::ExploreStatus> start_explore(const StartExploreArgs& args, ExploreJob& job,
+                                          const Env& env) {
+  if (auto folder = env.excluded->holding(args.root_path)) {
+    return core::fail(args.root_path + " is in an excluded folder (" + *folder + ")");
+  }
+  return job.start(args.root_path, env.excluded->identities());
 }
 
 Result<core::ExploreStatus> stop_explore(ExploreJob& job) {

@@ -14,8 +14,8 @@ namespace cindral::cmd {
 
 class ExploreTask final : public JobTask {
 public:
-  ExploreTask(std::string root, IndexBuilder build)
-      : root_(std::move(root)), build_(std::move(build)) {}
+  ExploreTask(std::string root, IndexBuilder build, std::vector<core::FolderIdentity> excluded)
+      : root_(std::move(root)), build_(std::move(build)), excluded_(std::move(excluded)) {}
 
   core::Result<End> run() override;
   void request_stop() override { progress_.stop = true; }
@@ -29,6 +29,7 @@ public:
 private:
   std::string root_;
   IndexBuilder build_;
+  std::vector<core::FolderIdentity> excluded_;
   core::IndexProgress progress_;
   mutable std::mutex mutex_;
   std::optional<core::ExploreIndex> index_; // set once, when the build ends
@@ -38,10 +39,11 @@ namespace {
 
 constexpr unsigned kMostThreads = 8;
 
-core::IndexBuildOptions build_options() {
+core::IndexBuildOptions build_options(std::vector<core::FolderIdentity> excluded) {
   // At least two readers even on one core: reading a folder mostly waits for the disk.
   const unsigned cores = std::thread::hardware_concurrency();
-  return {std::clamp(cores, 2U, kMostThreads), core::IndexBuildOptions{}.max_open_folders};
+  return {std::clamp(cores, 2U, kMostThreads), core::IndexBuildOptions{}.max_open_folders,
+          std::move(excluded)};
 }
 
 std::string cannot_explore(const std::string& root, int error_number) {
@@ -74,7 +76,7 @@ core::ExploreStatus idle_status() {
 } // namespace
 
 core::Result<JobTask::End> ExploreTask::run() {
-  auto built = build_(root_, build_options(), progress_);
+  auto built = build_(root_, build_options(excluded_), progress_);
   if (!built) {
     return core::fail("Cannot explore " + root_ + ": " + built.error().text);
   }
@@ -128,11 +130,12 @@ ExploreJob::ExploreJob(Sink sink, IndexBuilder build, std::chrono::milliseconds 
           },
           period) {}
 
-core::Result<core::ExploreStatus> ExploreJob::start(const std::string& root) {
+core::Result<core::ExploreStatus> ExploreJob::start(const std::string& root,
+                                                    std::vector<core::FolderIdentity> excluded) {
   if (auto why = not_a_folder(root)) {
     return core::fail(std::move(*why));
   }
-  auto task = std::make_shared<ExploreTask>(root, build_);
+  auto task = std::make_shared<ExploreTask>(root, build_, std::move(excluded));
   job_.start(task);
   // As it was when it started: a small tree may be done before this answer, and its final
   // status follows as a push.

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace cindral::cmd {
 
@@ -44,9 +45,11 @@ public:
   explicit ExploreJob(Sink sink, IndexBuilder build = core::build_index,
                       std::chrono::milliseconds period = LongJob::kPublishPeriod);
 
-  // Starts building the index of `root`, replacing any index built or being built. Fails,
-  // leaving the current index as it is, when `root` is not a folder.
-  core::Result<core::ExploreStatus> start(const std::string& root);
+  // Starts building the index of `root`, replacing any index built or being built; the folders
+  // of `excluded` are shown but not entered. Fails, leaving the current index as it is, when
+  // `root` is not a folder.
+  core::Result<core::ExploreStatus> start(const std::string& root,
+                                          std::vector<core::FolderIdentity> excluded = {});
   core::ExploreStatus stop();
   core::ExploreStatus status() const;
 

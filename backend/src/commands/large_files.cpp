@@ -30,13 +30,14 @@ bool counts_as_file(core::EntryKind kind) {
 } // namespace
 
 Result<std::vector<core::FileInfo>> find_large_files(const FindLargeFilesArgs& args,
-                                                     const Env& /*env*/) {
+                                                     const Env& env) {
   const std::uint64_t threshold = threshold_bytes(args.min_size_mb);
   std::vector<core::FileInfo> candidates;
   core::WalkOptions options;
   options.max_depth = kMaxDepth;
   options.include_start = true; // a file named as the folder is a candidate itself
   options.metadata_for_all = false;
+  options.excluded = env.excluded.get();
   core::walk(args.dir_path, options, [&](const core::WalkEntry& entry) {
     if (counts_as_file(entry.kind) && entry.size >= threshold) {
       candidates.push_back(core::file_info(entry, core::AccessTime::Filled));

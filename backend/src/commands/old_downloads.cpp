@@ -29,10 +29,10 @@ std::uint64_t cutoff_seconds(std::uint64_t days_old, std::chrono::system_clock::
   return age > now_seconds ? 0 : now_seconds - age;
 }
 
-core::FileInfo old_item(const core::WalkEntry& entry) {
+core::FileInfo old_item(const core::WalkEntry& entry, const core::ExcludedFolders& excluded) {
   core::FileInfo info = core::file_info(entry, core::AccessTime::Filled);
   if (entry.kind == core::EntryKind::Directory) {
-    info.size = core::folder_size(info.path, kFolderDepth).bytes;
+    info.size = core::folder_size(info.path, kFolderDepth, &excluded).bytes;
     info.is_dir = true;
   }
   return info;
@@ -48,10 +48,14 @@ Result<std::vector<core::FileInfo>> find_old_downloads(const FindOldDownloadsArg
   }
   const std::uint64_t cutoff = cutoff_seconds(args.days_old, env.now());
   std::vector<core::FileInfo> items;
+  const auto excluded = env.excluded->for_walk(downloads);
+  if (excluded.everything()) {
+    return items;
+  }
   const core::Status listed = core::list_folder(downloads, true, [&](const core::WalkEntry& e) {
     const auto age = static_cast<std::uint64_t>(core::unix_seconds_clamped(e.modified));
-    if (age < cutoff) {
-      items.push_back(old_item(e));
+    if (age < cutoff && !excluded.covers(e.path)) {
+      items.push_back(old_item(e, *env.excluded));
     }
   });
   if (!listed) {

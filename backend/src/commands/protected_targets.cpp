@@ -99,7 +99,9 @@ void ProtectedTargets::add(const std::string& folder, const std::string& what) {
   }
 }
 
-ProtectedTargets::ProtectedTargets(const core::Places& places) {
+ProtectedTargets::ProtectedTargets(const core::Places& places,
+                                   std::shared_ptr<const core::ExcludedFolders> excluded)
+    : excluded_(excluded ? std::move(excluded) : std::make_shared<const core::ExcludedFolders>()) {
   add("/", "the root folder");
   add(places.home, "your home folder");
   add(places.downloads, "one of your own folders");
@@ -125,6 +127,21 @@ std::optional<std::string> ProtectedTargets::refusal(const std::string& path) co
     if (auto why = refusal_of_form(form)) {
       return why;
     }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> ProtectedTargets::refused(const std::string& path, bool whole) const {
+  if (auto folder = excluded_->holding(path)) {
+    return path + " is in an excluded folder (" + *folder + ")";
+  }
+  if (whole) {
+    if (auto folder = excluded_->held_below(path)) {
+      return path + " holds an excluded folder (" + *folder + ")";
+    }
+  }
+  if (auto why = refusal(path)) {
+    return path + ": " + *why;
   }
   return std::nullopt;
 }

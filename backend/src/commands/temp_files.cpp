@@ -9,6 +9,7 @@
 #include "commands/temp_files.hpp"
 
 #include "commands.hpp"
+#include "core/excluded_folders.hpp"
 #include "core/folder_size.hpp"
 #include "core/path_text.hpp"
 #include "core/remove_tree.hpp"
@@ -35,11 +36,13 @@ bool is_kept_name(const TempFolderToClean& folder, std::string_view name) {
                                   kKeptInUserCache.end();
 }
 
-// One cleaning run: the cutoff, the exclusions and the folders found to stay whole so far.
+// One cleaning run: the cutoff, the exclusions (the system's and the user's excluded folders) and
+// the folders found to stay whole so far.
 class Cleaner {
 public:
-  Cleaner(const std::vector<platform::TempExclusion>& exclusions, std::int64_t cutoff)
-      : exclusions_(exclusions), cutoff_(cutoff) {}
+  Cleaner(const std::vector<platform::TempExclusion>& exclusions,
+          const core::ExcludedFolders& excluded, std::int64_t cutoff)
+      : exclusions_(exclusions), excluded_(excluded), cutoff_(cutoff) {}
 
   void clean_folder(const TempFolderToClean& folder);
   core::DeleteResult take_result() { return std::move(result_); }
@@ -55,6 +58,8 @@ private:
   void remove(const std::string& path, bool remove_start);
 
   const std::vector<platform::TempExclusion>& exclusions_;
+  const core::ExcludedFolders& excluded_;
+  core::WalkExclusion kept_; // the user's excluded folders in the folder being cleaned
   std::int64_t cutoff_;
   std::vector<std::string> kept_whole_; // folders that stay with everything below them
   core::DeleteResult result_;
@@ -69,6 +74,12 @@ bool Cleaner::kept_whole(std::string_view path) const {
 // folder is asked before anything inside it.
 bool Cleaner::may_remove(const core::RemovalCandidate& entry) {
   if (kept_whole(entry.path)) {
+    return false;
+  }
+  if (!kept_.empty() && kept_.covers(entry.path)) {
+    if (entry.is_folder) {
+      kept_whole_.emplace_back(entry.path);
+    }
     return false;
   }
   const auto excluded = platform::temp_exclusion_for(exclusions_, entry.path);
@@ -149,12 +160,14 @@ void Cleaner::clean_folder(const TempFolderToClean& folder) {
   const std::string path(core::without_trailing_separators(folder.path));
   // A folder replaced by a link is not cleaned: it could point anywhere, the home included.
   const auto look = platform::look_at_temp_entry(path, false);
+  kept_ = excluded_.for_walk(path);
   if (look.kind != platform::TempEntry::Kind::Folder ||
-      platform::temp_folder_excluded(exclusions_, path)) {
+      platform::temp_folder_excluded(exclusions_, path) || kept_.everything()) {
     return;
   }
   std::vector<std::string> names;
-  core::walk(path, core::WalkOptions{.max_depth = 1, .metadata_for_all = false},
+  core::walk(path,
+             core::WalkOptions{.max_depth = 1, .metadata_for_all = false, .excluded = &excluded_},
              [&](const core::WalkEntry& entry) {
                if (!is_kept_name(folder, entry.name)) {
                  names.emplace_back(entry.name);
@@ -215,7 +228,7 @@ core::DeleteResult clean_temp_folders(const std::vector<TempFolderToClean>& fold
                                       const core::Env& env) {
   const auto now =
       std::chrono::duration_cast<std::chrono::seconds>(env.now().time_since_epoch()).count();
-  Cleaner cleaner(exclusions, now - kTempMaxAgeSeconds);
+  Cleaner cleaner(exclusions, *env.excluded, now - kTempMaxAgeSeconds);
   for (const auto& folder : folders) {
     cleaner.clean_folder(folder);
   }
@@ -225,7 +238,10 @@ core::DeleteResult clean_temp_folders(const std::vector<TempFolderToClean>& fold
 Result<core::TempInfo> get_temp_info(const Env& env) {
   core::TempInfo info;
   for (const auto& folder : existing_temp_folders(env.places)) {
-    const auto size = core::folder_size(folder.path, kMeasureDepth);
+    if (env.excluded->for_walk(folder.path).everything()) {
+      continue;
+    }
+    const auto size = core::folder_size(folder.path, kMeasureDepth, env.excluded.get());
     info.details.push_back({folder.path, size.bytes, size.files});
     info.total_size += size.bytes;
     info.total_files += size.files;

@@ -27,7 +27,8 @@ std::vector<TempFolderToClean> temp_folders(const core::Places& places);
 // Removes from each folder, at any depth, what the user owns and nothing has written or changed
 // for more than a day before env.now; a folder goes whole only when all of it goes. Never a
 // mount point or anything below one, a link's target, an entry in use (a socket, a locked
-// folder), a kept name of the user cache or what `exclusions` keep. deleted_count counts every
+// folder), a kept name of the user cache, what `exclusions` keep or a folder the user excluded
+// (env.excluded), each with everything below it. deleted_count counts every
 // entry removed (files, links and folders, at any depth); freed_space their bytes.
 core::DeleteResult clean_temp_folders(const std::vector<TempFolderToClean>& folders,
                                       const std::vector<platform::TempExclusion>& exclusions,

@@ -4,9 +4,12 @@
 
 namespace cindral::cmd {
 
-Result<core::DuplicatesStatus> start_duplicates(const StartDuplicatesArgs& args,
-                                                DuplicatesJob& job) {
-  return job.start(args.root_path, args.min_size);
+Result<core::DuplicatesStatus> start_duplicates(const StartDuplicatesArgs& args, DuplicatesJob& job,
+                                                const Env& env) {
+  if (auto folder = env.excluded->holding(args.root_path)) {
+    return core::fail(args.root_path + " is in an excluded folder (" + *folder + ")");
+  }
+  return job.start(args.root_path, args.min_size, env.excluded);
 }
 
 Result<core::DuplicatesStatus> stop_duplicates(DuplicatesJob& job) {

@@ -4,12 +4,14 @@
 // removed.
 #pragma once
 
+#include "core/excluded_folders.hpp"
 #include "core/result.hpp"
 #include "core/timestamp.hpp"
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -67,6 +69,8 @@ enum class DuplicateStage { Blocks, Content };
 struct DuplicateScanOptions {
   std::uint64_t min_size = kDefaultDuplicateMinSize; // 0 is read as 1: empty files waste nothing
   unsigned threads = 2; // size classes read at once; 1 reads strictly one file at a time
+  // Folders the walk leaves out (the user's excluded folders); null: none.
+  std::shared_ptr<const ExcludedFolders> excluded = nullptr;
   // Test hook: called on a reading thread right before `path` is opened for `stage`, so a test
   // can change or remove the file between the walk and the reads. Null outside tests.
   std::function<void(DuplicateStage stage, std::string_view path)> before_read = nullptr;

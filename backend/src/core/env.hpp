@@ -1,13 +1,16 @@
 // What a command receives besides its arguments: the resolved folders, the two outside facilities
-// a test replaces with fakes (the script runner and the clock) and, in the window, the check that
-// a destructive command acts only on what the backend itself reported.
+// a test replaces with fakes (the script runner and the clock), the folders the user excluded and,
+// in the window, the check that a destructive command acts only on what the backend itself
+// reported.
 #pragma once
 
+#include "excluded_folders.hpp"
 #include "places.hpp"
 #include "result.hpp"
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +42,12 @@ struct Env {
   // Set in the window, where the page may only choose among reported items; unset in the CLI,
   // whose user names the targets.
   ReportedCheck check_reported;
+  // Where the user's settings are kept; "" when there is no configuration folder, and then
+  // nothing can be saved.
+  std::string settings_file;
+  // The folders every walk leaves out and every removal refuses, as the settings held them when
+  // this environment was made. Never null; shared, never changed: a new list replaces it.
+  std::shared_ptr<const ExcludedFolders> excluded = std::make_shared<const ExcludedFolders>();
 };
 
 // The refusal of `target` by the window's check, or nothing (always nothing without a check).

@@ -7,13 +7,16 @@
 
 namespace cindral::core {
 
+class ExcludedFolders;
+
 struct FolderSize {
   std::uint64_t bytes = 0;
   std::uint64_t files = 0;
 };
 
 // Never fails: a missing or unreadable folder counts as empty. A file path measures that file;
-// with depth 0 a folder measures nothing.
-FolderSize folder_size(const std::string& path, std::uint64_t max_depth);
+// with depth 0 a folder measures nothing. Excluded folders (may be null) are not counted.
+FolderSize folder_size(const std::string& path, std::uint64_t max_depth,
+                       const ExcludedFolders* excluded = nullptr);
 
 } // namespace cindral::core

@@ -119,7 +119,8 @@ struct ExploreEntry {
   std::uint64_t items = 0;
   std::string modified;
   std::string group; // other, media, documents, archives, applications or cache
-  std::string note;  // why a folder's contents are missing: "", mount point, unreadable, not read
+  std::string note;  // why a folder's contents are missing: "", mount point, unreadable, not read,
+                     // excluded
   std::vector<ExploreEntry> children;
 };
 
@@ -189,6 +190,18 @@ struct VerifiedDuplicates {
   bool complete = false;
   std::uint64_t skipped = 0;
   std::vector<VerifiedDuplicateGroup> groups;
+};
+
+// What the user set and keeps between runs; the settings file holds the same fields but the
+// notice. Findings are never part of it.
+struct Settings {
+  std::uint64_t large_file_min_mb = 50;      // the start-up scan's Large Files threshold
+  std::uint64_t old_download_days = 60;      // the start-up scan's Old downloads age
+  std::string explore_root;                  // "": the home folder
+  std::string size_mode = "apparent";        // apparent or disk
+  std::vector<std::string> excluded_folders; // absolute, normalised, sorted, each once
+  // "" but in the first answer after a damaged file was set aside: what happened to it.
+  std::string notice;
 };
 
 // Commands that answer no value (uninstall, reveal) answer JSON null.

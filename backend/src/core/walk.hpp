@@ -14,6 +14,8 @@
 
 namespace cindral::core {
 
+class ExcludedFolders;
+
 enum class EntryKind { File, Directory, Symlink, Other };
 
 // One entry met by the walk; the views are valid only during the callback.
@@ -40,6 +42,10 @@ struct WalkOptions {
   // times or ids), which saves a stat each; the size walks and searches need no more. A folder
   // on another file system is still recognised whenever the walk would have entered it.
   bool metadata_for_all = true;
+  // Folders neither reported nor entered, judged by the path text the walk builds when it is
+  // about to enter one; a start at or below one of them walks nothing. Null: none. Must outlive
+  // the walk.
+  const ExcludedFolders* excluded = nullptr;
 };
 
 struct WalkStats {

@@ -1,6 +1,8 @@
 // Platform-independent assembly of a command's environment.
 #include "platform/environment.hpp"
 
+#include "platform/settings_file.hpp"
+
 namespace cindral::platform {
 
 core::Env make_env() {
@@ -8,6 +10,8 @@ core::Env make_env() {
   env.places = resolve_places();
   env.run_script = script_runner(env.places);
   env.now = [] { return std::chrono::system_clock::now(); };
+  env.settings_file = settings_file_path(env.places);
+  env.excluded = current_settings(env.settings_file).excluded;
   return env;
 }
 

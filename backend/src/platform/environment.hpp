@@ -1,4 +1,5 @@
-// Building a command's environment: the folders of the current user and the real runner and clock.
+// Building a command's environment: the folders of the current user, the real runner and clock,
+// and the folders the user excluded.
 #pragma once
 
 #include "core/env.hpp"
@@ -13,7 +14,8 @@ core::Places resolve_places();
 // The runner that stands in for the script host on this platform.
 core::ScriptRunner script_runner(const core::Places& places);
 
-// The environment for one invocation: places resolved afresh, real runner, system clock.
+// The environment for one invocation: places resolved afresh, real runner, system clock, the
+// settings file's place and the excluded folders it holds (read again only when it changed).
 core::Env make_env();
 
 } // namespace cindral::platform

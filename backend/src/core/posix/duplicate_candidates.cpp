@@ -114,9 +114,11 @@ void CandidateStore::finish_walk() {
 }
 
 bool collect_candidates(const std::string& root, std::uint64_t min_size,
-                        DuplicateScanProgress& progress, CandidateStore& store) {
+                        DuplicateScanProgress& progress, CandidateStore& store,
+                        const ExcludedFolders* excluded) {
   WalkOptions options;
   options.metadata_for_all = false; // files are always examined; folders need only their kind
+  options.excluded = excluded;
   const WalkStats stats = walk(root, options, [&](const WalkEntry& entry) {
     if (progress.stop.load(std::memory_order_relaxed)) {
       return WalkControl::Stop;

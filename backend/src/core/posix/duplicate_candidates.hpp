@@ -68,9 +68,11 @@ private:
   std::unordered_map<FileId, std::uint32_t, FileIdHash> linked_; // files with several names
 };
 
-// Walks `root` and collects its regular files of at least `min_size` bytes; counts them in
-// progress.files. Returns false when the walk was stopped.
+// Walks `root`, leaving out the excluded folders (may be null), and collects its regular files
+// of at least `min_size` bytes; counts them in progress.files. Returns false when the walk was
+// stopped.
 bool collect_candidates(const std::string& root, std::uint64_t min_size,
-                        DuplicateScanProgress& progress, CandidateStore& store);
+                        DuplicateScanProgress& progress, CandidateStore& store,
+                        const ExcludedFolders* excluded = nullptr);
 
 } // namespace cindral::core

@@ -253,8 +253,8 @@ Result<DuplicateScanResult> find_verified_duplicates(const std::string& root,
     return fail(os_error_reason(errno));
   }
   CandidateStore store;
-  const bool walked =
-      collect_candidates(root, std::max<std::uint64_t>(options.min_size, 1), progress, store);
+  const bool walked = collect_candidates(root, std::max<std::uint64_t>(options.min_size, 1),
+                                         progress, store, options.excluded.get());
   store.finish_walk();
   progress.walking = false;
   DuplicateScanResult result;

@@ -2,6 +2,7 @@
 // them, an explicit stack of folders and a ring of at most kMaxOpen descriptors at any depth.
 #include "core/walk.hpp"
 
+#include "core/excluded_folders.hpp"
 #include "core/posix/walk_meta.hpp"
 
 #include <cerrno>
@@ -43,7 +44,11 @@ bool is_dot_or_dotdot(const char* name) {
 class Walker {
 public:
   Walker(std::string start, const WalkOptions& options, const WalkCallback& on_entry)
-      : options_(options), on_entry_(on_entry), path_(std::move(start)) {}
+      : options_(options), on_entry_(on_entry), path_(std::move(start)) {
+    if (options_.excluded != nullptr) {
+      excluded_ = options_.excluded->for_walk(path_);
+    }
+  }
   Walker(const Walker&) = delete;
   Walker& operator=(const Walker&) = delete;
   ~Walker() {
@@ -73,6 +78,9 @@ public:
 private:
   // Reports the start (followed if a link) and opens it; false when there is nothing to walk.
   bool enter_start() {
+    if (excluded_.everything()) {
+      return false;
+    }
     struct stat st {};
     if (::stat(path_.c_str(), &st) != 0) {
       ++stats_.skipped;
@@ -159,6 +167,9 @@ private:
       }
       fill_metadata(entry, st);
       entry.other_file_system = S_ISDIR(st.st_mode) && st.st_dev != start_dev_;
+    }
+    if (entry.kind == EntryKind::Directory && !excluded_.empty() && excluded_.excludes(path_)) {
+      return true; // left out with everything below it
     }
 
     int child = -1;
@@ -350,6 +361,7 @@ private:
 
   const WalkOptions& options_;
   const WalkCallback& on_entry_;
+  WalkExclusion excluded_;
   std::string path_; // the path text of the entry being reported; each frame's text is a prefix
   std::vector<Frame> stack_;
   std::vector<std::vector<char>> spare_;
