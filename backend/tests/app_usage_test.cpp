@@ -1,9 +1,11 @@
 // Usage and cache discovery on fixture homes: search keys, matched entries, the bounded last-use
 // scans, cache candidates and their sizes.
 #include "commands/app_usage.hpp"
+#include "commands/commands.hpp"
 #include "support/temp_tree.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <dirent.h>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -176,6 +178,39 @@ TEST_F(Discovery, DaysRoundTowardZeroAndMayBeNegative) {
     EXPECT_EQ(usage.days_since_used, c.days) << c.age;
     EXPECT_EQ(usage.last_used.empty(), c.age > kNow) << c.age; // 1970-01-01T00:00:00 is shown
   }
+}
+
+// Emptying an idle program's caches is our own doing: its last use stays where it was, however
+// the cleaning changed the caches' times.
+TEST(DiscoveryAfterCleaning, AnIdleProgramStaysIdleOnceItsCachesAreEmptied) {
+  test::TempTree home;
+  core::Env env = test::env_for_home(home.root());
+  const std::int64_t year_ago = std::chrono::duration_cast<std::chrono::seconds>(
+                                    std::chrono::system_clock::now().time_since_epoch())
+                                    .count() -
+                                365 * 86400;
+  home.file(".config/Zedcraft/settings.ini", 10);
+  home.file(".config/Zedcraft/Cache/data_1/blob", 4000);
+  home.file(".config/Zedcraft/Cache/index", 100);
+  home.file(".config/Zedcraft/Default/GPUCache/shader", 300);
+  home.file(".local/share/zedcraft/logs/run.log", 50);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(home.root())) {
+    home.set_times(std::filesystem::relative(entry.path(), home.root()).string(), year_ago,
+                   year_ago);
+  }
+  const auto before = discover_usage("Zedcraft", "", env);
+  ASSERT_EQ(before.days_since_used, 365);
+  ASSERT_EQ(before.cache_paths.size(), 3U);
+
+  const auto cleaned = clean_app_cache({before.cache_paths}, env);
+  ASSERT_TRUE(cleaned.ok());
+  ASSERT_EQ(cleaned.value().deleted_count, 3U);
+  ASSERT_FALSE(std::filesystem::exists(home.path(".config/Zedcraft/Cache/index")));
+
+  const auto after = discover_usage("Zedcraft", "", env);
+  EXPECT_EQ(after.days_since_used, 365);
+  EXPECT_EQ(after.last_used, before.last_used);
+  EXPECT_EQ(after.cache_size, 0U);
 }
 
 TEST_F(Discovery, WithoutAHomeOnlyTheLocationCounts) {

@@ -1,6 +1,7 @@
 // Usage and cache discovery: search keys from the display name, matching entries of the
-// application-data folders, a bounded last-use scan, and the well-known cache folders inside the
-// matches measured with the folder-size walk.
+// application-data folders, the well-known cache folders inside the matches measured with the
+// folder-size walk, and a bounded last-use scan that leaves those cache folders out: emptying
+// them is our own doing and changes their times, so they must not count as the program's use.
 #include "commands/app_usage.hpp"
 
 #include "core/folder_size.hpp"
@@ -105,15 +106,25 @@ bool later(const core::FileTime& a, const core::FileTime& b) {
   return a.seconds != b.seconds ? a.seconds > b.seconds : a.nanoseconds > b.nanoseconds;
 }
 
-// The newest modification time among the first `limit` entries of a shallow walk from `path`.
-void scan_last_use(const std::string& path, std::uint64_t limit,
-                   std::optional<core::FileTime>& newest) {
+using FolderIds = std::set<std::pair<std::uint64_t, std::uint64_t>>;
+
+// The newest modification time among the first `limit` entries of a shallow walk from `path`;
+// the cache folders in `caches` (by device and inode) and what they hold are passed over.
+void scan_last_use(const std::string& path, std::uint64_t limit, const FolderIds& caches,
+                   const core::Env& env, std::optional<core::FileTime>& newest) {
   if (!core::path_metadata(path, true)) {
     return;
   }
   std::uint64_t seen = 0;
-  core::walk(path, {.max_depth = kLastUseDepth, .include_start = true, .metadata_for_all = true},
+  core::walk(path,
+             {.max_depth = kLastUseDepth,
+              .include_start = true,
+              .metadata_for_all = true,
+              .excluded = env.excluded.get()},
              [&](const core::WalkEntry& e) {
+               if (e.kind == core::EntryKind::Directory && caches.count({e.device, e.inode}) != 0) {
+                 return core::WalkControl::SkipChildren;
+               }
                if (!newest || later(e.modified, *newest)) {
                  newest = e.modified;
                }
@@ -143,8 +154,7 @@ std::vector<std::string> matched_entries(const std::vector<std::string>& keys,
 }
 
 // Candidate cache folders of one matched entry, in table order, each real folder taken once.
-void add_cache_candidates(const std::string& match,
-                          std::set<std::pair<std::uint64_t, std::uint64_t>>& taken,
+void add_cache_candidates(const std::string& match, FolderIds& taken,
                           std::vector<std::string>& candidates) {
   const auto take_from = [&](const std::string& base) {
     for (const auto name : kCacheFolders) {
@@ -204,20 +214,25 @@ std::vector<std::string> app_data_folders(const core::Places& places) {
 AppUsage discover_usage(std::string_view display_name, std::string_view location,
                         const core::Env& env) {
   AppUsage usage;
-  std::optional<core::FileTime> newest;
-  if (!location.empty()) {
-    scan_last_use(std::string(location), kLocationEntries, newest);
-  }
   const auto matches = matched_entries(search_keys(display_name), env.places);
-  std::set<std::pair<std::uint64_t, std::uint64_t>> taken;
+  FolderIds caches;
   std::vector<std::string> candidates;
   for (const auto& match : matches) {
-    scan_last_use(match, kMatchEntries, newest);
-    add_cache_candidates(match, taken, candidates);
+    add_cache_candidates(match, caches, candidates);
+  }
+  std::optional<core::FileTime> newest;
+  if (!location.empty()) {
+    scan_last_use(std::string(location), kLocationEntries, caches, env, newest);
+  }
+  for (const auto& match : matches) {
+    scan_last_use(match, kMatchEntries, caches, env, newest);
   }
   fill_last_use(newest, env, usage);
   for (const auto& candidate : candidates) {
-    const auto size = core::folder_size(candidate, kCacheDepth);
+    if (env.excluded->holding(candidate)) {
+      continue; // never offered for cleaning, which would refuse it
+    }
+    const auto size = core::folder_size(candidate, kCacheDepth, env.excluded.get());
     if (size.bytes > 0) {
       usage.cache_size += size.bytes;
       usage.cache_paths.push_back(candidate);
