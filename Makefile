@@ -9,6 +9,7 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 WERROR_MAIN := OFF
 WERROR := -DCINDRAL_WERROR=ON
 # Each extra configuration of `make test` builds in a folder of its own beside $(BUILD).
+# The Release folder is the packagers' build: `make package` and `make install` use it.
 RELEASE_BUILD ?= $(BUILD)-release
 SANITIZE_BUILD ?= $(BUILD)-sanitize
 FUZZ_BUILD ?= $(BUILD)-fuzz
@@ -18,8 +19,20 @@ FUZZ_SECONDS ?= 30
 SANITIZER_ENV := ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:verify_asan_link_order=0:detect_stack_use_after_return=1 \
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
+# `make install PREFIX=/usr DESTDIR=/tmp/stage` installs there (DESTDIR is prepended to every path).
+PREFIX ?= /usr/local
+DESTDIR ?=
+# The packagers' build carries Debian's hardening flags (fortified functions, stack protector,
+# read-only relocations, immediate binding), which lintian looks for in the package.
+DEB_CXXFLAGS = $(shell dpkg-buildflags --get CXXFLAGS 2>/dev/null) \
+  $(shell dpkg-buildflags --get CPPFLAGS 2>/dev/null)
+DEB_CFLAGS = $(shell dpkg-buildflags --get CFLAGS 2>/dev/null) \
+  $(shell dpkg-buildflags --get CPPFLAGS 2>/dev/null)
+DEB_LDFLAGS = $(shell dpkg-buildflags --get LDFLAGS 2>/dev/null)
+RELEASE_WERROR := OFF
+
 .PHONY: all deps configure build page test test-backend test-page test-release test-sanitizers \
-  test-fuzz format format-check tidy run bench clean
+  test-fuzz test-package format format-check tidy run bench clean release package install
 
 all: build
 
@@ -35,6 +48,7 @@ configure: deps $(BUILD)/CMakeCache.txt
 	  cmake -S . -B $(BUILD) -DCINDRAL_WERROR=ON >/dev/null; fi
 
 test: WERROR_MAIN := ON
+test: RELEASE_WERROR := ON
 
 page: deps
 	@if [ -f package.json ]; then npm run --silent build; fi
@@ -56,11 +70,28 @@ test-backend: build
 test-page: deps
 	@if [ -f package.json ]; then npm run --silent check; fi
 
-# The packagers' configuration (-O3 brings warnings of its own), with warnings as errors.
-test-release: deps
-	@cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release $(WERROR) \
-	  -DCINDRAL_BUILD_SHELL=OFF -DCINDRAL_BUILD_TESTS=OFF >/dev/null
-	@cmake --build $(RELEASE_BUILD) -j $(JOBS) --target cindral-cli
+# The packagers' configuration: both programs and what is installed beside them, -O3 (which brings
+# warnings of its own) with Debian's flags. Warnings are errors under `make test`; like the main
+# build, a later `make package` keeps what the folder has rather than rebuild everything.
+release: deps
+	@cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release -DCINDRAL_BUILD_TESTS=OFF \
+	  $(if $(filter ON,$(RELEASE_WERROR)),$(WERROR)) "-DCMAKE_CXX_FLAGS=$(strip $(DEB_CXXFLAGS))" \
+	  "-DCMAKE_C_FLAGS=$(strip $(DEB_CFLAGS))" "-DCMAKE_EXE_LINKER_FLAGS=$(strip $(DEB_LDFLAGS))" >/dev/null
+	@cmake --build $(RELEASE_BUILD) -j $(JOBS)
+
+test-release: release
+
+# The Debian package (CPack; its Depends come from dpkg-shlibdeps), written to $(RELEASE_BUILD).
+package: release
+	@cd $(RELEASE_BUILD) && cpack -G DEB >cpack.log 2>&1 || { cat cpack.log; exit 1; }
+	@sed -n 's/^CPack: - package: \(.*\) generated\.$$/package: \1/p' $(RELEASE_BUILD)/cpack.log
+
+install: release
+	@DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_BUILD) --prefix "$(PREFIX)" --strip
+
+# The package as a user gets it: validators, lintian, and the programs run from its files.
+test-package: package
+	@scripts/check-package $(RELEASE_BUILD)
 
 # The backend suite (and the CLI it starts) under AddressSanitizer and UBSan, in one process (a
 # sanitized start costs most of a second, once per test under ctest). Unoptimised with line
@@ -78,7 +109,7 @@ test-fuzz: deps
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	@backend/fuzz/run $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
-test: format-check test-backend tidy test-page test-release test-sanitizers test-fuzz
+test: format-check test-backend tidy test-page test-release test-package test-sanitizers test-fuzz
 	@if [ -x e2e/run ]; then e2e/run; fi
 
 tidy: build

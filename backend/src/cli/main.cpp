@@ -26,11 +26,13 @@ void print_usage(std::ostream& out) {
   out << "usage: cindral-cli NAME [ARGS_JSON]\n"
          "       cindral-cli scan\n"
       << cindral::cli::explore_usage() << cindral::cli::duplicates_usage()
-      << "\n"
+      << "       cindral-cli --help | --version\n"
+         "\n"
          "Runs one Cindral command and prints its JSON answer; an error text goes to stderr with\n"
          "exit status 1. ARGS_JSON is the argument object (default {}), for example:\n"
          "  cindral-cli find_large_files '{\"dirPath\":\"/home/ann\",\"minSizeMb\":50}'\n"
-         "`scan` runs the start-up scan and prints a readable report.\n"
+         "`scan` runs the start-up scan and prints a readable report; a stage that fails is\n"
+         "named with its reason and the others still run (exit status 1 only when none could).\n"
          "`explore` reads everything below DIR (Ctrl+C stops it and keeps what was found) and\n"
          "prints the largest folders as a tree: --depth levels (default 3), the --count largest\n"
          "folders in each (default 10), sized by disk usage (--disk, default) or apparent size\n"
@@ -67,6 +69,21 @@ int run_command(std::string_view name, std::string_view args_text) {
   return kExitOk;
 }
 
+// A failed stage is named in the report and the scan goes on; the command fails only when no
+// stage could run at all or the report could not be written.
+int run_scan() {
+  const auto outcome = cindral::cli::print_scan_report(std::cout);
+  if (!std::cout.flush()) {
+    std::cerr << "cindral-cli: the scan report could not be written\n";
+    return kExitCommandFailed;
+  }
+  if (outcome.succeeded == 0) {
+    std::cerr << "cindral-cli: the scan could not run: every stage failed\n";
+    return kExitCommandFailed;
+  }
+  return kExitOk;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -88,8 +105,12 @@ int main(int argc, char** argv) {
       print_usage(std::cout);
       return kExitOk;
     }
+    if (name == "--version") {
+      std::cout << "cindral-cli " << CINDRAL_VERSION << "\n";
+      return std::cout.flush() ? kExitOk : kExitCommandFailed;
+    }
     if (name == "scan") {
-      return cindral::cli::print_scan_report(std::cout) ? kExitOk : kExitCommandFailed;
+      return run_scan();
     }
     return run_command(name, argc == 3 ? argv[2] : "{}");
   } catch (const std::exception& e) {

@@ -1,7 +1,7 @@
 // cindral: the desktop window. Starts GTK, the web view, the long jobs and the backend worker,
 // runs until the window closes, then stops the worker and the jobs. Start-up failures go to stderr
-// with a non-zero status.
-//   cindral [--automation] [--hardware-acceleration]
+// with a non-zero status. --help and --version answer before GTK starts, so they need no display.
+//   cindral [--automation] [--hardware-acceleration] | --help | --version
 #include "shell/host.hpp"
 
 #include <cstdio>
@@ -13,7 +13,20 @@
 namespace cindral::shell {
 namespace {
 
-constexpr const char* kUsage = "usage: cindral [--automation] [--hardware-acceleration]\n";
+constexpr const char* kUsage = "usage: cindral [--hardware-acceleration] [--automation]\n"
+                               "       cindral --help | --version\n";
+constexpr const char* kHelp =
+    "Opens the Cindral window: scans the drives and the home folder and shows where the space\n"
+    "went, then cleans only what you pick. It needs a display; without one, `cindral-cli scan`\n"
+    "prints the same findings.\n"
+    "\n"
+    "  --hardware-acceleration  let the web view composite on the graphics card\n"
+    "  --automation             accept a WebDriver session (end-to-end tests)\n"
+    "  -h, --help               print this text\n"
+    "  --version                print the version\n";
+
+// What the command line asks for: the window, or one of the answers given without it.
+enum class Request { Window, Help, Version, Bad };
 
 void to_main_thread(std::function<void()> task) {
   auto* heap = new std::function<void()>(std::move(task));
@@ -26,29 +39,51 @@ void to_main_thread(std::function<void()> task) {
       heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
-bool parse_options(int argc, char** argv, Options& options) {
+Request parse_options(int argc, char** argv, Options& options) {
   // WebKitWebDriver starts the binary with its own arguments and sets WEBKIT_INSPECTOR_SERVER.
   options.automation = std::getenv("WEBKIT_INSPECTOR_SERVER") != nullptr;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      return Request::Help;
+    }
+    if (arg == "--version") {
+      return Request::Version;
+    }
     if (arg == "--automation") {
       options.automation = true;
     } else if (arg == "--hardware-acceleration") {
       options.hardware_acceleration = true;
     } else {
-      return false;
+      return Request::Bad;
     }
   }
   // Without compositing, WebKit's automation never finishes a screenshot of an idle page.
   options.hardware_acceleration = options.hardware_acceleration || options.automation;
-  return true;
+  return Request::Window;
+}
+
+// The answers that need no window; a failed write (a closed stdout) is a failure.
+int answer_without_window(Request request) {
+  if (request == Request::Bad) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  if (request == Request::Help) {
+    std::fputs(kUsage, stdout);
+    std::fputs("\n", stdout);
+    std::fputs(kHelp, stdout);
+  } else {
+    std::printf("cindral %s\n", CINDRAL_VERSION);
+  }
+  return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
 }
 
 int run(int argc, char** argv) {
   Options options;
-  if (!parse_options(argc, argv, options)) {
-    std::fputs(kUsage, stderr);
-    return 2;
+  const Request request = parse_options(argc, argv, options);
+  if (request != Request::Window) {
+    return answer_without_window(request);
   }
   g_set_prgname("cindral");
   g_set_application_name("Cindral");
