@@ -1,7 +1,8 @@
 // The Windows platform layer where Wine runs it for real: the recycle bin through the shell's
 // file operation (Wine puts recycled items in the host's freedesktop trash, which scripts/wine-run
 // keeps inside the build folder), the command-line quoting read back by the system's own parser,
-// a detached start, and the known folders.
+// a detached start, and the known folders. The first argument is always a plain program name:
+// the system reads the program's own name without backslash escapes.
 #include "core/walk.hpp"
 #include "core/windows/wide_text.hpp"
 #include "platform/platform.hpp"
@@ -52,7 +53,7 @@ TEST(PlatformWindows, CommandLinesParseBackIntoTheSameArguments) {
       {"prog", "two words", "tab\there"},
       {"prog", "\"", "\"\"", "a\"b", "a\\\"b", "a\\\\\"b"},
       {"prog", "\\", "\\\\", "a\\", "a\\\\", "end\\\\\""},
-      {"C:\\Program Files\\x\\", "\\\\server\\share\\", " lead", "trail "},
+      {"prog", "C:\\Program Files\\x\\", "\\\\server\\share\\", " lead", "trail "},
       {"prog", "%PATH%", "a&b|c<d>e^f", "*?", "caf\xC3\xA9 \xE2\x9C\x93"},
   };
   for (const auto& args : cases) {

@@ -38,7 +38,9 @@ Result<Side> open_side(const std::string& path, std::uint64_t expected_size) {
   Side side;
   side.handle = CreateFileW(long_path(path).c_str(), GENERIC_READ,
                             FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                            FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+                            FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS |
+                                FILE_FLAG_SEQUENTIAL_SCAN,
+                            nullptr);
   if (side.handle == INVALID_HANDLE_VALUE) {
     const int error = errno_of(GetLastError());
     return fail(error == ENOENT ? path + " is gone" : os_error_text(path, error));
