@@ -19,10 +19,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libglib2.0-bin, xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# The first line is the synopsis, the rest the extended description (CPack indents it).
+# The extended description; CPack puts the summary above it as the synopsis and indents it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
-Cindral scans the drives and the home folder and shows where the space went:
+    "Cindral scans the drives and the home folder and shows where the space went:
 usage categories, the largest files, old downloads, possible duplicates,
 installed applications with their caches, the temporary folders and the
 trash. From these findings it builds a ranked list of recommendations and
