@@ -400,7 +400,9 @@ function Helpers(props: {
         </span>
         {result && result.skipped > 0 && (
           <span>
-            {formatCount(result.skipped)} files changed while being read and were left out
+            {result.skipped === 1
+              ? "1 file changed while being read and was left out"
+              : `${formatCount(result.skipped)} files changed while being read and were left out`}
           </span>
         )}
       </div>
