@@ -16,6 +16,7 @@ import { Sidebar, viewForShortcut } from "./components/Sidebar";
 import { Titlebar } from "./components/Titlebar";
 import { canChooseFolder, chooseFolder } from "./bridge";
 import { buildRecommendations } from "./recommendations";
+import { scanThresholds } from "./settingsState";
 
 function Screen({ data, store }: { data: AppData; store: AppState }): ReactNode {
   switch (data.view) {
@@ -76,6 +77,7 @@ function Screen({ data, store }: { data: AppData; store: AppState }): ReactNode 
           openFile={store.openFile}
           deleteOne={store.deleteOne}
           excludeFolder={store.excludeFolder}
+          minSizeMb={scanThresholds(data.settings).minSizeMb}
         />
       );
     case "explore":

@@ -9,6 +9,7 @@ import { explore } from "./explore.mjs";
 import { largeFiles } from "./large-files.mjs";
 import { overview } from "./overview.mjs";
 import { responsive, scan } from "./scan.mjs";
+import { settings } from "./settings.mjs";
 import { smartClean } from "./smart-clean.mjs";
 import { titlebar } from "./titlebar.mjs";
 
@@ -23,6 +24,7 @@ export const flows = [
   titlebar,
   explore,
   duplicates,
+  settings,
   // Last: it checks every screen in the state the flows above leave (Explore built, Duplicates
   // verified), and only reads.
   a11y,

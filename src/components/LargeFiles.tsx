@@ -16,11 +16,19 @@ export interface LargeFilesProps {
   deleteOne: (path: string, size: number) => unknown;
   /** Leaves a folder out of every scan and cleaning from now on. */
   excludeFolder?: (path: string) => unknown;
+  /** The threshold the scan used, in MB. */
+  minSizeMb?: number;
 }
 
 const deleteHover = "hover:border-[rgba(248,113,113,0.2)] hover:bg-danger-soft hover:text-danger";
 
-export function LargeFiles({ files, openFile, deleteOne, excludeFolder }: LargeFilesProps) {
+export function LargeFiles({
+  files,
+  openFile,
+  deleteOne,
+  excludeFolder,
+  minSizeMb = 50,
+}: LargeFilesProps) {
   const idBase = useId();
   const roving = useRovingRows(files.length, (index) => {
     const file = files[index];
@@ -28,7 +36,10 @@ export function LargeFiles({ files, openFile, deleteOne, excludeFolder }: LargeF
   });
   return (
     <div data-testid="screen-large-files">
-      <PageHeader title="Large Files" subtitle={`${plural(files.length, "file")} over 50 MB`} />
+      <PageHeader
+        title="Large Files"
+        subtitle={`${plural(files.length, "file")} over ${minSizeMb} MB`}
+      />
       <Card className="animate-fade-up" style={enterAfter(50)}>
         {files.length > 0 ? (
           <div role="list" aria-label="Large files, largest first" {...roving.listProps}>
