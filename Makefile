@@ -13,6 +13,7 @@ WERROR := -DCINDRAL_WERROR=ON
 RELEASE_BUILD ?= $(BUILD)-release
 SANITIZE_BUILD ?= $(BUILD)-sanitize
 FUZZ_BUILD ?= $(BUILD)-fuzz
+WINDOWS_BUILD ?= $(BUILD)-windows
 FUZZ_SECONDS ?= 30
 # A finding stops the test at once. The tests start the CLI under faketime, whose library comes
 # before the sanitizer's in the load order; leaks are checked.
@@ -32,7 +33,7 @@ DEB_LDFLAGS = $(shell dpkg-buildflags --get LDFLAGS 2>/dev/null)
 RELEASE_WERROR := OFF
 
 .PHONY: all deps configure build page test test-backend test-page test-release test-sanitizers \
-  test-fuzz test-package format format-check tidy run bench clean release package install
+  test-fuzz test-package test-windows format format-check tidy run bench clean release package install
 
 all: build
 
@@ -109,7 +110,12 @@ test-fuzz: deps
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	@backend/fuzz/run $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
-test: format-check test-backend tidy test-page test-release test-package test-sanitizers test-fuzz
+# The Windows cross build (mingw-w64) and its backend suite under Wine, headless.
+test-windows: deps
+	@scripts/test-windows $(WINDOWS_BUILD)
+
+test: format-check test-backend tidy test-page test-release test-package test-sanitizers test-fuzz \
+  test-windows
 	@if [ -x e2e/run ]; then e2e/run; fi
 
 tidy: build
