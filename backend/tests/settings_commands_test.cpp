@@ -136,14 +136,14 @@ TEST(SettingsCommands, ExcludeAndIncludeChangeOnlyThatFolder) {
   f.ok("set_settings", f.full({"/srv/kept"}));
 
   auto answer = f.ok("exclude_folder", {{"path", f.home + "/a/./b/"}});
-  EXPECT_EQ(answer["excluded_folders"], json({f.home + "/a/b", "/srv/kept"}));
+  EXPECT_EQ(answer["excluded_folders"], json({"/srv/kept", f.home + "/a/b"}));
   EXPECT_EQ(answer["large_file_min_mb"], 100); // the rest as it was
   EXPECT_EQ(answer["size_mode"], "disk");
   answer = f.ok("exclude_folder", {{"path", f.home + "/a/b"}}); // twice: once
-  EXPECT_EQ(answer["excluded_folders"], json({f.home + "/a/b", "/srv/kept"}));
+  EXPECT_EQ(answer["excluded_folders"], json({"/srv/kept", f.home + "/a/b"}));
 
   answer = f.ok("include_folder", {{"path", f.home + "/a/bc"}}); // never excluded: no change
-  EXPECT_EQ(answer["excluded_folders"], json({f.home + "/a/b", "/srv/kept"}));
+  EXPECT_EQ(answer["excluded_folders"], json({"/srv/kept", f.home + "/a/b"}));
   answer = f.ok("include_folder", {{"path", f.home + "/a/b/"}});
   EXPECT_EQ(answer["excluded_folders"], json({"/srv/kept"}));
   EXPECT_EQ(f.ok("get_settings")["excluded_folders"], json({"/srv/kept"}));
