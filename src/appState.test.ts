@@ -113,6 +113,20 @@ describe("runScan", () => {
       STAGE_CALLS,
     ],
     [
+      "a Downloads folder that is not there, in the system's words",
+      "find_old_downloads",
+      "No such file or directory (os error 2)",
+      ["Old downloads: no Downloads folder"],
+      STAGE_CALLS,
+    ],
+    [
+      "a Downloads folder that cannot be listed keeps the system's reason",
+      "find_old_downloads",
+      "Permission denied (os error 13)",
+      ["Old downloads: Permission denied (os error 13)"],
+      STAGE_CALLS,
+    ],
+    [
       "unreadable settings: the default thresholds",
       "get_settings",
       "settings.json: Permission denied",

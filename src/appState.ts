@@ -216,7 +216,12 @@ export function createAppState(overrides: Partial<AppDeps> = {}) {
     run: () => Promise<void>;
     /** What the screens show when the stage gave nothing: an earlier scan's findings go. */
     empty: Partial<AppData>;
+    /** The backend's error text in words that name what was missing, where the stage knows. */
+    explain?: (reason: string) => string;
   }
+
+  /** The system's text for a folder that is not there (ENOENT), as the backend words it. */
+  const MISSING = /\(os error 2\)$/;
 
   /** Where the stages need the home folder and the system info did not say it. */
   const NO_HOME = "the home folder is not known (System info failed)";
@@ -290,6 +295,7 @@ export function createAppState(overrides: Partial<AppDeps> = {}) {
         update({ oldDownloads: await call("find_old_downloads", { daysOld }) });
       },
       empty: { oldDownloads: [] },
+      explain: (reason) => (MISSING.test(reason) ? "no Downloads folder" : reason),
     },
     {
       name: "Temporary files",
@@ -348,7 +354,11 @@ export function createAppState(overrides: Partial<AppDeps> = {}) {
         await stage.run();
       } catch (error) {
         logError(`Scan stage "${stage.name}" failed:`, error);
-        const failure: StageFailure = { stage: stage.name, reason: errorText(error) };
+        const reason = errorText(error);
+        const failure: StageFailure = {
+          stage: stage.name,
+          reason: stage.explain ? stage.explain(reason) : reason,
+        };
         update((s) => ({ ...stage.empty, scanFailures: [...s.scanFailures, failure] }));
       }
     }
