@@ -1,6 +1,7 @@
 // The Explore state holder against a small fake index: the build's pushed progress and its end,
 // navigation, size mode, paging, links from other screens and Move to Trash.
 
+import { word } from "./words";
 import { describe, expect, test, vi } from "vitest";
 import { FIRST_CHILDREN, isInside, LIST_PAGE, NESTED_CHILDREN } from "./exploreState";
 import type { ExploreStatus } from "./records";
@@ -231,7 +232,7 @@ describe("Move to Trash", () => {
     const t = await videos();
     const listsBefore = t.lists().length;
     await t.store.trash(t.row);
-    expect(t.deps.confirm).toHaveBeenCalledWith('Move "Videos" to the Trash?');
+    expect(t.deps.confirm).toHaveBeenCalledWith(`Move "Videos" to ${word("theTrash")}?`);
     expect(t.deps.freed).toHaveBeenCalledWith(8000);
     expect(t.store.getState().rootSize).toBe(17_150 - 8000);
     expect(t.lists().length).toBe(listsBefore + 2);
@@ -245,9 +246,11 @@ describe("Move to Trash", () => {
     const before = t.store.getState();
     const listsBefore = t.lists().length;
     await t.store.trash(t.row);
-    expect(t.deps.notify).toHaveBeenCalledWith("failed", "Could not move Videos to the Trash", [
-      `${HOME}/Videos: Permission denied (os error 13)`,
-    ]);
+    expect(t.deps.notify).toHaveBeenCalledWith(
+      "failed",
+      `Could not move Videos to ${word("theTrash")}`,
+      [`${HOME}/Videos: Permission denied (os error 13)`],
+    );
     expect(t.deps.freed).not.toHaveBeenCalled();
     expect(t.lists().length).toBe(listsBefore);
     expect(t.store.getState()).toBe(before);
@@ -264,9 +267,11 @@ describe("Move to Trash", () => {
     const t = await videos({ trash_explore_item: null });
     await t.store.trash(t.row);
     expect(t.deps.freed).not.toHaveBeenCalled();
-    expect(t.deps.notify).toHaveBeenCalledWith("failed", "Could not move Videos to the Trash", [
-      "No result came back, so nothing was counted.",
-    ]);
+    expect(t.deps.notify).toHaveBeenCalledWith(
+      "failed",
+      `Could not move Videos to ${word("theTrash")}`,
+      ["No result came back, so nothing was counted."],
+    );
   });
 
   test("a name that is not valid UTF-8 is never sent", async () => {

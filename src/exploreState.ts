@@ -11,6 +11,7 @@ import type {
   ExploreTrashResult,
   SizeMode,
 } from "./records";
+import { word } from "./words";
 
 /** Children asked for when a folder opens: the list's first rows and the map's rectangles. */
 export const FIRST_CHILDREN = 10_000;
@@ -343,12 +344,12 @@ export function createExploreState(deps: ExploreDeps) {
   }
 
   async function trash(entry: ExploreEntry): Promise<void> {
-    const title = `Could not move ${entry.name} to the Trash`;
+    const title = `Could not move ${entry.name} to ${word("theTrash")}`;
     if (isLossy(entry.path)) {
       deps.notify("failed", title, [LOSSY_NAME_REASON]);
       return;
     }
-    if (!(await deps.confirm(`Move "${entry.name}" to the Trash?`))) return;
+    if (!(await deps.confirm(`Move "${entry.name}" to ${word("theTrash")}?`))) return;
     let answer: unknown;
     try {
       answer = await call("trash_explore_item", { path: entry.path });

@@ -3,6 +3,7 @@
 
 import { hierarchy, treemap, treemapSquarify } from "d3-hierarchy";
 import type { ExploreEntry, ExploreFolder, ExploreGroup, SizeMode } from "./records";
+import { plural } from "./format";
 
 /** One laid-out rectangle, in the coordinates of the area the layout was given. */
 export interface TreemapRect {
@@ -92,7 +93,7 @@ export function layoutTreemap(
   if (!(width > 0) || !(height > 0)) return [];
   const cells = folder.children.map((entry) => cellOf(entry, folder.path, mode));
   const unlisted = folder.total_children - folder.children.length;
-  const label = unlisted > 0 ? `${unlisted.toLocaleString()} smaller items` : "other items";
+  const label = unlisted > 0 ? plural(unlisted, "smaller item") : "other items";
   cells.push(...rest(sizeIn(folder, mode), cells, folder.path, label, null));
   const rootCell: Cell = {
     entry: null,

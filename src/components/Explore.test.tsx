@@ -1,6 +1,7 @@
 // The Explore screen on the small fake index: drilling by rows, crumbs and keys, the size mode,
 // the build's progress, Stop, Move to Trash, rows that are not entered, and a huge folder.
 
+import { word } from "../words";
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { describe, expect, test, vi } from "vitest";
 import { FIRST_CHILDREN } from "../exploreState";
@@ -206,7 +207,7 @@ describe("Move to Trash", () => {
     await settled();
     fireEvent.click(within(row("a.mp4")).getByTestId("explore-trash"));
     await settled();
-    expect(t.deps.confirm).toHaveBeenCalledWith('Move "a.mp4" to the Trash?');
+    expect(t.deps.confirm).toHaveBeenCalledWith(`Move "a.mp4" to ${word("theTrash")}?`);
     expect(rowNames()).toEqual(["b.mp4"]);
     expect(screen.getByTestId("explore-folder-size").dataset.size).toBe("3000");
     expect(screen.getByTestId("explore-root-size").dataset.size).toBe(String(17_150 - 5000));

@@ -150,7 +150,7 @@ describe("application insights", () => {
     [
       "idle apps and no cache",
       [app("a", 120)],
-      "1 apps unused for 90+ days · 0 B cache reclaimable",
+      "1 app unused for 90+ days · 0 B cache reclaimable",
     ],
     [
       "only cache",

@@ -3,7 +3,14 @@
 
 import { useId, type CSSProperties, type ReactNode } from "react";
 import { isUnused, type StageFailure, type View } from "../appState";
-import { categoryColor, fileIcon, formatCount, formatSize, usedPercentage } from "../format";
+import {
+  categoryColor,
+  fileIcon,
+  formatCount,
+  formatSize,
+  plural,
+  usedPercentage,
+} from "../format";
 import { isLossy } from "../outcome";
 import { buildRecommendations } from "../recommendations";
 import type {
@@ -227,8 +234,8 @@ export function Overview(props: OverviewProps) {
             <div>
               <SectionLabel>Application Insights</SectionLabel>
               <div className="mt-1 text-sm font-semibold">
-                {unused.length} apps unused for {UNUSED_DAYS}+ days · {formatSize(cacheTotal)} cache
-                reclaimable
+                {plural(unused.length, "app")} unused for {UNUSED_DAYS}+ days ·{" "}
+                {formatSize(cacheTotal)} cache reclaimable
               </div>
             </div>
             <Button
