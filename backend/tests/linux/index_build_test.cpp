@@ -195,6 +195,34 @@ TEST(IndexBuild, a_mount_inside_the_tree_is_shown_but_not_entered) {
   }
 }
 
+// A folder too big for one listing read, with names of every length up to the longest: each
+// name is indexed, on the disk's file system and on a tmpfs (which end a listing differently).
+TEST(IndexBuild, a_folder_listed_in_many_reads_is_indexed_whole) {
+  for (const bool on_tmpfs : {false, true}) {
+    test::TempTree tree;
+    tree.dir("big");
+    if (on_tmpfs && ::mount("tmpfs", tree.path("big").c_str(), "tmpfs", 0, "size=64m") != 0) {
+      GTEST_SKIP() << "cannot mount here: " << std::strerror(errno);
+    }
+    std::vector<std::string> names;
+    for (int i = 0; i < 3000; ++i) {
+      std::string name = std::to_string(i) + "-";
+      name.resize(std::max(name.size(), std::size_t{1} + static_cast<std::size_t>(i * 37) % 255),
+                  'n');
+      names.push_back(name);
+      std::ofstream(tree.path("big/" + name)) << 'x';
+    }
+    const ExploreIndex index = build(tree.path("big"));
+    if (on_tmpfs) {
+      ::umount2(tree.path("big").c_str(), MNT_DETACH);
+    }
+    EXPECT_EQ(index.folder(0).child_count, names.size()) << (on_tmpfs ? "tmpfs" : "disk");
+    for (const std::string& name : names) {
+      EXPECT_TRUE(index.find(tree.path("big/" + name)).has_value()) << name;
+    }
+  }
+}
+
 // Runs `body` in a child process as uid and gid 65534 and returns its exit status, or -1 when
 // privileges cannot be dropped.
 template <class Body> int run_as_nobody(Body body) {
@@ -362,8 +390,9 @@ TEST(IndexBuild, a_stopped_build_keeps_what_it_found_and_says_it_is_incomplete) 
   EXPECT_EQ(at(index, tree.path("a.bin")).size, 1000U);
   EXPECT_EQ(at(index, tree.path("sub")).mark, IndexMark::NotRead);
   EXPECT_FALSE(index.find(tree.path("sub/b.bin")).has_value());
-  EXPECT_EQ(index.entry(0).size, own_size(tree.root()) + 1000 + own_size(tree.path("sub")))
-      << "what was found is still summed";
+  // A folder is examined when it is opened: one never opened is known by its name alone.
+  EXPECT_EQ(at(index, tree.path("sub")).size, 0U);
+  EXPECT_EQ(index.entry(0).size, own_size(tree.root()) + 1000) << "what was found is still summed";
   EXPECT_TRUE(build(tree.root()).complete());
 }
 

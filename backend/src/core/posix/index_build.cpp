@@ -11,10 +11,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <memory>
 #include <new>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <system_error>
 #include <thread>
 
@@ -73,6 +76,24 @@ bool read_root(IndexShared& shared, IndexWorker& worker, const std::string& root
   return true;
 }
 
+// Whether a listing read of this file system that leaves room in the buffer is its last. ext4
+// and tmpfs fill a read until the next entry does not fit or the folder has no more; others
+// (network and FUSE file systems among them) may stop short, and are read until a read is empty.
+bool short_read_is_end(int fd) {
+  struct statfs fs {};
+  return ::fstatfs(fd, &fs) == 0 && (fs.f_type == EXT4_SUPER_MAGIC || fs.f_type == TMPFS_MAGIC);
+}
+
+// Gives a helper thread a descriptor table of its own. While threads share one, the kernel takes
+// and drops a reference on the file behind every descriptor each system call names; with one
+// table per thread it need not, which on a walk of stat calls is a few percent of its time.
+// The descriptors a helper opens stay its own: it closes them all before it ends (run() returns
+// with none open), and tasks name folders, never descriptors. Where this is refused the walk
+// works as before.
+void own_descriptor_table() {
+  (void)::unshare(CLONE_FILES);
+}
+
 // Runs every worker to the end, this thread being the first; a thread that cannot be started
 // leaves its share to the others.
 void walk(std::vector<std::unique_ptr<IndexWorker>>& workers) {
@@ -80,7 +101,10 @@ void walk(std::vector<std::unique_ptr<IndexWorker>>& workers) {
   helpers.reserve(workers.size());
   for (std::size_t i = 1; i < workers.size(); ++i) {
     try {
-      helpers.emplace_back([&worker = *workers[i]] { worker.run(); });
+      helpers.emplace_back([&worker = *workers[i]] {
+        own_descriptor_table();
+        worker.run();
+      });
     } catch (const std::system_error&) {
       break;
     }
@@ -99,6 +123,7 @@ Result<ExploreIndex> build(const std::string& root, const IndexBuildOptions& opt
   auto& store = IndexBuilder::store(index);
   store.root_path = root;
   IndexShared shared(store, progress, root_fd.get(), st.st_dev, options.excluded);
+  shared.set_short_read_is_end(short_read_is_end(root_fd.get()));
   const std::size_t budget = descriptor_budget(options);
   const unsigned threads = thread_count(options, budget);
   std::vector<std::unique_ptr<IndexWorker>> workers;

@@ -32,7 +32,7 @@ void IndexWorker::run() {
 
 bool IndexWorker::read_folder(EntryId folder, int fd) {
   bool stored = true;
-  const int error = listing_.read(fd, names_, stored);
+  const int error = listing_.read(fd, names_, stored, shared_.short_read_is_end());
   const std::size_t count = listing_.count();
   const EntryId first = stored ? shared_.take_entries(count) : kNoEntry;
   if (first == kNoEntry) {
@@ -74,18 +74,17 @@ bool IndexWorker::read_folder(EntryId folder, int fd) {
 // 0, or why it could not be examined when that means the folder cannot be read in full.
 int IndexWorker::examine(int dir_fd, const char* name, unsigned char type, EntryId id) {
   IndexEntry& e = shared_.store().entries[id];
+  if (type == DT_DIR) {
+    e.kind = IndexKind::Folder; // examined through its descriptor once opened: one lookup less
+    return 0;
+  }
   struct stat st {};
   if (::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) {
     // Listed but not examined: gone meanwhile, or the folder grants listing but not search.
     const int error = errno;
-    e.kind = type == DT_DIR   ? IndexKind::Folder
-             : type == DT_LNK ? IndexKind::Symlink
+    e.kind = type == DT_LNK   ? IndexKind::Symlink
              : type == DT_REG ? IndexKind::File
                               : IndexKind::Other;
-    if (e.kind == IndexKind::Folder) {
-      e.mark = IndexMark::Unreadable;
-      e.error = static_cast<std::uint16_t>(error);
-    }
     return error == ENOENT ? 0 : error;
   }
   fill(e, st, name);
@@ -199,15 +198,22 @@ bool IndexWorker::enter(EntryId child) {
   auto& store = shared_.store();
   shared_.progress().folders_queued.fetch_sub(1, std::memory_order_relaxed);
   frames_.reserve(frames_.size() + 1); // nothing throws while a descriptor is loose
-  const int fd = open_folder_at(frames_.back().fd, &store.names[store.entries[child].name],
-                                shared_.root_dev());
+  const char* name = &store.names[store.entries[child].name];
+  const int fd = open_folder_at(frames_.back().fd, name, shared_.root_dev());
   if (fd < 0) {
-    if (fd == -EXDEV) {
-      store.entries[child].mark = IndexMark::MountPoint;
-    } else {
-      mark_unreadable(child, -fd);
-    }
+    examine_unopened(frames_.back().fd, name, child, -fd);
     return true;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) == 0) {
+    fill(store.entries[child], st, name);
+    shared_.progress().bytes.fetch_add(static_cast<std::uint64_t>(st.st_size),
+                                       std::memory_order_relaxed);
+    if (shared_.excluded(st.st_dev, st.st_ino)) {
+      store.entries[child].mark = IndexMark::Excluded;
+      ::close(fd);
+      return true;
+    }
   }
   if (open_ >= max_open_) {
     park_oldest();
@@ -221,6 +227,30 @@ bool IndexWorker::enter(EntryId child) {
   frames_.back().next = dir.first_child;
   frames_.back().end = dir.first_child + dir.child_count;
   return true;
+}
+
+// Takes what can be had of a listed folder that could not be opened: its metadata by name
+// (a mount point's, or a folder's that grants no reading), marked with why it was not entered.
+// What has meanwhile become something else is examined as what it is now.
+void IndexWorker::examine_unopened(int dir_fd, const char* name, EntryId id, int error) {
+  struct stat st {};
+  if (::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) {
+    mark_unreadable(id, error);
+    return;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    examine(dir_fd, name, DT_UNKNOWN, id);
+    return;
+  }
+  IndexEntry& e = shared_.store().entries[id];
+  fill(e, st, name);
+  if (error == EXDEV || static_cast<std::uint64_t>(st.st_dev) != shared_.root_dev()) {
+    e.mark = IndexMark::MountPoint;
+  } else if (shared_.excluded(st.st_dev, st.st_ino)) {
+    e.mark = IndexMark::Excluded;
+  } else {
+    mark_unreadable(id, error);
+  }
 }
 
 // Closes the outermost descriptor still open to stay within this worker's share, keeping the

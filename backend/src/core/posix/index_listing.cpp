@@ -2,6 +2,7 @@
 #include "core/posix/index_listing.hpp"
 
 #include <cerrno>
+#include <cstddef>
 #include <dirent.h>
 #include <unistd.h>
 
@@ -10,6 +11,8 @@ namespace {
 
 constexpr std::size_t kBufferSize = std::size_t{32} * 1024;
 constexpr std::size_t kKeptTypes = std::size_t{64} * 1024;
+// The room the longest entry takes: its header and a 255-byte name with its NUL, 8-aligned.
+constexpr std::size_t kLongestRecord = (offsetof(dirent64, d_name) + 256 + 7) / 8 * 8;
 
 bool is_dot_or_dotdot(const char* name) {
   return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
@@ -34,7 +37,7 @@ std::size_t NameWriter::put(const char* name, bool& fresh) {
   return at;
 }
 
-int IndexListing::read(int fd, NameWriter& names, bool& stored) {
+int IndexListing::read(int fd, NameWriter& names, bool& stored, bool short_read_is_end) {
   runs_.clear();
   types_.clear();
   stored = true;
@@ -63,6 +66,9 @@ int IndexListing::read(int fd, NameWriter& names, bool& stored) {
       }
       ++runs_.back().count;
       types_.push_back(raw->d_type);
+    }
+    if (short_read_is_end && kBufferSize - static_cast<std::size_t>(got) >= kLongestRecord) {
+      return 0; // saves the read that would only say the listing has ended
     }
   }
 }

@@ -32,7 +32,9 @@ class IndexListing {
 public:
   // Reads the listing of the folder open at `fd`, "." and ".." left out; 0, or the errno that
   // cut it short (what was read before stays). False in `stored` when the arena ran out.
-  int read(int fd, NameWriter& names, bool& stored);
+  // `short_read_is_end`: the file system fills each read as far as the buffer goes, so a read
+  // that left room for the longest entry was the last one.
+  int read(int fd, NameWriter& names, bool& stored, bool short_read_is_end);
   std::size_t count() const { return types_.size(); }
   // Calls `visit(name, offset, d_type)` for each name read, in listing order.
   template <class Visit> void for_each(const ExploreIndex::Store& store, Visit&& visit) const {

@@ -52,6 +52,10 @@ public:
            failed_.load(std::memory_order_relaxed);
   }
   bool failed() const { return failed_.load(); }
+  // Whether the root's file system fills every listing read as far as the buffer goes (the
+  // whole walk stays on it).
+  bool short_read_is_end() const { return short_read_is_end_; }
+  void set_short_read_is_end(bool value) { short_read_is_end_ = value; }
   void fail() { failed_.store(true); }
 
   // The first of `count` new contiguous entries (folder slots), or kNoEntry when the index is
@@ -79,6 +83,7 @@ private:
   IndexProgress& progress_;
   int root_fd_;
   std::uint64_t root_dev_;
+  bool short_read_is_end_ = false;
   const std::vector<FolderIdentity>& excluded_; // sorted
   std::atomic<bool> failed_{false};
   std::mutex grow_mutex_;

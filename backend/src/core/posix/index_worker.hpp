@@ -48,6 +48,7 @@ private:
   };
 
   int examine(int dir_fd, const char* name, unsigned char type, EntryId id);
+  void examine_unopened(int dir_fd, const char* name, EntryId id, int error);
   bool below_cache_folder(EntryId folder) const;
   bool give_folder_slots(EntryId first, std::size_t count, std::size_t folders);
   void mark_unreadable(EntryId id, int error);
