@@ -181,7 +181,7 @@ export function Overview(props: OverviewProps) {
         </Card>
       </div>
 
-      <div className="mb-5 grid animate-fade-up grid-cols-5 gap-4" style={enterAfter(100)}>
+      <div className="mb-5 grid animate-fade-up grid-cols-5 gap-3 xl:gap-4" style={enterAfter(100)}>
         <StatCard
           caption="Files Scanned"
           glyph="📊"
@@ -371,9 +371,13 @@ function StatCard(props: {
       onClick={onClick}
       button={onClick !== undefined}
     >
+      {/* Five cards share the row: below xl the caption's letters sit closer and the glyph
+          steps aside, so the caption keeps to one line at the smallest window. */}
       <div className="flex items-center justify-between gap-1 whitespace-nowrap">
-        <SectionLabel>{props.caption}</SectionLabel>
-        <span aria-hidden="true" className="text-base opacity-60">
+        <div className="text-[10px] font-bold tracking-[0.4px] text-text-dim uppercase xl:tracking-[1.3px]">
+          {props.caption}
+        </div>
+        <span aria-hidden="true" className="hidden text-base opacity-60 xl:inline">
           {props.glyph}
         </span>
       </div>
