@@ -56,7 +56,8 @@ TEST(CliScan, AFailedStageIsNamedAndTheOthersStillReport) {
   for (const auto& c : cases) {
     TempTree tree;
     const std::string home = tree.dir("home");
-    tree.file("home/Documents/film.mkv", 60 * kMb);
+    // Over the 50 MiB floor, and 60.0 MB in the report, which counts MB of 10^6 bytes.
+    tree.file("home/Documents/film.mkv", 60'000'000);
     if (c.downloads) {
       tree.file("home/Downloads/setup.iso", 2 * kMb);
       tree.set_times("home/Downloads/setup.iso", now - 90 * kDay, now - 90 * kDay);
