@@ -32,7 +32,7 @@ private:
 struct FolderIdentity {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
-  auto operator<=>(const FolderIdentity&) const = default;
+  auto operator<=>(const FolderIdentity&) const = default; // NOLINT(modernize-use-nullptr)
 };
 
 class ExcludedFolders {

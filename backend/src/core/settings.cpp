@@ -118,9 +118,10 @@ Status read_fields(const Json& object, Settings& out) {
     }
     return Unit{};
   };
-  for (auto status : {count("large_file_min_mb", kMaxLargeFileMinMb, out.large_file_min_mb),
-                      count("old_download_days", kMaxOldDownloadDays, out.old_download_days),
-                      text("explore_root", out.explore_root), text("size_mode", out.size_mode)}) {
+  for (const auto& status :
+       {count("large_file_min_mb", kMaxLargeFileMinMb, out.large_file_min_mb),
+        count("old_download_days", kMaxOldDownloadDays, out.old_download_days),
+        text("explore_root", out.explore_root), text("size_mode", out.size_mode)}) {
     if (!status) {
       return status.error();
     }
@@ -168,7 +169,7 @@ Result<Settings> normalised(Settings settings) {
   }
   if (std::find(kSettingsSizeModes.begin(), kSettingsSizeModes.end(), settings.size_mode) ==
       kSettingsSizeModes.end()) {
-    return field_error("size_mode", "must be \"apparent\" or \"disk\"");
+    return field_error("size_mode", R"(must be "apparent" or "disk")");
   }
   auto root = normalised_root(settings.explore_root);
   if (!root) {
