@@ -118,9 +118,11 @@ test: format-check test-backend tidy test-page test-release test-package test-sa
   test-windows
 	@if [ -x e2e/run ]; then e2e/run; fi
 
+# The compile commands are GCC's: a GCC-only warning switch among them is no finding.
 tidy: build
 	@git ls-files -- 'backend/src/*.cpp' | grep -v '/windows/' | \
 	  xargs -r -P $(JOBS) -n 4 clang-tidy -p $(BUILD) --quiet --warnings-as-errors='*' \
+	  --extra-arg=-Wno-unknown-warning-option \
 	  2>$(BUILD)/tidy-stderr.log || { grep -v 'warnings generated' $(BUILD)/tidy-stderr.log; exit 1; }
 	@echo "clang-tidy: no findings"
 
