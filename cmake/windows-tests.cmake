@@ -11,14 +11,14 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 include(GoogleTest)
 
 set(tests ${CMAKE_CURRENT_SOURCE_DIR})
-set(portable_tests bounded_json json_out timestamp script_output long_job drives installed_apps
+set(portable_tests bounded_json json_out timestamp utf8_text long_job drives installed_apps
                    recycle_bin)
 list(TRANSFORM portable_tests PREPEND ${tests}/)
 list(TRANSFORM portable_tests APPEND _test.cpp)
 file(GLOB windows_tests CONFIGURE_DEPENDS ${tests}/windows/*_test.cpp
      ${tests}/windows/support/*.cpp)
 
-add_executable(cindral_tests ${portable_tests} ${windows_tests} ${tests}/support/fake_runner.cpp)
+add_executable(cindral_tests ${portable_tests} ${windows_tests} ${tests}/support/fake_system.cpp)
 target_include_directories(cindral_tests PRIVATE ${tests})
 target_link_libraries(cindral_tests PRIVATE cindral_core GTest::gtest GTest::gtest_main)
 target_compile_definitions(cindral_tests PRIVATE CINDRAL_CLI_PATH="$<TARGET_FILE:cindral-cli>")
