@@ -1,26 +1,17 @@
 // Smart Clean screen: selection versus opening, previews, the Clean button.
 
 import { fireEvent, render, screen, within } from "@testing-library/react";
-import { describe, expect, test, vi } from "vitest";
+import { describe, expect, test } from "vitest";
 import { file } from "../test/fakeBackend";
+import { recommendationsProps } from "../test/screens";
 import { Recommendations, type RecommendationsProps } from "./Recommendations";
 
 function renderScreen(overrides: Partial<RecommendationsProps> = {}) {
-  const props: RecommendationsProps = {
+  const props = recommendationsProps({
     tempInfo: { total_size: 2e9, total_files: 12_345 },
-    recycleBin: null,
-    oldDownloads: [],
-    duplicates: [],
     largeFiles: Array.from({ length: 25 }, (_, i) => file(`big${i}.mkv`, 1e8)),
-    selected: new Set(),
-    expanded: null,
-    toggleSelect: vi.fn(),
-    toggleExpand: vi.fn(),
-    selectSafe: vi.fn(),
-    executeClean: vi.fn(),
-    openFile: vi.fn(),
     ...overrides,
-  };
+  });
   render(<Recommendations {...props} />);
   return props;
 }

@@ -88,6 +88,11 @@ function SettingsForm(props: SettingsProps & { settings: SettingsRecord }) {
   const changed = () => {
     setSave({ state: "idle" });
   };
+  // A typed value replaces the field's text and clears the saved / error state.
+  const edited = (setText: (value: string) => void) => (value: string) => {
+    setText(value);
+    changed();
+  };
 
   const submit = async (event: SyntheticEvent) => {
     event.preventDefault();
@@ -121,10 +126,7 @@ function SettingsForm(props: SettingsProps & { settings: SettingsRecord }) {
           value={minMb}
           limits={LARGE_FILE_MB_LIMITS}
           valid={mb !== null}
-          set={(value) => {
-            setMinMb(value);
-            changed();
-          }}
+          set={edited(setMinMb)}
         />
         <NumberField
           id={`${id}-days`}
@@ -134,10 +136,7 @@ function SettingsForm(props: SettingsProps & { settings: SettingsRecord }) {
           value={days}
           limits={OLD_DOWNLOAD_DAYS_LIMITS}
           valid={age !== null}
-          set={(value) => {
-            setDays(value);
-            changed();
-          }}
+          set={edited(setDays)}
         />
       </Card>
 

@@ -7,8 +7,8 @@ import { describe, expect, test, vi } from "vitest";
 import type { AppInfo } from "../records";
 import { file } from "../test/fakeBackend";
 import { explored, HOME } from "../test/exploreStore";
+import { exploreScreen, recommendationsProps as screenProps } from "../test/screens";
 import { Applications } from "./Applications";
-import { Explore } from "./Explore";
 import { LargeFiles } from "./LargeFiles";
 import { Recommendations, type RecommendationsProps } from "./Recommendations";
 
@@ -23,21 +23,12 @@ const apps: AppInfo[] = ["Editor", "Player", "Viewer"].map((name, i) => ({
 }));
 
 function recommendationsProps(change: Partial<RecommendationsProps> = {}): RecommendationsProps {
-  return {
+  return screenProps({
     tempInfo: { total_size: 5e8, total_files: 3 },
     recycleBin: { size: 2e9, count: 4 },
-    oldDownloads: [],
-    duplicates: [],
     largeFiles: files,
-    selected: new Set(),
-    expanded: null,
-    toggleSelect: vi.fn(),
-    toggleExpand: vi.fn(),
-    selectSafe: vi.fn(),
-    executeClean: vi.fn(),
-    openFile: vi.fn(),
     ...change,
-  };
+  });
 }
 
 const lists: [string, () => ReactElement, number][] = [
@@ -169,15 +160,7 @@ describe("Smart Clean panels", () => {
 
 test("Explore: the arrow keys reach a folder, Enter opens it; Enter on a file does nothing", async () => {
   const t = await explored();
-  render(
-    <Explore
-      explore={t.store}
-      home={HOME}
-      drives={[]}
-      canChooseFolder={false}
-      openFile={vi.fn()}
-    />,
-  );
+  render(exploreScreen(t.store));
   const rows = await screen.findAllByTestId("explore-row");
   const at = (name: string) => rows.findIndex((r) => r.dataset.path === `${HOME}/${name}`);
   act(() => {

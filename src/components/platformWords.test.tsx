@@ -11,11 +11,11 @@ import { GROUPS, jobStatus } from "../test/duplicatesFixture";
 import { file } from "../test/fakeBackend";
 import { fakeBackend } from "../test/fakeBackend";
 import { explored, HOME } from "../test/exploreStore";
+import { exploreScreen as exploreElement } from "../test/screens";
 import { setPlatform, type Platform } from "../words";
 import { Applications } from "./Applications";
 import { Categories } from "./Categories";
 import { Duplicates } from "./Duplicates";
-import { Explore } from "./Explore";
 import { LargeFiles } from "./LargeFiles";
 import { Recommendations } from "./Recommendations";
 
@@ -55,16 +55,7 @@ async function duplicatesScreen(): Promise<ReactElement> {
 
 async function exploreScreen(): Promise<ReactElement> {
   const t = await explored();
-  return (
-    <Explore
-      explore={t.store}
-      home={HOME}
-      drives={[]}
-      canChooseFolder={false}
-      openFile={vi.fn()}
-      excludeFolder={vi.fn()}
-    />
-  );
+  return exploreElement(t.store);
 }
 
 const screens: [string, () => ReactElement | Promise<ReactElement>, string][] = [
