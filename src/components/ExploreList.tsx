@@ -8,6 +8,7 @@ import { isLossy } from "../outcome";
 import type { ExploreEntry, SizeMode } from "../records";
 import { enterable, sizeIn } from "../treemap";
 import { blockedBy, LossyMark } from "./common";
+import { ExcludeFolderButton } from "./ExcludeFolderButton";
 import { word } from "../words";
 import { Button } from "./ui/Button";
 import { useRovingRows, type RovingRows } from "./ui/useRovingRows";
@@ -273,20 +274,15 @@ function Row(
         <Compact glyph="🗑" text={word("trashButton")} />
       </Button>
       {excludeFolder && (
-        <Button
-          variant="action"
-          data-testid="explore-exclude"
+        <ExcludeFolderButton
+          folder={folder}
+          exclude={excludeFolder}
+          testId="explore-exclude"
           tabIndex={tabIndex}
-          title={`Leave ${folder} out of every scan and cleaning`}
-          aria-label={`Exclude this folder: ${folder}`}
-          {...blockedBy(isLossy(folder), reasonId)}
-          onClick={(event) => {
-            event.stopPropagation();
-            void excludeFolder(folder);
-          }}
+          reasonId={reasonId}
         >
           <Compact glyph="⊘" text="Exclude" />
-        </Button>
+        </ExcludeFolderButton>
       )}
     </div>
   );

@@ -7,6 +7,7 @@ import { isLossy } from "../outcome";
 import type { FileInfo } from "../records";
 import { word } from "../words";
 import { blockedBy, Card, EmptyState, enterAfter, FileRow, LossyMark, PageHeader } from "./common";
+import { ExcludeFolderButton } from "./ExcludeFolderButton";
 import { Button } from "./ui/Button";
 import { useRovingRows } from "./ui/useRovingRows";
 
@@ -90,17 +91,15 @@ export function LargeFiles({
                     Delete
                   </Button>
                   {excludeFolder && (
-                    <Button
-                      variant="action"
-                      data-testid="large-file-exclude"
+                    <ExcludeFolderButton
+                      folder={folder}
+                      exclude={excludeFolder}
+                      testId="large-file-exclude"
                       tabIndex={tabIndex}
-                      title={`Leave ${folder} out of every scan and cleaning`}
-                      aria-label={`Exclude this folder: ${folder}`}
-                      {...blockedBy(isLossy(folder), reasonId)}
-                      onClick={() => void excludeFolder(folder)}
+                      reasonId={reasonId}
                     >
                       Exclude
-                    </Button>
+                    </ExcludeFolderButton>
                   )}
                 </FileRow>
               );
