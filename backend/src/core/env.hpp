@@ -1,5 +1,5 @@
 // What a command receives besides its arguments: the resolved folders, the two outside facilities
-// a test replaces with fakes (the script runner and the clock), the folders the user excluded and,
+// a test replaces with fakes (the system's facts and the clock), the folders the user excluded and,
 // in the window, the check that a destructive command acts only on what the backend itself
 // reported.
 #pragma once
@@ -7,6 +7,7 @@
 #include "excluded_folders.hpp"
 #include "places.hpp"
 #include "result.hpp"
+#include "system_access.hpp"
 
 #include <chrono>
 #include <functional>
@@ -17,9 +18,6 @@
 
 namespace cindral::core {
 
-// Runs one fixed script (Windows: PowerShell; Linux: the stand-in that prints what the script
-// would print) and answers its standard output or the runner's error text.
-using ScriptRunner = std::function<Result<std::string>(std::string_view script)>;
 using Clock = std::function<std::chrono::system_clock::time_point()>;
 
 // What a destructive command may be asked to act on, by what the backend reported it as.
@@ -37,7 +35,7 @@ using ReportedCheck =
 
 struct Env {
   Places places;
-  ScriptRunner run_script;
+  SystemAccess system;
   Clock now;
   // Set in the window, where the page may only choose among reported items; unset in the CLI,
   // whose user names the targets.

@@ -1,4 +1,4 @@
-// Building a command's environment: the folders of the current user, the real runner and clock,
+// Building a command's environment: the folders of the current user, the real system and clock,
 // and the folders the user excluded.
 #pragma once
 
@@ -11,10 +11,7 @@ namespace cindral::platform {
 // unknown folder is "".
 core::Places resolve_places();
 
-// The runner that stands in for the script host on this platform.
-core::ScriptRunner script_runner(const core::Places& places);
-
-// The environment for one invocation: places resolved afresh, real runner, system clock, the
+// The environment for one invocation: places resolved afresh, the real system, its clock, the
 // settings file's place and the excluded folders it holds (read again only when it changed).
 core::Env make_env();
 

@@ -1,9 +1,8 @@
-// The Linux drive stand-in: reading the mount table, choosing the drives, printing them.
+// The Linux drives: reading the mount table, choosing the drives, which of them are shown.
 #include "platform/linux/drive_table.hpp"
 
 #include <gtest/gtest.h>
 #include <map>
-#include <nlohmann/json.hpp>
 
 namespace cindral::platform {
 namespace {
@@ -58,15 +57,20 @@ TEST(DriveTable, RootSharingADeviceIsListedOnce) {
   EXPECT_EQ(picked[0].mount_point, "/");
 }
 
-TEST(DriveTable, PrintsWhatTheScriptWould) {
-  EXPECT_EQ(drive_table_json({}), "");
-  EXPECT_EQ(drive_table_json({{"/", "root", "ext4", 100, 40}}),
-            "{\"DeviceID\":\"/\",\"VolumeName\":\"root\",\"Size\":100,\"FreeSpace\":40,"
-            "\"FileSystem\":\"ext4\"}\n");
-  const auto two = nlohmann::json::parse(
-      drive_table_json({{"/", "", "ext4", 100, 40}, {"/data", "d\xff", "xfs", 5, 1}}));
-  ASSERT_TRUE(two.is_array());
-  EXPECT_EQ(two[1]["VolumeName"], "d\xef\xbf\xbd");
+TEST(DriveTable, ShowsDrivesWithASizeAsUtf8) {
+  const auto shown = shown_drives({{"/", "root", "ext4", 100, 40},
+                                   {"/gone", "", "nfs", 0, 0},
+                                   {"/data", "d\xff", "xfs", 5, 1},
+                                   {"/media/\xfe", "", "vfat", 7, 7}});
+  ASSERT_EQ(shown.size(), 3U);
+  EXPECT_EQ(shown[0].id, "/");
+  EXPECT_EQ(shown[0].label, "root");
+  EXPECT_EQ(shown[0].file_system, "ext4");
+  EXPECT_EQ(shown[0].size, 100U);
+  EXPECT_EQ(shown[0].free, 40U);
+  EXPECT_EQ(shown[1].label, "d\xef\xbf\xbd");
+  EXPECT_EQ(shown[2].id, "/media/\xef\xbf\xbd");
+  EXPECT_TRUE(shown_drives({{"/", "", "ext4", 0, 0}}).empty());
 }
 
 TEST(DriveTable, ThisMachineHasItsRootFileSystem) {
@@ -74,8 +78,8 @@ TEST(DriveTable, ThisMachineHasItsRootFileSystem) {
   ASSERT_TRUE(drives.ok()) << drives.error().text;
   ASSERT_FALSE(drives.value().empty());
   const auto& root = drives.value().front();
-  EXPECT_EQ(root.mount_point, "/");
-  EXPECT_FALSE(root.fs_type.empty());
+  EXPECT_EQ(root.id, "/");
+  EXPECT_FALSE(root.file_system.empty());
   EXPECT_GT(root.size, 0U);
   EXPECT_LE(root.free, root.size);
 }

@@ -1,7 +1,8 @@
-// The Linux trash stand-in on hand-made trash folders: what counts, what is measured, and what
+// The Linux trash on hand-made trash folders: what counts, what is measured, and what
 // emptying removes and keeps.
 #include "platform/linux/drive_table.hpp"
 #include "platform/linux/trash_report.hpp"
+#include "platform/system_access.hpp"
 #include "support/file_flags.hpp"
 #include "support/run_process.hpp"
 #include "support/temp_tree.hpp"
@@ -39,6 +40,21 @@ TEST(TrashInfo, WhatParses) {
   for (const auto& c : cases) {
     EXPECT_EQ(valid_trash_info(c.text), c.valid) << c.text;
   }
+}
+
+// A trash folder of a real drive, which a test must never empty.
+bool some_volume_has_a_trash() {
+  const auto drives = local_drives();
+  for (const auto& drive : drives.ok() ? drives.value() : std::vector<core::LocalDrive>{}) {
+    for (const std::string& name :
+         {std::string("/.Trash"), "/.Trash-" + std::to_string(::getuid())}) {
+      struct stat st {};
+      if (::lstat(((drive.id == "/" ? "" : drive.id) + name).c_str(), &st) == 0) {
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 class Trash : public ::testing::Test {
@@ -90,7 +106,6 @@ TEST_F(Trash, CountsValidPairsAndMeasuresByLstat) {
   EXPECT_EQ(summary.count, 5U); // a.txt, folder, link, h1, h2
   const std::uint64_t link_size = outside_target.size();
   EXPECT_EQ(summary.size, 100 + 10 + 20 + link_size + link_size + 50);
-  EXPECT_EQ(trash_summary_json({3, 1536}), "{\"Count\":3,\"Size\":1536}\n");
   EXPECT_EQ(measure_trash({}).count, 0U);
   EXPECT_FALSE(open_trash_dir("", t.path("none"), true).has_value());
 }
@@ -143,6 +158,37 @@ TEST_F(Trash, AnUndeletableItemKeepsItsInfoAndTheRestGoes) {
   EXPECT_FALSE(t.exists("Trash/info/stale.trashinfo"));
 }
 
+// The system's trash functions over the home trash: the summary, and emptying that succeeds only
+// when every item went, naming the one that stayed.
+TEST_F(Trash, TheSystemsTrashEmptiesOnlyWhenEverythingWent) {
+  if (some_volume_has_a_trash()) {
+    GTEST_SKIP() << "a drive of this machine has a trash folder of its own; not emptying it";
+  }
+  fill();
+  item("stuck", 3);
+  core::Places places;
+  places.trash_home = t.path("Trash");
+  const core::SystemAccess system = system_access(places);
+  auto summary = system.trash_summary();
+  ASSERT_TRUE(summary.ok());
+  EXPECT_EQ(summary.value().count, 6U);
+  EXPECT_EQ(summary.value().size, measure_trash(dirs()).size);
+  if (!set_immutable(t.path("Trash/files/stuck"), true)) {
+    GTEST_SKIP() << "no immutable flag on this file system";
+  }
+  auto failed = system.empty_trash();
+  set_immutable(t.path("Trash/files/stuck"), false);
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error().text.rfind(t.path("Trash/files/stuck") + ": ", 0), 0U)
+      << failed.error().text;
+  EXPECT_TRUE(t.exists("Trash/info/stuck.trashinfo"));
+  EXPECT_FALSE(t.exists("Trash/files/a.txt"));
+  EXPECT_EQ(system.trash_summary().value().count, 1U);
+  EXPECT_TRUE(system.empty_trash().ok());
+  EXPECT_EQ(system.trash_summary().value().count, 0U);
+  EXPECT_FALSE(t.exists("Trash/files/stuck"));
+}
+
 TEST_F(Trash, LinkedFoldersAreLeftAlone) {
   item("keep", 4);
   t.file("elsewhere/precious", 8);
@@ -152,21 +198,6 @@ TEST_F(Trash, LinkedFoldersAreLeftAlone) {
   EXPECT_EQ(errors.size(), 1U);
   EXPECT_TRUE(t.exists("elsewhere/precious"));
   EXPECT_TRUE(t.exists("Trash/info/keep.trashinfo"));
-}
-
-// A trash folder of a real drive, which a test must never empty.
-bool some_volume_has_a_trash() {
-  const auto drives = local_drives();
-  for (const auto& drive : drives.ok() ? drives.value() : std::vector<LocalDrive>{}) {
-    for (const std::string& name :
-         {std::string("/.Trash"), "/.Trash-" + std::to_string(::getuid())}) {
-      struct stat st {};
-      if (::lstat(((drive.mount_point == "/" ? "" : drive.mount_point) + name).c_str(), &st) == 0) {
-        return true;
-      }
-    }
-  }
-  return false;
 }
 
 TEST(TrashCli, CountsWhatTrashPutTrashedAndEmptiesIt) {

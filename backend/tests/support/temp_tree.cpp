@@ -101,9 +101,7 @@ core::Env env_for_home(const std::string& home, std::chrono::system_clock::time_
   env.places.trash_home = home + "/.local/share/Trash";
   env.places.temp = home + "/tmp/";
   env.places.system_temp = home + "/var-tmp";
-  env.run_script = [](std::string_view) -> core::Result<std::string> {
-    return core::fail("program not found");
-  };
+  env.system = core::unavailable_system("program not found");
   env.now = [now] { return now; };
   return env;
 }

@@ -1,11 +1,11 @@
-// Linux stand-in for the drive script: mounts of /proc/self/mountinfo backed by a local,
+// The local drives: mounts of /proc/self/mountinfo backed by a local,
 // non-removable block device, plus the file system of "/", one entry per device, with labels from
 // /dev/disk/by-label or the file system itself and statvfs figures. May assume a mounted /proc;
 // a missing /sys or /dev/disk only costs the removable test or the label.
 #include "platform/linux/drive_table.hpp"
 
 #include "core/path_text.hpp"
-#include "platform/linux/powershell_json.hpp"
+#include "core/utf8_text.hpp"
 
 #include <algorithm>
 #include <array>
@@ -165,8 +165,8 @@ std::string label_from_file_system(const std::string& mount_point) {
   return ok ? std::string(label.data(), ::strnlen(label.data(), FSLABEL_MAX)) : "";
 }
 
-LocalDrive measure(const MountEntry& mount) {
-  LocalDrive drive{mount.mount_point, "", mount.fs_type, 0, 0};
+core::LocalDrive measure(const MountEntry& mount) {
+  core::LocalDrive drive{mount.mount_point, "", mount.fs_type, 0, 0};
   drive.label = label_from_udev(mount.source).value_or(label_from_file_system(mount.mount_point));
   struct statvfs figures {};
   if (::statvfs(mount.mount_point.c_str(), &figures) == 0) {
@@ -217,7 +217,7 @@ std::vector<MountEntry> pick_drive_mounts(const std::vector<MountEntry>& mounts,
   return picked;
 }
 
-core::Result<std::vector<LocalDrive>> local_drives() {
+core::Result<std::vector<core::LocalDrive>> local_drives() {
   std::ifstream in("/proc/self/mountinfo");
   if (!in) {
     const int error = errno;
@@ -226,23 +226,21 @@ core::Result<std::vector<LocalDrive>> local_drives() {
   }
   std::stringstream text;
   text << in.rdbuf();
-  std::vector<LocalDrive> drives;
+  std::vector<core::LocalDrive> drives;
   for (const auto& mount : pick_drive_mounts(parse_mountinfo(text.str()), local_block_device)) {
     drives.push_back(measure(mount));
   }
   return drives;
 }
 
-std::string drive_table_json(const std::vector<LocalDrive>& drives) {
-  nlohmann::ordered_json items = nlohmann::ordered_json::array();
-  for (const auto& d : drives) {
-    items.push_back({{"DeviceID", d.mount_point},
-                     {"VolumeName", d.label},
-                     {"Size", d.size},
-                     {"FreeSpace", d.free},
-                     {"FileSystem", d.fs_type}});
+std::vector<core::LocalDrive> shown_drives(std::vector<core::LocalDrive> drives) {
+  std::erase_if(drives, [](const core::LocalDrive& drive) { return drive.size == 0; });
+  for (auto& drive : drives) {
+    drive.id = core::utf8_lossy(drive.id);
+    drive.label = core::utf8_lossy(drive.label);
+    drive.file_system = core::utf8_lossy(drive.file_system);
   }
-  return powershell_json(items);
+  return drives;
 }
 
 } // namespace cindral::platform

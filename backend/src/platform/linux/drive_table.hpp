@@ -1,7 +1,8 @@
-// Linux stand-in for the drive script: the mounted local disks, read from the mount table.
+// The mounted local disks, read from the mount table.
 #pragma once
 
 #include "core/result.hpp"
+#include "core/system_access.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -31,18 +32,13 @@ using DeviceProbe = std::function<std::optional<std::string>(const MountEntry&)>
 std::vector<MountEntry> pick_drive_mounts(const std::vector<MountEntry>& mounts,
                                           const DeviceProbe& probe);
 
-struct LocalDrive {
-  std::string mount_point;
-  std::string label; // "" when the file system has none
-  std::string fs_type;
-  std::uint64_t size = 0; // f_blocks * f_frsize; 0 when statvfs fails
-  std::uint64_t free = 0; // f_bavail * f_frsize
-};
+// The drives of this machine, each named by its mount point, with its label ("" when the file
+// system has none), f_blocks * f_frsize as its size and f_bavail * f_frsize free; both 0 when
+// statvfs fails. Fails only when the mount table cannot be read.
+core::Result<std::vector<core::LocalDrive>> local_drives();
 
-// The drives of this machine. Fails only when the mount table cannot be read.
-core::Result<std::vector<LocalDrive>> local_drives();
-
-// What the drive script prints for these drives.
-std::string drive_table_json(const std::vector<LocalDrive>& drives);
+// The drives worth showing: those with a size, in order, their texts made UTF-8 (U+FFFD in place
+// of ill-formed bytes).
+std::vector<core::LocalDrive> shown_drives(std::vector<core::LocalDrive> drives);
 
 } // namespace cindral::platform

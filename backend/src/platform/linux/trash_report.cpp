@@ -1,6 +1,6 @@
-// Linux stand-in for the recycle-bin scripts over the freedesktop.org trash: an entry is an info
-// file that parses together with the item of the same name; emptying removes items before their
-// info files, so an interruption leaves a harmless stale info rather than an unlisted item.
+// The freedesktop.org trash: an entry is an info file that parses together with the item of the
+// same name; emptying removes items before their info files, so an interruption leaves a harmless
+// stale info rather than an unlisted item.
 #include "platform/linux/trash_report.hpp"
 
 #include "core/path_text.hpp"
@@ -181,8 +181,8 @@ bool valid_trash_info(std::string_view text) {
   return false;
 }
 
-TrashSummary measure_trash(const std::vector<TrashDir>& dirs) {
-  TrashSummary summary;
+core::TrashSummary measure_trash(const std::vector<TrashDir>& dirs) {
+  core::TrashSummary summary;
   std::set<FileId> seen;
   for (const auto& dir : dirs) {
     if (!dir.problem.empty()) {
@@ -198,11 +198,6 @@ TrashSummary measure_trash(const std::vector<TrashDir>& dirs) {
     }
   }
   return summary;
-}
-
-std::string trash_summary_json(const TrashSummary& summary) {
-  return "{\"Count\":" + std::to_string(summary.count) +
-         ",\"Size\":" + std::to_string(summary.size) + "}\n";
 }
 
 std::vector<std::string> empty_trash(const std::vector<TrashDir>& dirs) {

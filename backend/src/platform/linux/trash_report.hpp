@@ -1,7 +1,7 @@
-// Linux stand-in for the recycle-bin scripts: counting, measuring and emptying the freedesktop.org
-// trash folders.
+// Counting, measuring and emptying the freedesktop.org trash folders.
 #pragma once
 
+#include "core/system_access.hpp"
 #include "platform/linux/trash_dirs.hpp"
 
 #include <cstdint>
@@ -14,17 +14,10 @@ namespace cindral::platform {
 // Whether an info file's text describes a trashed item: "[Trash Info]" first, then a Path= key.
 bool valid_trash_info(std::string_view text);
 
-struct TrashSummary {
-  std::uint64_t count = 0; // items with a valid info file
-  std::uint64_t size = 0;  // their apparent sizes (lstat): links as links, hard links once
-};
-
-// Orphaned items, stale and unreadable info files count for nothing; a trash folder with a
+// The items with a valid info file and their apparent sizes (lstat): links as links, hard links
+// once. Orphaned items, stale and unreadable info files count for nothing; a trash folder with a
 // problem is skipped. Everything is read through the folders' descriptors.
-TrashSummary measure_trash(const std::vector<TrashDir>& dirs);
-
-// What the size script prints for this summary.
-std::string trash_summary_json(const TrashSummary& summary);
+core::TrashSummary measure_trash(const std::vector<TrashDir>& dirs);
 
 // Empties the trash folders: every item of files/ (orphans too) is removed relative to the held
 // files/ folder, never following a link or leaving its file system, and only then its info file;

@@ -1,9 +1,7 @@
-// Windows: the profile and Downloads known folders, the temp folders, and PowerShell as the
-// script runner. Paths come back as UTF-16 and are turned into UTF-8 here, ill-formed UTF-16
-// becoming U+FFFD.
+// Windows: the profile and Downloads known folders and the temp folders. Paths come back as
+// UTF-16 and are turned into UTF-8 here, ill-formed UTF-16 becoming U+FFFD.
 #include "core/windows/wide_text.hpp"
 #include "platform/environment.hpp"
-#include "platform/windows/powershell_runner.hpp"
 
 #include <string>
 #include <utility>
@@ -66,10 +64,6 @@ core::Places resolve_places() {
     }
   }
   return places;
-}
-
-core::ScriptRunner script_runner(const core::Places& /*places*/) {
-  return run_powershell;
 }
 
 } // namespace cindral::platform

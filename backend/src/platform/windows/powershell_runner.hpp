@@ -1,4 +1,4 @@
-// Windows: the PowerShell runner the script-reading commands use.
+// Windows: the PowerShell runner that answers the system's facts.
 #pragma once
 
 #include "core/result.hpp"

@@ -173,9 +173,7 @@ core::Env env_for_home(const std::string& home, std::chrono::system_clock::time_
   env.places.cache_home = core::join_path(home, "AppData\\Local");
   env.places.temp = core::join_path(home, "AppData\\Local\\Temp\\");
   env.places.system_temp = core::join_path(home, "Windows\\Temp");
-  env.run_script = [](std::string_view) -> core::Result<std::string> {
-    return core::fail("program not found");
-  };
+  env.system = core::unavailable_system("program not found");
   env.now = [now] { return now; };
   return env;
 }

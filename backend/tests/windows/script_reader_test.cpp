@@ -1,10 +1,10 @@
 // The fixed script texts and the shared reader of their output.
-#include "commands/script_output.hpp"
-#include "platform/scripts.hpp"
+#include "platform/windows/script_reader.hpp"
+#include "platform/windows/scripts.hpp"
 
 #include <gtest/gtest.h>
 
-namespace cindral::cmd {
+namespace cindral::platform {
 namespace {
 
 TEST(Scripts, TextsArePinned) {
@@ -46,7 +46,7 @@ TEST(Scripts, TextsArePinned) {
             "        ConvertTo-Json -Compress\n    ");
 }
 
-TEST(ScriptOutput, ReadsOneTrimmedValueOrDescribesTheProblem) {
+TEST(ScriptReader, ReadsOneTrimmedValueOrDescribesTheProblem) {
   struct Case {
     const char* output;
     bool ok;
@@ -71,7 +71,7 @@ TEST(ScriptOutput, ReadsOneTrimmedValueOrDescribesTheProblem) {
   }
 }
 
-TEST(ScriptOutput, ArrayOrOne) {
+TEST(ScriptReader, ArrayOrOne) {
   EXPECT_EQ(as_list(Json::parse("[1,2,3]")).size(), 3U);
   EXPECT_EQ(as_list(Json::parse("[]")).size(), 0U);
   EXPECT_EQ(as_list(Json::parse("{\"a\":1}")).size(), 1U);
@@ -79,7 +79,7 @@ TEST(ScriptOutput, ArrayOrOne) {
   EXPECT_EQ(*as_list(Json::parse("[[1]]")).front(), Json::parse("[1]"));
 }
 
-TEST(ScriptOutput, MembersByExactNameAndType) {
+TEST(ScriptReader, MembersByExactNameAndType) {
   const Json value = Json::parse(R"({"Size":5,"size":7,"Neg":-1,"Frac":12.5,"Whole":3.0,
       "Big":18446744073709551615,"Huge":18446744073709551616,"Text":"5","Null":null,"Name":"x"})");
   struct Case {
@@ -100,29 +100,5 @@ TEST(ScriptOutput, MembersByExactNameAndType) {
   EXPECT_EQ(member_text(Json::parse("\"Name\""), "Name"), "");
 }
 
-TEST(ScriptOutput, IllFormedUtf8BecomesReplacementCharacters) {
-  const std::string r = "\xEF\xBF\xBD";
-  struct Case {
-    std::string bytes;
-    std::string text;
-  };
-  const Case cases[] = {
-      {"plain ascii\r\n", "plain ascii\r\n"},
-      {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
-      {"Daten tr\xE4ger", "Daten tr" + r + "ger"}, // a Windows-1252 label
-      {"\xE2\x82", r},                             // cut short at the end
-      {"\xE2\x82x", r + "x"},                      // cut short before ASCII
-      {"\xC0\xAF", r + r},                         // overlong
-      {"\xED\xA0\x80", r + r + r},                 // a surrogate
-      {"\xF4\x90\x80\x80", r + r + r + r},         // beyond U+10FFFF
-      {"\xF0\x9F\x98", r},                         // one maximal subpart
-      {"\x80\xBF", r + r},                         // lone continuations
-      {std::string("a\0b", 3), std::string("a\0b", 3)},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(utf8_lossy(c.bytes), c.text) << c.bytes;
-  }
-}
-
 } // namespace
-} // namespace cindral::cmd
+} // namespace cindral::platform

@@ -1,6 +1,5 @@
-// The fixed scripts whose output the system-facts commands read, known to both runners. Byte for
-// byte what the Windows runner sends; the Linux runner recognises each one and prints what it would
-// print.
+// The fixed PowerShell scripts that answer the system's facts, byte for byte what the runner
+// sends.
 #pragma once
 
 #include <string_view>

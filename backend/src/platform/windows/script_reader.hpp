@@ -1,9 +1,9 @@
-// Reading what a fixed script printed, by the rules every caller shares: trimmed text, one JSON
-// value, a lone value standing for a list of one, members by exact name and expected type.
+// Reading what a fixed script printed (text already made UTF-8 by the runner), by the rules every
+// reader shares: trimmed text, one JSON value, a lone value standing for a list of one, members by
+// exact name and expected type.
 #pragma once
 
 #include "core/result.hpp"
-#include "core/utf8_text.hpp"
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -12,16 +12,9 @@
 #include <string_view>
 #include <vector>
 
-namespace cindral::cmd {
+namespace cindral::platform {
 
 using Json = nlohmann::json;
-
-// The bytes a script printed become text by core::utf8_lossy (core/utf8_text.hpp), as the runner
-// reports output whatever code page it was written in.
-using core::utf8_lossy;
-
-// White space cut from both ends.
-std::string_view trim_blanks(std::string_view text);
 
 // The trimmed output as one JSON value; fails with the JSON reader's description of the problem
 // (empty output included).
@@ -38,4 +31,4 @@ std::optional<std::uint64_t> member_whole(const Json& value, std::string_view na
 // The string member, or "" when absent.
 std::string member_text(const Json& value, std::string_view name);
 
-} // namespace cindral::cmd
+} // namespace cindral::platform

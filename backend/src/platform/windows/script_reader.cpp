@@ -1,22 +1,12 @@
 // The shared reader of script output.
-#include "script_output.hpp"
+#include "platform/windows/script_reader.hpp"
 
 #include "core/utf8_text.hpp"
 
-namespace cindral::cmd {
-
-std::string_view trim_blanks(std::string_view text) {
-  constexpr std::string_view kBlanks = " \t\n\r\f\v";
-  const auto first = text.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) {
-    return {};
-  }
-  const auto last = text.find_last_not_of(kBlanks);
-  return text.substr(first, last - first + 1);
-}
+namespace cindral::platform {
 
 core::Result<Json> read_script_json(std::string_view output) {
-  const std::string_view text = trim_blanks(output);
+  const std::string_view text = core::trim_blanks(output);
   // The reader reports problems only by throwing; its description becomes the error text here.
   try {
     return Json::parse(text.begin(), text.end());
@@ -71,4 +61,4 @@ std::string member_text(const Json& value, std::string_view name) {
   return text != nullptr ? *text : std::string();
 }
 
-} // namespace cindral::cmd
+} // namespace cindral::platform

@@ -1,0 +1,72 @@
+// Linux: the system's facts read directly: the drives from the mount table, the freedesktop.org
+// trash of the home folder and of those drives, the programs from dpkg and Flatpak.
+#include "platform/system_access.hpp"
+
+#include "platform/linux/desktop_apps.hpp"
+#include "platform/linux/drive_table.hpp"
+#include "platform/linux/installed_programs.hpp"
+#include "platform/linux/trash_report.hpp"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace cindral::platform {
+namespace {
+
+core::Result<std::vector<core::LocalDrive>> sized_drives() {
+  auto drives = local_drives();
+  if (!drives) {
+    return drives.error();
+  }
+  return shown_drives(std::move(drives).value());
+}
+
+// The home trash and the trash folders of every drive, sized or not.
+std::vector<TrashDir> all_trash_dirs(const core::Places& places) {
+  std::vector<std::string> mount_points;
+  if (auto drives = local_drives()) {
+    for (auto& drive : drives.value()) {
+      mount_points.push_back(std::move(drive.id));
+    }
+  }
+  return trash_dirs(places, mount_points);
+}
+
+// Succeeds only when everything in the trash went; the error lists, one a line, what did not.
+core::Status empty_all_trash(const core::Places& places) {
+  const auto errors = empty_trash(all_trash_dirs(places));
+  if (errors.empty()) {
+    return core::Unit{};
+  }
+  std::string text;
+  for (const auto& error : errors) {
+    text.append(error).append("\n");
+  }
+  return core::fail(std::move(text));
+}
+
+std::vector<core::InstalledProgram> package_programs(const core::Places& places) {
+  const ProgramSources sources = program_sources(places);
+  auto programs = dpkg_programs(desktop_entries(sources.application_dirs), sources.dpkg_admin_dir);
+  auto flatpaks = flatpak_programs(sources.flatpak);
+  programs.insert(programs.end(), flatpaks.begin(), flatpaks.end());
+  return listed_programs(std::move(programs));
+}
+
+} // namespace
+
+core::SystemAccess system_access(const core::Places& places) {
+  core::SystemAccess access;
+  access.local_drives = sized_drives;
+  access.trash_summary = [places]() -> core::Result<core::TrashSummary> {
+    return measure_trash(all_trash_dirs(places));
+  };
+  access.empty_trash = [places] { return empty_all_trash(places); };
+  access.installed_programs = [places]() -> core::Result<std::vector<core::InstalledProgram>> {
+    return package_programs(places);
+  };
+  return access;
+}
+
+} // namespace cindral::platform
