@@ -4,36 +4,91 @@
 #include "support/run_process.hpp"
 #include "support/temp_tree.hpp"
 
+#include <algorithm>
+#include <cstdlib>
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 namespace cindral::platform {
 namespace {
 
 constexpr std::int64_t kNoon20240115 = 1705320000; // 2024-01-15T12:00:00Z
 
+// Sets one environment variable for a scope, restoring what was there.
+class ScopedEnv {
+public:
+  // A null value unsets it.
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) {
+      old_ = old;
+    }
+    if (value != nullptr) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
 TEST(DesktopEntry, WhatAMenuShows) {
   struct Case {
+    const char* language; // $LANGUAGE, the first place GLib looks for the user's languages
     const char* text;
     bool parsed;
     bool shown;
     const char* name;
   };
   const Case cases[] = {
-      {"[Desktop Entry]\nType=Application\nName=Text Editor\n", true, true, "Text Editor"},
-      {"# c\n[Desktop Entry]\r\nName = Spaced\\sOut \r\nType=Application\r\n", true, true,
+      {"C", "[Desktop Entry]\nType=Application\nName=Text Editor\n", true, true, "Text Editor"},
+      {"C", "# c\n[Desktop Entry]\nName = Spaced\\sOut\nType=Application\n", true, true,
        "Spaced Out"},
-      {"[Desktop Entry]\nType=Application\nName=X\nNoDisplay=true\n", true, false, "X"},
-      {"[Desktop Entry]\nType=Application\nName=X\nHidden=true\n", true, false, "X"},
-      {"[Desktop Entry]\nType=Application\nName=X\nNoDisplay=false\n", true, true, "X"},
-      {"[Desktop Entry]\nType=Application\nName[de]=Nur Deutsch\n", true, false, ""},
-      {"[Desktop Entry]\nType=Link\nName=Site\n", false, false, ""},
-      {"[Desktop Action new]\nType=Application\nName=Action\n", false, false, ""},
-      {"[Desktop Entry]\nName=First\nName=Second\nType=Application\n[Other]\nType=Link\n", true,
-       true, "First"},
-      {"", false, false, ""},
+      {"C", "[Desktop Entry]\nType=Application\nName=Tab\\tLine\\nBack\\\\slash\\;\n", true, true,
+       "Tab\tLine\nBack\\slash\\;"},
+      {"C", "[Desktop Entry]\nType=Application\nName=X\nNoDisplay=true\n", true, false, "X"},
+      {"C", "[Desktop Entry]\nType=Application\nName=X\nHidden=true\n", true, false, "X"},
+      {"C", "[Desktop Entry]\nType=Application\nName=X\nNoDisplay=false\n", true, true, "X"},
+      // The user's language, its variants, and the untranslated name when it has none.
+      {"C", "[Desktop Entry]\nType=Application\nName[de]=Nur Deutsch\n", true, false, ""},
+      {"de", "[Desktop Entry]\nType=Application\nName[de]=Nur Deutsch\n", true, true,
+       "Nur Deutsch"},
+      {"de_AT.UTF-8", "[Desktop Entry]\nType=Application\nName=Editor\nName[de]=Bearbeiter\n", true,
+       true, "Bearbeiter"},
+      {"fr", "[Desktop Entry]\nType=Application\nName=Editor\nName[de]=Bearbeiter\n", true, true,
+       "Editor"},
+      // Desktops: no test runs under one called "Nowhere".
+      {"C", "[Desktop Entry]\nType=Application\nName=X\nOnlyShowIn=Nowhere;\n", true, false, "X"},
+      {"C", "[Desktop Entry]\nType=Application\nName=X\nNotShowIn=Nowhere;\n", true, true, "X"},
+      // A missing TryExec (or Exec) program means the application is not installed.
+      {"C", "[Desktop Entry]\nType=Application\nName=X\nTryExec=/nonexistent/editor\n", false,
+       false, ""},
+      {"C", "[Desktop Entry]\nType=Application\nName=X\nTryExec=no-such-program-here\n", false,
+       false, ""},
+      {"C", "[Desktop Entry]\nType=Application\nName=X\nTryExec=/bin/sh\n", true, true, "X"},
+      {"C", "[Desktop Entry]\nType=Application\nName=X\nTryExec=sh\n", true, true, "X"},
+      {"C", "[Desktop Entry]\nType=Application\nName=X\nExec=/nonexistent/editor %F\n", false,
+       false, ""},
+      {"C", "[Desktop Entry]\nType=Link\nName=Site\n", false, false, ""},
+      {"C", "[Desktop Action new]\nType=Application\nName=Action\n", false, false, ""},
+      {"C", "[Desktop Entry]\nType=Application\nName=X\nthis line is no key\n", false, false, ""},
+      {"C", "", false, false, ""},
   };
   for (const auto& c : cases) {
+    const ScopedEnv language("LANGUAGE", c.language);
     const auto parsed = parse_desktop_entry(c.text);
     ASSERT_EQ(parsed.has_value(), c.parsed) << c.text;
     if (parsed) {
@@ -53,6 +108,11 @@ TEST(DesktopEntry, FirstFolderWinsAndHiddenHides) {
   t.text_file("usr/applications/kde/sub.desktop", app + "Sub\n");
   t.text_file("usr/applications/readme.txt", app + "Not a desktop file\n");
   t.symlink("../../usr/applications/both.desktop", "home/applications/linked.desktop");
+  // The first file of an ID decides even when it is not an application a menu lists.
+  t.text_file("home/applications/gone-app.desktop", app + "Gone\nTryExec=/nonexistent/x\n");
+  t.text_file("usr/applications/gone-app.desktop", app + "Not Gone\n");
+  t.text_file("home/applications/link.desktop", "[Desktop Entry]\nType=Link\nName=Site\n");
+  t.text_file("usr/applications/link.desktop", app + "Shadowed\n");
   const auto entries =
       desktop_entries({t.path("home/applications"), t.path("missing"), t.path("usr/applications")});
   std::vector<std::string> seen;
@@ -83,29 +143,50 @@ TEST(DpkgStatus, InstalledPackagesOfALargeDatabase) {
   EXPECT_EQ(packages.size(), 2000U * 2); // each installed one also as "name:arch"
 }
 
-std::string deploy_record(const std::string& origin, std::uint64_t size) {
-  std::string bytes = origin + '\0' + "commit" + '\0'; // origin, commit; no sub-paths
-  const std::size_t origin_end = origin.size() + 1, commit_end = bytes.size();
-  bytes.resize((bytes.size() + 7) / 8 * 8, '\0');
-  for (int shift = 56; shift >= 0; shift -= 8) {
-    bytes.push_back(static_cast<char>((size >> shift) & 0xFF));
-  }
-  bytes += std::string("\x01", 1); // a{sv} metadata: any bytes will do for the reader
-  for (std::size_t offset : {commit_end, commit_end, origin_end}) {
-    bytes.push_back(static_cast<char>(offset)); // framing offsets, last member first
-  }
+// An empty Flatpak installation: the repository libflatpak opens (it would create one itself).
+void flatpak_installation(test::TempTree& t, const std::string& root) {
+  t.text_file(root + "/repo/config",
+              "[core]\nrepo_version=1\nmode=bare-user-only\nmin-free-space-size=500MB\n");
+  t.dir(root + "/repo/objects");
+}
+
+struct Deployment {
+  std::string origin;
+  std::uint64_t installed_size = 0;
+  std::string branch = "stable";
+  bool current = true;
+};
+
+// The deploy record of a deployment: the GVariant "(ssasta{sv})" of origin, commit, sub-paths,
+// installed size (big-endian) and metadata, whose record version says it needs no repository
+// commit to complete it.
+std::string deploy_record(const Deployment& d, const std::string& commit) {
+  GVariantBuilder metadata;
+  g_variant_builder_init(&metadata, G_VARIANT_TYPE_VARDICT);
+  g_variant_builder_add(&metadata, "{sv}", "deploy-version", g_variant_new_int32(4));
+  const char* const no_subpaths[] = {nullptr};
+  GVariant* record = g_variant_ref_sink(
+      g_variant_new("(ss^ast@a{sv})", d.origin.c_str(), commit.c_str(), no_subpaths,
+                    GUINT64_TO_BE(d.installed_size), g_variant_builder_end(&metadata)));
+  std::string bytes(static_cast<const char*>(g_variant_get_data(record)),
+                    g_variant_get_size(record));
+  g_variant_unref(record);
   return bytes;
 }
 
-TEST(FlatpakDeploy, OriginAndSize) {
-  const auto data = parse_flatpak_deploy(deploy_record("flathub", 123456789));
-  ASSERT_TRUE(data);
-  EXPECT_EQ(data->origin, "flathub");
-  EXPECT_EQ(data->installed_size, 123456789U);
-  for (const std::string& bad : {std::string(), std::string("xy"), std::string(40, '\xff'),
-                                 deploy_record("flathub", 1).substr(0, 20)}) {
-    EXPECT_FALSE(parse_flatpak_deploy(bad)) << bad.size();
+// <root>/app/<id>/<arch>/<branch>/<commit>/{deploy,files}, "active" naming the commit and, for
+// the current branch, "current" naming the branch. Returns the deployment's folder.
+std::string deploy_flatpak_app(test::TempTree& t, const std::string& root, const std::string& id,
+                               const Deployment& d) {
+  const std::string commit(64, d.branch == "stable" ? 'a' : 'b');
+  const std::string branch_dir = root + "/app/" + id + "/x86_64/" + d.branch;
+  t.text_file(branch_dir + "/" + commit + "/deploy", deploy_record(d, commit));
+  t.dir(branch_dir + "/" + commit + "/files");
+  t.symlink(commit, branch_dir + "/active");
+  if (d.current) {
+    t.symlink("x86_64/" + d.branch, root + "/app/" + id + "/current");
   }
+  return branch_dir + "/" + commit;
 }
 
 // A machine with Debian packages and Flatpak apps, all in one temporary tree.
@@ -133,15 +214,19 @@ struct FixtureMachine {
     t.text_file("dpkg/info/nosize.list", t.path("share/applications/nosize.desktop") + "\n");
     t.text_file("dpkg/info/hidden.list", t.path("share/applications/hidden.desktop") + "\n");
     t.set_times("dpkg/info/editor.list", kNoon20240115, kNoon20240115);
-    const std::string fp = "flatpak/app/org.example.Paint/current/active/";
-    t.text_file(fp + "deploy", deploy_record("flathub", 10 * 1024 * 1024));
+    flatpak_installation(t, "flatpak");
+    deploy_flatpak_app(t, "flatpak", "org.example.Paint", {"flathub", 10 * 1024 * 1024});
+    // Another branch of the same app, installed but not the one in use.
+    deploy_flatpak_app(t, "flatpak", "org.example.Paint", {"flathub-beta", 1, "beta", false});
     t.text_file("flatpak/exports/share/applications/org.example.Paint.desktop",
                 app + "Paint\nX-Flatpak=org.example.Paint\n");
-    t.text_file("user-flatpak/app/org.example.Notes/current/active/files/bin/notes",
-                std::string(3000, 'n'));
+    flatpak_installation(t, "user-flatpak");
+    // No recorded size and no origin: its files are measured.
+    const std::string notes = deploy_flatpak_app(t, "user-flatpak", "org.example.Notes", {});
+    t.text_file(notes + "/files/bin/notes", std::string(3000, 'n'));
     t.text_file("user-flatpak/exports/share/applications/org.example.Notes.desktop",
                 app + "Notes\n");
-    t.dir("user-flatpak/app/org.example.NoEntry/current/active");
+    deploy_flatpak_app(t, "user-flatpak", "org.example.NoEntry", {"flathub", 4096});
     t.text_file("home/.config/editor/Cache/blob", std::string(500, 'c'));
   }
 };
@@ -175,6 +260,115 @@ TEST(InstalledPrograms, FromAFixtureMachine) {
   EXPECT_EQ(json[3]["EstimatedSize"], 3); // 3000 bytes of files, rounded up to KiB
   EXPECT_EQ(json[3]["Publisher"], nullptr);
   EXPECT_EQ(json[3]["QuietUninstallString"], "flatpak uninstall --user -y org.example.Notes");
+}
+
+TEST(FlatpakPrograms, BrokenInstallationsGiveNothing) {
+  const std::string entry = "[Desktop Entry]\nType=Application\nName=Paint\n";
+  const std::string exported = "inst/exports/share/applications/org.example.Paint.desktop";
+  struct Case {
+    const char* what;
+    void (*make)(test::TempTree&);
+    const char* never_created = nullptr; // opening an installation must not make one
+    bool exports = true;                 // the app's desktop entry is there
+  };
+  const Case cases[] = {
+      {"no folder", [](test::TempTree&) {}, "inst", false},
+      {"a file for a folder", [](test::TempTree& t) { t.text_file("inst", "x"); }, nullptr, false},
+      {"no repository",
+       [](test::TempTree& t) {
+         deploy_flatpak_app(t, "inst", "org.example.Paint", {"o", 9});
+       },
+       "inst/repo"},
+      {"a file for the repository",
+       [](test::TempTree& t) {
+         deploy_flatpak_app(t, "inst", "org.example.Paint", {"o", 9});
+         t.text_file("inst/repo", "x");
+       }},
+      {"a repository without objects",
+       [](test::TempTree& t) {
+         deploy_flatpak_app(t, "inst", "org.example.Paint", {"o", 9});
+         t.text_file("inst/repo/config", "[core]\nrepo_version=1\nmode=bare-user-only\n");
+       }},
+      {"a file for the apps",
+       [](test::TempTree& t) {
+         flatpak_installation(t, "inst");
+         t.text_file("inst/app", "x");
+       }},
+      {"a deploy record of other bytes",
+       [](test::TempTree& t) {
+         flatpak_installation(t, "inst");
+         const auto dir = deploy_flatpak_app(t, "inst", "org.example.Paint", {"o", 9});
+         t.text_file(dir + "/deploy", std::string(40, '\xff'));
+       }},
+      {"a cut deploy record",
+       [](test::TempTree& t) {
+         flatpak_installation(t, "inst");
+         const auto dir = deploy_flatpak_app(t, "inst", "org.example.Paint", {"o", 9});
+         const auto deploy = dir + "/deploy";
+         t.text_file(deploy, t.read(deploy).substr(0, 20));
+       }},
+      {"an empty deploy record",
+       [](test::TempTree& t) {
+         flatpak_installation(t, "inst");
+         t.text_file(deploy_flatpak_app(t, "inst", "org.example.Paint", {"o", 9}) + "/deploy", "");
+       }},
+      {"an active link to nothing",
+       [](test::TempTree& t) {
+         flatpak_installation(t, "inst");
+         t.dir("inst/app/org.example.Paint/x86_64/stable");
+         t.symlink("gone", "inst/app/org.example.Paint/x86_64/stable/active");
+         t.symlink("x86_64/stable", "inst/app/org.example.Paint/current");
+       }},
+  };
+  for (const auto& c : cases) {
+    test::TempTree t;
+    c.make(t);
+    if (c.exports) {
+      t.text_file(exported, entry);
+    }
+    for (const bool user : {false, true}) {
+      EXPECT_TRUE(flatpak_programs({{t.path("inst"), user}}).empty()) << c.what;
+    }
+    if (c.never_created != nullptr) {
+      EXPECT_FALSE(t.exists(c.never_created)) << c.what;
+    }
+  }
+}
+
+TEST(FlatpakPrograms, SystemInstallationsAnAdministratorDeclared) {
+  test::TempTree t;
+  t.text_file("etc/installations.d/b.conf", "[Installation \"sd\"]\nPath=" + t.path("sd") +
+                                                "\nDisplayName=SD card\n"
+                                                "[Installation \"relative\"]\nPath=relative\n");
+  t.text_file("etc/installations.d/a.conf", "# first\n[Installation \"extra\"]\nPath=" +
+                                                t.path("extra") + "\n[Other]\nPath=/other\n");
+  t.text_file("etc/installations.d/notes.txt", "[Installation \"txt\"]\nPath=/txt\n");
+  t.text_file("etc/installations.d/broken.conf", "Path=/broken\n");
+  const auto paths_of = [](const std::vector<FlatpakInstallation>& installations) {
+    std::vector<std::string> paths;
+    for (const auto& i : installations) {
+      paths.push_back(i.path + (i.user ? " (user)" : ""));
+    }
+    return paths;
+  };
+  EXPECT_EQ(paths_of(configured_flatpak_installations(t.path("etc"))),
+            (std::vector<std::string>{t.path("extra"), t.path("sd")}));
+  EXPECT_TRUE(configured_flatpak_installations(t.path("missing")).empty());
+
+  core::Places places;
+  places.data_home = t.path("home/.local/share");
+  const ScopedEnv config("FLATPAK_CONFIG_DIR", t.path("etc").c_str());
+  const ScopedEnv user("FLATPAK_USER_DIR", nullptr);
+  {
+    const ScopedEnv system("FLATPAK_SYSTEM_DIR", nullptr);
+    EXPECT_EQ(paths_of(program_sources(places).flatpak),
+              (std::vector<std::string>{"/var/lib/flatpak", t.path("extra"), t.path("sd"),
+                                        t.path("home/.local/share/flatpak") + " (user)"}));
+  }
+  const ScopedEnv system("FLATPAK_SYSTEM_DIR", t.path("system").c_str());
+  EXPECT_EQ(paths_of(program_sources(places).flatpak),
+            (std::vector<std::string>{t.path("system"),
+                                      t.path("home/.local/share/flatpak") + " (user)"}));
 }
 
 TEST(InstalledPrograms, PrintsLikeTheScriptButNeverNothing) {
@@ -231,6 +425,47 @@ TEST(InstalledPrograms, CliOnAFixtureMachine) {
                                   {"FLATPAK_USER_DIR", m.t.path("nothing")}});
   EXPECT_EQ(empty.exit_code, 0) << empty.err;
   EXPECT_EQ(empty.out, "[]\n");
+}
+
+// The desktop the user runs and the language they read, as the CLI's environment gives them.
+TEST(InstalledPrograms, CliNamesAndShowsEntriesForTheUsersDesktop) {
+  test::TempTree t;
+  const std::string app = "[Desktop Entry]\nType=Application\nName=";
+  t.text_file("share/applications/tool.desktop",
+              app + "Tool\nName[de]=Werkzeug\nOnlyShowIn=GNOME;XFCE;\n");
+  t.text_file("share/applications/kde-tool.desktop", app + "KDE Tool\nOnlyShowIn=KDE;\n");
+  t.text_file("share/applications/plain.desktop", app + "Plain\nNotShowIn=GNOME;\n");
+  std::string status;
+  for (const char* package : {"tool", "kde-tool", "plain"}) {
+    status += std::string("Package: ") + package + "\nStatus: install ok installed\n" +
+              "Installed-Size: 10\n\n";
+    t.text_file(std::string("dpkg/info/") + package + ".list",
+                t.path(std::string("share/applications/") + package + ".desktop") + "\n");
+  }
+  t.text_file("dpkg/status", status);
+  const auto names_on = [&](const char* desktop, const char* language) {
+    auto r = test::run_process({test::cli_path(), "get_installed_apps"},
+                               {{"HOME", t.path("home")},
+                                {"XDG_DATA_HOME", t.path("home/.local/share")},
+                                {"XDG_DATA_DIRS", t.path("share")},
+                                {"XDG_CURRENT_DESKTOP", desktop},
+                                {"LANGUAGE", language},
+                                {"DPKG_ADMINDIR", t.path("dpkg")},
+                                {"FLATPAK_SYSTEM_DIR", t.path("nothing")},
+                                {"FLATPAK_USER_DIR", t.path("nothing")}});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    std::vector<std::string> names;
+    for (const auto& a : nlohmann::json::parse(r.out)) {
+      names.push_back(a["name"].get<std::string>());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  EXPECT_EQ(names_on("GNOME", "de"), std::vector<std::string>{"Werkzeug"});
+  EXPECT_EQ(names_on("ubuntu:GNOME", "fr"), std::vector<std::string>{"Tool"});
+  EXPECT_EQ(names_on("KDE", "de_DE"), (std::vector<std::string>{"KDE Tool", "Plain"}));
+  EXPECT_EQ(names_on("", "C"), std::vector<std::string>{"Plain"});
+  EXPECT_FALSE(t.exists("nothing"));
 }
 
 } // namespace

@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <gio/gdesktopappinfo.h>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <sys/stat.h>
 
 namespace cindral::platform {
@@ -20,59 +20,18 @@ namespace {
 
 constexpr std::uint64_t kMaxApplicationDepth = 8;
 
-// Desktop entry string values escape blanks, line breaks, tabs and backslashes.
-std::string unescape_value(std::string_view value) {
-  std::string out;
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    if (value[i] != '\\' || i + 1 == value.size()) {
-      out.push_back(value[i]);
-      continue;
-    }
-    const char code = value[++i];
-    out.push_back(code == 's'   ? ' '
-                  : code == 'n' ? '\n'
-                  : code == 't' ? '\t'
-                  : code == 'r' ? '\r'
-                                : code);
+// The file's entry, if its ID is new: the first file of an ID masks later ones whatever it holds.
+void add_entry(std::string id, std::string path, std::map<std::string, ParsedEntry>& by_id) {
+  if (by_id.count(id) != 0) {
+    return;
   }
-  return out;
-}
-
-std::string_view trim_spaces(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-    text.remove_prefix(1);
+  ParsedEntry parsed;
+  if (auto read = parse_desktop_entry(read_text_file(path))) {
+    parsed = std::move(*read);
   }
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) {
-    text.remove_suffix(1);
-  }
-  return text;
-}
-
-// The keys of the [Desktop Entry] group; the first occurrence of a key counts.
-std::map<std::string, std::string, std::less<>> main_group(std::string_view text) {
-  std::map<std::string, std::string, std::less<>> keys;
-  bool in_group = false;
-  std::istringstream lines{std::string(text)};
-  std::string line;
-  while (std::getline(lines, line)) {
-    const std::string_view l = trim_spaces(line);
-    if (l.empty() || l.front() == '#') {
-      continue;
-    }
-    if (l.front() == '[') {
-      if (in_group) {
-        break;
-      }
-      in_group = l == "[Desktop Entry]";
-      continue;
-    }
-    const auto eq = l.find('=');
-    if (in_group && eq != std::string_view::npos) {
-      keys.emplace(std::string(trim_spaces(l.substr(0, eq))),
-                   std::string(trim_spaces(l.substr(eq + 1))));
-    }
-  }
-  return keys;
+  parsed.entry.id = id;
+  parsed.entry.path = std::move(path);
+  by_id.emplace(std::move(id), std::move(parsed));
 }
 
 void add_entries_of(const std::string& dir, std::map<std::string, ParsedEntry>& by_id) {
@@ -82,22 +41,18 @@ void add_entries_of(const std::string& dir, std::map<std::string, ParsedEntry>& 
       [&](const core::WalkEntry& e) {
         const std::string_view name = e.name;
         const bool desktop_file = name.size() > 8 && name.substr(name.size() - 8) == ".desktop";
-        if (e.kind == core::EntryKind::Directory || !desktop_file || e.path.size() <= prefix) {
-          return core::WalkControl::Continue;
-        }
-        std::string id(e.path.substr(prefix));
-        std::replace(id.begin(), id.end(), '/', '-');
-        if (by_id.count(id) != 0) {
-          return core::WalkControl::Continue;
-        }
-        std::string path(e.path);
-        if (auto parsed = parse_desktop_entry(read_text_file(path))) {
-          parsed->entry.id = id;
-          parsed->entry.path = std::move(path);
-          by_id.emplace(std::move(id), std::move(*parsed));
+        if (e.kind != core::EntryKind::Directory && desktop_file && e.path.size() > prefix) {
+          std::string id(e.path.substr(prefix));
+          std::replace(id.begin(), id.end(), '/', '-');
+          add_entry(std::move(id), std::string(e.path), by_id);
         }
         return core::WalkControl::Continue;
       });
+}
+
+std::string text_of(gchar* owned) {
+  g_autofree gchar* text = owned;
+  return text == nullptr ? std::string() : std::string(text);
 }
 
 std::string environment_path(const char* name, const std::string& fallback) {
@@ -112,19 +67,22 @@ nlohmann::ordered_json text_or_null(const std::string& text) {
 } // namespace
 
 std::optional<ParsedEntry> parse_desktop_entry(std::string_view text) {
-  const auto keys = main_group(text);
-  const auto value = [&](std::string_view key) {
-    const auto it = keys.find(key);
-    return it == keys.end() ? std::string() : it->second;
-  };
-  if (value("Type") != "Application") {
+  g_autoptr(GKeyFile) keys = g_key_file_new();
+  if (!g_key_file_load_from_data(keys, text.data(), text.size(), G_KEY_FILE_NONE, nullptr)) {
+    return std::nullopt;
+  }
+  // Checks the type and looks for the TryExec and Exec programs on $PATH.
+  g_autoptr(GDesktopAppInfo) info = g_desktop_app_info_new_from_keyfile(keys);
+  if (info == nullptr) {
     return std::nullopt;
   }
   ParsedEntry parsed;
-  parsed.entry.name = unescape_value(value("Name"));
-  parsed.entry.flatpak_id = value("X-Flatpak");
-  parsed.shown =
-      value("NoDisplay") != "true" && value("Hidden") != "true" && !parsed.entry.name.empty();
+  // GLib's own name getter invents "Unnamed" for an entry without one.
+  parsed.entry.name = text_of(g_key_file_get_locale_string(
+      keys, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_NAME, nullptr, nullptr));
+  parsed.entry.flatpak_id = text_of(g_desktop_app_info_get_string(info, "X-Flatpak"));
+  parsed.shown = !parsed.entry.name.empty() && g_app_info_should_show(G_APP_INFO(info)) != FALSE &&
+                 g_desktop_app_info_get_is_hidden(info) == FALSE;
   return parsed;
 }
 
@@ -151,7 +109,15 @@ ProgramSources program_sources(const core::Places& places) {
     sources.application_dirs.push_back(core::join_path(dir, "applications"));
   }
   sources.dpkg_admin_dir = environment_path("DPKG_ADMINDIR", "/var/lib/dpkg");
-  sources.flatpak.push_back({environment_path("FLATPAK_SYSTEM_DIR", "/var/lib/flatpak"), false});
+  // The variable replaces all system installations, so that a fixture machine sees only its own.
+  if (const std::string system = environment_path("FLATPAK_SYSTEM_DIR", ""); !system.empty()) {
+    sources.flatpak.push_back({system, false});
+  } else {
+    sources.flatpak.push_back({"/var/lib/flatpak", false});
+    const auto configured =
+        configured_flatpak_installations(environment_path("FLATPAK_CONFIG_DIR", "/etc/flatpak"));
+    sources.flatpak.insert(sources.flatpak.end(), configured.begin(), configured.end());
+  }
   const std::string user_default =
       places.data_home.empty() ? std::string() : core::join_path(places.data_home, "flatpak");
   const std::string user = environment_path("FLATPAK_USER_DIR", user_default);

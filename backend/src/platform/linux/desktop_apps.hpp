@@ -21,16 +21,18 @@ struct DesktopEntry {
   std::string flatpak_id; // X-Flatpak, for entries exported by Flatpak
 };
 
-// The entry described by a desktop file's text, if a menu would show it. Hidden and NoDisplay
-// entries come back with `shown` false so that they still hide entries of the same ID.
+// The entry a desktop file's text describes, as GLib reads it: none unless it is an application
+// whose TryExec program (and Exec program) can be found. `shown` says whether a menu of the
+// current desktop lists it: Name present (in the user's language, else untranslated), neither
+// Hidden nor NoDisplay, and OnlyShowIn/NotShowIn allowing $XDG_CURRENT_DESKTOP.
 struct ParsedEntry {
   DesktopEntry entry;
   bool shown = false;
 };
 std::optional<ParsedEntry> parse_desktop_entry(std::string_view text);
 
-// The shown entries of these application folders ("<data dir>/applications"), each ID taken
-// from the first folder that has it, in ID order.
+// The shown entries of these application folders ("<data dir>/applications"), in ID order. The
+// first folder with a file of an ID decides for that ID, even when its entry is not shown.
 std::vector<DesktopEntry> desktop_entries(const std::vector<std::string>& application_dirs);
 
 // One installed Debian package, from dpkg's status file.
@@ -58,28 +60,28 @@ struct ProgramEntry {
 std::vector<ProgramEntry> dpkg_programs(const std::vector<DesktopEntry>& entries,
                                         const std::string& admin_dir);
 
-// A Flatpak installation folder (system-wide or the user's).
+// A Flatpak installation folder (system-wide or the user's). Only a folder that already holds an
+// installation is opened: libflatpak would create one where there is none.
 struct FlatpakInstallation {
   std::string path;
   bool user = false;
 };
 
-// The apps of these installations that export a shown desktop entry.
+// The installed apps of these installations, as libflatpak reads their deployments, that export a
+// shown desktop entry: named by it, with the installed size and origin of the deployment in use.
 std::vector<ProgramEntry> flatpak_programs(const std::vector<FlatpakInstallation>& installations);
 
-// The origin and installed size (bytes) recorded in a Flatpak deploy file; none when the data is
-// not a deploy record.
-struct DeployData {
-  std::string origin;
-  std::uint64_t installed_size = 0;
-};
-std::optional<DeployData> parse_flatpak_deploy(std::string_view bytes);
+// The further system-wide installations declared in "<config dir>/installations.d/*.conf", in
+// the order of their files.
+std::vector<FlatpakInstallation> configured_flatpak_installations(const std::string& config_dir);
 
 // Where the programs come from.
 struct ProgramSources {
   std::vector<std::string> application_dirs; // $XDG_DATA_HOME, then $XDG_DATA_DIRS, + /applications
   std::string dpkg_admin_dir;                // $DPKG_ADMINDIR, else /var/lib/dpkg
-  std::vector<FlatpakInstallation> flatpak;  // $FLATPAK_SYSTEM_DIR, $FLATPAK_USER_DIR or defaults
+  // $FLATPAK_SYSTEM_DIR, else the default and the configured system installations
+  // ($FLATPAK_CONFIG_DIR or /etc/flatpak); then $FLATPAK_USER_DIR, else the user's data folder.
+  std::vector<FlatpakInstallation> flatpak;
 };
 ProgramSources program_sources(const core::Places& places);
 

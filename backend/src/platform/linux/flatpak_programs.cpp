@@ -1,12 +1,15 @@
-// Flatpak apps as programs: each installed app of the system and user installations that exports
-// a desktop entry, with the origin and installed size its deploy record holds.
+// Flatpak apps as programs: the app deployments of each installation as libflatpak reads them,
+// named by the desktop entry the installation exports for them, with their size and origin.
 #include "core/folder_size.hpp"
 #include "core/path_text.hpp"
 #include "platform/linux/desktop_apps.hpp"
 #include "platform/linux/text_file.hpp"
 
 #include <algorithm>
-#include <dirent.h>
+#include <flatpak.h>
+#include <map>
+#include <memory>
+#include <sys/stat.h>
 
 namespace cindral::platform {
 namespace {
@@ -19,98 +22,186 @@ bool safe_app_id(std::string_view id) {
              std::string_view::npos;
 }
 
-std::vector<std::string> folder_names(const std::string& dir) {
+bool is_directory(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Opening an installation creates its folder and repository when they are missing, which a
+// listing must never do; a folder without a repository holds no installed refs anyway.
+bool holds_installation(const std::string& path) {
+  return is_directory(core::join_path(path, "repo"));
+}
+
+struct UnrefObject {
+  void operator()(gpointer object) const { g_object_unref(object); }
+};
+using InstalledRef = std::unique_ptr<FlatpakInstalledRef, UnrefObject>;
+
+std::vector<std::string> names_in(const std::string& dir) {
   std::vector<std::string> names;
-  DIR* listing = ::opendir(dir.c_str());
+  g_autoptr(GDir) listing = g_dir_open(dir.c_str(), 0, nullptr);
   if (listing == nullptr) {
     return names;
   }
-  while (const dirent* entry = ::readdir(listing)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") {
-      names.push_back(name);
-    }
+  while (const char* name = g_dir_read_name(listing)) {
+    names.emplace_back(name);
   }
-  ::closedir(listing);
   std::sort(names.begin(), names.end());
   return names;
 }
 
-// Offsets that frame a GVariant container are as wide as its size requires.
-std::size_t offset_width(std::size_t size) {
-  return size <= 0xFF ? 1 : size <= 0xFFFF ? 2 : size <= 0xFFFFFFFFULL ? 4 : 8;
+// libflatpak takes a deploy record's framing on trust and aborts the whole process on a damaged
+// one; GLib checks it first, so that such a deployment is only left out.
+bool sound_deploy_record(const std::string& path) {
+  const std::string bytes = read_text_file(path);
+  g_autoptr(GBytes) data = g_bytes_new(bytes.data(), bytes.size());
+  g_autoptr(GVariant) record =
+      g_variant_ref_sink(g_variant_new_from_bytes(G_VARIANT_TYPE("(ssasta{sv})"), data, FALSE));
+  return g_variant_is_normal_form(record) != FALSE;
 }
 
-std::uint64_t little_endian(std::string_view bytes) {
-  std::uint64_t value = 0;
-  for (std::size_t i = bytes.size(); i > 0; --i) {
-    value = (value << 8) | static_cast<unsigned char>(bytes[i - 1]);
+// The deployments of one app, "<apps>/<id>/<arch>/<branch>" with the record "active/deploy".
+void add_deployments_of(::FlatpakInstallation* installation, const std::string& apps,
+                        const std::string& id, std::vector<InstalledRef>& refs) {
+  const std::string app_dir = core::join_path(apps, id);
+  for (const auto& arch : names_in(app_dir)) {
+    const std::string arch_dir = core::join_path(app_dir, arch);
+    for (const auto& branch : names_in(arch_dir)) {
+      const std::string deploy = core::join_path(arch_dir, branch + "/active/deploy");
+      if (arch == "current" || !sound_deploy_record(deploy)) {
+        continue;
+      }
+      if (auto* ref = flatpak_installation_get_installed_ref(installation, FLATPAK_REF_KIND_APP,
+                                                             id.c_str(), arch.c_str(),
+                                                             branch.c_str(), nullptr, nullptr)) {
+        refs.emplace_back(ref);
+      }
+    }
   }
-  return value;
 }
 
-std::optional<ProgramEntry> program_of(const FlatpakInstallation& inst, const std::string& id) {
-  const std::string app_dir = core::join_path(core::join_path(inst.path, "app"), id);
-  const std::string active = core::join_path(app_dir, "current/active");
+std::vector<InstalledRef> installed_apps(::FlatpakInstallation* installation,
+                                         const std::string& root) {
+  std::vector<InstalledRef> refs;
+  const std::string apps = core::join_path(root, "app");
+  for (const auto& id : names_in(apps)) {
+    if (safe_app_id(id)) {
+      add_deployments_of(installation, apps, id, refs);
+    }
+  }
+  return refs;
+}
+
+// The deployed refs of an installation's apps by app ID; the current deployment stands for an
+// app installed in several branches or architectures, as only it exports its desktop entry.
+std::map<std::string, FlatpakInstalledRef*> deployed_apps(const std::vector<InstalledRef>& refs) {
+  std::map<std::string, FlatpakInstalledRef*> apps;
+  for (const auto& ref : refs) {
+    const char* name = flatpak_ref_get_name(FLATPAK_REF(ref.get()));
+    auto [it, fresh] = apps.emplace(name == nullptr ? "" : name, ref.get());
+    if (!fresh && flatpak_installed_ref_get_is_current(ref.get()) != FALSE) {
+      it->second = ref.get();
+    }
+  }
+  return apps;
+}
+
+std::uint64_t installed_bytes(FlatpakInstalledRef* ref, const std::string& deploy_dir) {
+  const std::uint64_t recorded = flatpak_installed_ref_get_installed_size(ref);
+  // Deployments from before sizes were recorded: what their files take now.
+  return recorded != 0 ? recorded
+                       : core::folder_size(core::join_path(deploy_dir, "files"), UINT64_MAX).bytes;
+}
+
+std::optional<ProgramEntry> program_of(const FlatpakInstallation& inst, const std::string& id,
+                                       FlatpakInstalledRef* ref) {
   const std::string exported =
       core::join_path(inst.path, "exports/share/applications/" + id + ".desktop");
   const auto parsed = parse_desktop_entry(read_text_file(exported));
   if (!safe_app_id(id) || !parsed || !parsed->shown) {
     return std::nullopt;
   }
-  auto deploy = parse_flatpak_deploy(read_text_file(core::join_path(active, "deploy")));
-  if (!deploy) {
-    deploy = DeployData{"", core::folder_size(core::join_path(active, "files"), UINT64_MAX).bytes};
-  }
+  const char* deploy_dir = flatpak_installed_ref_get_deploy_dir(ref);
+  const char* origin = flatpak_installed_ref_get_origin(ref);
+  const std::string deployed = deploy_dir == nullptr ? std::string() : deploy_dir;
   const std::string command = std::string("flatpak uninstall ") + (inst.user ? "--user " : "");
   ProgramEntry p;
   p.display_name = parsed->entry.name;
-  p.estimated_kib = (deploy->installed_size + 1023) / 1024;
-  p.install_date = local_date_of(active);
-  p.publisher = deploy->origin;
-  p.install_location = app_dir;
+  p.estimated_kib = (installed_bytes(ref, deployed) + 1023) / 1024;
+  p.install_date = deployed.empty() ? std::string() : local_date_of(deployed);
+  p.publisher = origin == nullptr ? std::string() : origin;
+  p.install_location = core::join_path(core::join_path(inst.path, "app"), id);
   p.uninstall = command + id;
   p.quiet_uninstall = command + "-y " + id;
   return p;
 }
 
+void add_programs_of(const FlatpakInstallation& inst, std::vector<ProgramEntry>& programs) {
+  if (!holds_installation(inst.path)) {
+    return;
+  }
+  g_autoptr(GFile) folder = g_file_new_for_path(inst.path.c_str());
+  g_autoptr(FlatpakInstallation) installation =
+      flatpak_installation_new_for_path(folder, inst.user ? TRUE : FALSE, nullptr, nullptr);
+  if (installation == nullptr) {
+    return;
+  }
+  const auto refs = installed_apps(installation, inst.path);
+  for (const auto& [id, ref] : deployed_apps(refs)) {
+    if (auto program = program_of(inst, id, ref)) {
+      programs.push_back(std::move(*program));
+    }
+  }
+}
+
+std::vector<std::string> conf_files(const std::string& dir) {
+  std::vector<std::string> files;
+  g_autoptr(GDir) listing = g_dir_open(dir.c_str(), 0, nullptr);
+  if (listing == nullptr) {
+    return files;
+  }
+  while (const char* name = g_dir_read_name(listing)) {
+    if (g_str_has_suffix(name, ".conf") != FALSE) {
+      files.push_back(core::join_path(dir, name));
+    }
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// Each [Installation "ID"] group of the file names its folder by Path.
+void add_installations_of(const std::string& conf, std::vector<FlatpakInstallation>& out) {
+  g_autoptr(GKeyFile) keys = g_key_file_new();
+  if (g_key_file_load_from_file(keys, conf.c_str(), G_KEY_FILE_NONE, nullptr) == FALSE) {
+    return;
+  }
+  g_auto(GStrv) groups = g_key_file_get_groups(keys, nullptr);
+  for (gchar** group = groups; *group != nullptr; ++group) {
+    if (g_str_has_prefix(*group, "Installation \"") == FALSE) {
+      continue;
+    }
+    g_autofree gchar* path = g_key_file_get_string(keys, *group, "Path", nullptr);
+    if (path != nullptr && path[0] == '/') {
+      out.push_back({path, false});
+    }
+  }
+}
+
 } // namespace
 
-// The record is the GVariant "(ssasta{sv})": origin, commit, sub-paths, installed size (stored
-// big-endian), metadata. The three variable members before the size end at framing offsets kept,
-// last member first, at the very end of the record.
-std::optional<DeployData> parse_flatpak_deploy(std::string_view bytes) {
-  const std::size_t width = offset_width(bytes.size());
-  if (bytes.size() < 3 * width) {
-    return std::nullopt;
+std::vector<FlatpakInstallation> configured_flatpak_installations(const std::string& config_dir) {
+  std::vector<FlatpakInstallation> installations;
+  for (const auto& conf : conf_files(core::join_path(config_dir, "installations.d"))) {
+    add_installations_of(conf, installations);
   }
-  const auto frame = [&](std::size_t n) { // n = 1: the origin's end
-    return little_endian(bytes.substr(bytes.size() - n * width, width));
-  };
-  const std::uint64_t origin_end = frame(1), commit_end = frame(2), subpaths_end = frame(3);
-  const std::uint64_t size_at = (subpaths_end + 7) / 8 * 8;
-  const std::uint64_t limit = bytes.size() - 3 * width;
-  if (origin_end == 0 || origin_end > commit_end || commit_end > subpaths_end ||
-      size_at + 8 > limit || bytes[origin_end - 1] != '\0') {
-    return std::nullopt;
-  }
-  DeployData data;
-  data.origin = std::string(bytes.substr(0, origin_end - 1));
-  for (std::size_t i = 0; i < 8; ++i) {
-    data.installed_size =
-        (data.installed_size << 8) | static_cast<unsigned char>(bytes[size_at + i]);
-  }
-  return data;
+  return installations;
 }
 
 std::vector<ProgramEntry> flatpak_programs(const std::vector<FlatpakInstallation>& installations) {
   std::vector<ProgramEntry> programs;
   for (const auto& inst : installations) {
-    for (const auto& id : folder_names(core::join_path(inst.path, "app"))) {
-      if (auto program = program_of(inst, id)) {
-        programs.push_back(std::move(*program));
-      }
-    }
+    add_programs_of(inst, programs);
   }
   return programs;
 }
