@@ -1,0 +1,169 @@
+// The explore index built on Windows from real trees: sizes, counts and totals, hard links
+// counted once, links and excluded folders shown but never entered, a stopped build, and the
+// failures of a root that cannot be read.
+#include "core/excluded_folders.hpp"
+#include "core/explore_index.hpp"
+#include "core/windows/wide_text.hpp"
+#include "support/temp_tree.hpp"
+#include "windows/support/host_link.hpp"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <windows.h>
+
+namespace cindral {
+namespace {
+
+using core::EntryId;
+using core::ExploreIndex;
+using core::IndexKind;
+using core::IndexMark;
+
+ExploreIndex build(const std::string& root, const core::IndexBuildOptions& options = {}) {
+  core::IndexProgress progress;
+  auto built = core::build_index(root, options, progress);
+  EXPECT_TRUE(built.ok()) << (built.ok() ? "" : built.error().text);
+  return built.ok() ? std::move(built).value() : ExploreIndex();
+}
+
+// The index joins names below its root with '/'.
+EntryId id_of(const ExploreIndex& index, const std::string& rel) {
+  const auto found = index.find(rel.empty() ? index.root_path() : index.root_path() + "/" + rel);
+  EXPECT_TRUE(found.has_value()) << rel;
+  return found.value_or(0);
+}
+
+TEST(IndexBuildWindows, sizes_counts_and_totals_add_up_from_the_files) {
+  test::TempTree tree;
+  tree.file("a/b/c/deep.txt", 4000);
+  tree.file("a/b/other.txt", 300);
+  tree.file("a/side.bin", 20);
+  tree.file("annex/x.mp4", 5'000'000);
+  tree.dir("empty");
+  tree.set_times("a/side.bin", 1'600'000'000, 1'600'000'000);
+  core::IndexProgress progress;
+  auto built = core::build_index(tree.root(), {}, progress);
+  ASSERT_TRUE(built.ok());
+  const ExploreIndex& index = built.value();
+
+  EXPECT_TRUE(index.complete());
+  ASSERT_EQ(index.size(), 10U);
+  EXPECT_EQ(progress.entries.load(), 10U);
+  EXPECT_EQ(progress.folders_queued.load(), 0U);
+  const struct {
+    const char* rel;
+    IndexKind kind;
+    std::uint64_t size;
+    std::uint32_t items; // folders only
+  } cases[] = {
+      {"", IndexKind::Folder, 5'004'320, 9},        {"a", IndexKind::Folder, 4320, 5},
+      {"a/b", IndexKind::Folder, 4300, 3},          {"a/b/c", IndexKind::Folder, 4000, 1},
+      {"a/b/c/deep.txt", IndexKind::File, 4000, 0}, {"annex/x.mp4", IndexKind::File, 5'000'000, 0},
+      {"empty", IndexKind::Folder, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const EntryId id = id_of(index, c.rel);
+    EXPECT_EQ(index.entry(id).kind, c.kind) << c.rel;
+    EXPECT_EQ(index.entry(id).size, c.size) << c.rel;
+    EXPECT_EQ(index.entry(id).mark, IndexMark::None) << c.rel;
+    if (c.kind == IndexKind::Folder) {
+      EXPECT_EQ(index.folder(id).items, c.items) << c.rel;
+    }
+  }
+  std::uint64_t disk_of_children = 0;
+  for (const char* rel : {"a", "annex", "empty"}) {
+    disk_of_children += index.entry(id_of(index, rel)).disk;
+  }
+  EXPECT_EQ(index.entry(index.root()).disk, disk_of_children);
+  EXPECT_EQ(index.entry(id_of(index, "a/side.bin")).modified, 1'600'000'000);
+  EXPECT_EQ(index.entry(id_of(index, "annex")).group, core::TypeGroup::Media);
+  EXPECT_EQ(progress.bytes.load(), 5'004'320U);
+}
+
+TEST(IndexBuildWindows, a_hard_linked_file_is_counted_at_one_name) {
+  test::TempTree tree;
+  tree.file("a/linked", 30000);
+  tree.file("c/single", 7);
+  tree.dir("b");
+  ASSERT_NE(CreateHardLinkW(core::long_path(tree.path("b/linked")).c_str(),
+                            core::long_path(tree.path("a/linked")).c_str(), nullptr),
+            0);
+  const ExploreIndex index = build(tree.root());
+  EXPECT_FALSE(index.entry(id_of(index, "a/linked")).counted_elsewhere) << "first by path";
+  EXPECT_TRUE(index.entry(id_of(index, "b/linked")).counted_elsewhere);
+  EXPECT_FALSE(index.entry(id_of(index, "c/single")).counted_elsewhere);
+  EXPECT_EQ(index.entry(index.root()).size, 30007U);
+  EXPECT_EQ(index.entry(id_of(index, "b")).size, 0U);
+}
+
+TEST(IndexBuildWindows, an_excluded_folder_is_shown_but_never_entered) {
+  test::TempTree tree;
+  tree.file("keep/a.txt", 10);
+  tree.file("skip/inner/b.txt", 500);
+  core::IndexBuildOptions options;
+  options.excluded = core::ExcludedFolders({tree.path("skip")}).identities();
+  ASSERT_EQ(options.excluded.size(), 1U);
+  const ExploreIndex index = build(tree.root(), options);
+  EXPECT_EQ(index.entry(id_of(index, "skip")).mark, IndexMark::Excluded);
+  EXPECT_FALSE(index.find(index.root_path() + "/skip/inner").has_value());
+  EXPECT_EQ(index.entry(index.root()).size, 10U);
+  EXPECT_TRUE(index.complete());
+}
+
+TEST(IndexBuildWindows, a_link_to_a_folder_is_reported_and_never_entered) {
+  test::TempTree tree;
+  tree.file("outside/big.bin", 90000);
+  tree.file("inside/a.txt", 5);
+  if (!test::make_host_folder_link(tree.path("outside"), tree.path("inside/link"))) {
+    GTEST_SKIP() << "no folder link can be made here (Windows programs under Wine cannot make "
+                    "one, and the host's ln was not reached)";
+  }
+  const ExploreIndex index = build(tree.path("inside"));
+  const EntryId link = id_of(index, "link");
+  EXPECT_EQ(index.entry(link).kind, IndexKind::Symlink);
+  EXPECT_EQ(index.entry(index.root()).size, 5U) << "the target's bytes are not counted";
+  EXPECT_EQ(index.size(), 3U);
+}
+
+TEST(IndexBuildWindows, a_cache_folder_makes_its_files_cache) {
+  test::TempTree tree;
+  tree.file("app/Cache/data.png", 3000);
+  tree.file("Pictures/a.png", 8000);
+  const ExploreIndex index = build(tree.root());
+  EXPECT_EQ(index.entry(id_of(index, "app/Cache/data.png")).group, core::TypeGroup::Cache);
+  EXPECT_EQ(index.entry(id_of(index, "Pictures/a.png")).group, core::TypeGroup::Media);
+  const ExploreIndex inside = build(tree.path("app/Cache"));
+  EXPECT_EQ(inside.entry(id_of(inside, "data.png")).group, core::TypeGroup::Cache);
+}
+
+TEST(IndexBuildWindows, a_stopped_build_keeps_what_it_read_and_marks_the_rest_not_read) {
+  test::TempTree tree;
+  tree.file("a/deep/x.txt", 100);
+  tree.file("top.txt", 7);
+  core::IndexProgress progress;
+  progress.stop = true;
+  auto built = core::build_index(tree.root(), {}, progress);
+  ASSERT_TRUE(built.ok());
+  const ExploreIndex& index = built.value();
+  EXPECT_FALSE(index.complete());
+  EXPECT_EQ(index.entry(id_of(index, "a")).mark, IndexMark::NotRead);
+  EXPECT_EQ(index.entry(index.root()).size, 7U);
+}
+
+TEST(IndexBuildWindows, a_root_that_is_missing_or_no_folder_fails_with_its_reason) {
+  test::TempTree tree;
+  tree.file("file.txt", 3);
+  const struct {
+    std::string root;
+    const char* reason;
+  } cases[] = {{tree.path("missing"), "(os error 2)"}, {tree.path("file.txt"), "(os error 20)"}};
+  for (const auto& c : cases) {
+    core::IndexProgress progress;
+    const auto built = core::build_index(c.root, {}, progress);
+    ASSERT_FALSE(built.ok()) << c.root;
+    EXPECT_NE(built.error().text.find(c.reason), std::string::npos) << built.error().text;
+  }
+}
+
+} // namespace
+} // namespace cindral
