@@ -1,9 +1,9 @@
 # The backend suite of the Windows cross build, run under Wine (scripts/test-windows). GoogleTest
 # is built from the sources Debian ships (package googletest); the mingw sysroot has none.
-# The suites here are those that need no POSIX call: the portable tests that lay out their trees
-# with TempTree (whose Windows body is windows/support/temp_tree.cpp) and the Windows layer's own
-# tests in windows/. Those in linux/ and the portable ones that make links, change modes, fork or
-# start the CLI as a POSIX process stay out until TempTree and run_process have Windows bodies.
+# The suites here are the portable tests, whose fixtures (TempTree, run_process, file flags) have
+# Windows bodies in windows/support/, and the Windows layer's own tests in windows/. A test of
+# them that needs what Windows lacks (POSIX links and modes, fork, privilege drop, loop mounts)
+# skips itself there, saying why. Those in linux/ and the suites below stay out.
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
@@ -11,8 +11,37 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 include(GoogleTest)
 
 set(tests ${CMAKE_CURRENT_SOURCE_DIR})
-set(portable_tests bounded_json json_out timestamp utf8_text long_job drives installed_apps
-                   recycle_bin)
+set(portable_tests
+    bounded_json
+    json_out
+    timestamp
+    utf8_text
+    long_job
+    drives
+    installed_apps
+    recycle_bin
+    large_files
+    reported_items
+    json_args
+    dispatch
+    folder_size
+    duplicates)
+# Left out, each for its reason:
+#  - verified_duplicates, duplicate_scan, duplicates_job, cli_duplicates: the verified duplicate
+#    search has no Windows body yet;
+#  - explore_index, explore_commands: the index joins and splits the names below its root with
+#    '/' alone, so a path written with '\' is not found there;
+#  - cli, cli_scan, cli_limits, old_downloads: the CLI writes its streams in text mode ("\r\n"),
+#    and reads the home from $HOME where Windows has the profile folder;
+#  - settings, settings_commands, excluded_folders, categories: their cases are POSIX path texts
+#    ("/srv/a", "/home/x/") and POSIX links;
+#  - app_usage: the Windows text functions keep letters the ICU build drops (Roman numerals);
+#  - delete_items, app_cache: links and the freedesktop trash layout of the fixture;
+#  - reveal: fakes the Linux file managers with shell scripts;
+#  - uninstall: starts /bin/sh command texts and reaps with waitpid;
+#  - temp_files, protected_targets, walk, remove_tree, cli_explore, ncdu_export: built on POSIX
+#    calls (fork, waitpid, mounts, links, FIFOs, modes) throughout; the walk, the removal engine
+#    and the explore index have their Windows counterparts in windows/.
 list(TRANSFORM portable_tests PREPEND ${tests}/)
 list(TRANSFORM portable_tests APPEND _test.cpp)
 file(GLOB windows_tests CONFIGURE_DEPENDS ${tests}/windows/*_test.cpp

@@ -125,8 +125,9 @@ TEST(Dispatch, ExtraKeysAreIgnoredAndBoundaryIntegersAccepted) {
   TempTree tree;
   const auto env = env_for_home(tree.root());
   for (const char* size : {"0", "18446744073709551615"}) {
-    auto args = nlohmann::json::parse(std::string(R"({"dirPath":")") + tree.root() +
-                                      R"(","minSizeMb":)" + size + R"(,"extra":[1,{"x":null}]})");
+    auto args =
+        nlohmann::json::parse(std::string(R"({"dirPath":)") + nlohmann::json(tree.root()).dump() +
+                              R"(,"minSizeMb":)" + size + R"(,"extra":[1,{"x":null}]})");
     auto answer = cmd::dispatch("find_large_files", args, env);
     ASSERT_TRUE(answer.has_value());
     if (!answer->ok()) {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
-#include <unistd.h>
+#include <system_error>
 #include <vector>
 
 namespace cindral {
@@ -120,7 +120,9 @@ TEST(FindDuplicates, depth_five_counts_and_links_are_not_walked_through) {
 TEST(FindDuplicates, hard_links_are_duplicates_of_each_other) {
   test::TempTree tree;
   const std::string original = tree.file("one", 40000);
-  ASSERT_EQ(::link(original.c_str(), tree.path("two").c_str()), 0);
+  std::error_code error;
+  fs::create_hard_link(original, tree.path("two"), error);
+  ASSERT_FALSE(error) << error.message();
   const auto groups = dups(tree.root());
   ASSERT_EQ(groups.size(), 1U);
   EXPECT_EQ(groups[0].count, 2U);
@@ -135,6 +137,9 @@ TEST(FindDuplicates, nothing_alike_or_nothing_there_gives_an_empty_answer) {
 }
 
 TEST(FindDuplicates, paths_rebuilt_for_names_that_are_not_utf8_and_a_trailing_separator) {
+#ifdef _WIN32
+  GTEST_SKIP() << "names are UTF-16 on Windows: no name holds bytes that are not UTF-8";
+#endif
   test::TempTree tree;
   tree.file("dir\xFF/x\xFE.bin", 15000);
   tree.file("ok/y.bin", 15000);

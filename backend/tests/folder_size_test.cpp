@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <string_view>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 namespace cindral {
 namespace {
@@ -29,13 +32,22 @@ protected:
     tree.symlink("..", "m/a/loop");
     tree.symlink(tree.path("m"), "link_to_m");
     tree.symlink(tree.path("outside/x.bin"), "link_to_file");
+#ifdef _WIN32
+    tree.file("m/a/pipe", 0); // no FIFOs there: an empty file, which is what one counts as
+#else
     ::mkfifo(tree.path("m/a/pipe").c_str(), 0600);
+#endif
   }
   test::TempTree tree;
 };
 
 TEST_P(FolderSize, measures_what_lies_within_the_depth) {
   const SizeCase& c = GetParam();
+#ifdef _WIN32
+  if (std::string_view(c.start).starts_with("link_to") && !tree.exists(c.start)) {
+    GTEST_SKIP() << "no symbolic link could be made here (Wine makes none)";
+  }
+#endif
   const core::FolderSize size = core::folder_size(tree.path(c.start), c.depth);
   EXPECT_EQ(size.bytes, c.bytes);
   EXPECT_EQ(size.files, c.files);

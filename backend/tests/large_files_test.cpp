@@ -53,6 +53,11 @@ TEST(FindLargeFiles, searches_six_levels_and_not_through_links) {
   other.file("elsewhere/linked.bin", 5 * kMb);
   tree.symlink(other.path("elsewhere"), "a/link");
   tree.symlink(other.path("elsewhere/linked.bin"), "a/file_link");
+#ifdef _WIN32
+  if (!tree.exists("a/link")) {
+    GTEST_SKIP() << "no symbolic link could be made here (Wine makes none)";
+  }
+#endif
   const auto found = large(tree.root(), 1);
   EXPECT_EQ(names_of(found), std::vector<std::string>{"six.bin"});
 }

@@ -204,6 +204,9 @@ TEST(ReportedItems, TheDispatcherActsOnlyOnWhatItReportedEarlier) {
 }
 
 TEST(ReportedItems, AReportedNameThatIsNotUtf8CannotBeActedOn) {
+#ifdef _WIN32
+  GTEST_SKIP() << "names are UTF-16 on Windows: no name holds bytes that are not UTF-8";
+#endif
   Window w;
   w.tree.file("home/big/c\xff.iso", 2 << 20);
   w.tree.file("home/big/c\xef\xbf\xbd.iso", 2 << 20);
