@@ -21,6 +21,7 @@ set(portable_tests
     installed_apps
     recycle_bin
     large_files
+    old_downloads
     reported_items
     json_args
     dispatch
@@ -31,10 +32,11 @@ set(portable_tests
 #    search has no Windows body yet;
 #  - explore_index, explore_commands: the index joins and splits the names below its root with
 #    '/' alone, so a path written with '\' is not found there;
-#  - cli, cli_scan, cli_limits, old_downloads: the CLI writes its streams in text mode ("\r\n"),
+#  - cli, cli_scan, cli_limits: the CLI writes its streams in text mode ("\r\n"),
 #    and reads the home from $HOME where Windows has the profile folder;
-#  - settings, settings_commands, excluded_folders, categories: their cases are POSIX path texts
-#    ("/srv/a", "/home/x/") and POSIX links;
+#  - settings, settings_commands, excluded_folders: their cases are POSIX path texts ("/srv/a",
+#    "/home/x/") and POSIX links;
+#  - categories: the command joins the folder names it measures with '/';
 #  - app_usage: the Windows text functions keep letters the ICU build drops (Roman numerals);
 #  - delete_items, app_cache: links and the freedesktop trash layout of the fixture;
 #  - reveal: fakes the Linux file managers with shell scripts;

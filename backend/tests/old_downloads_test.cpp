@@ -79,6 +79,11 @@ TEST_F(OldDownloads, links_are_judged_by_their_targets_and_dangling_ones_left_ou
   tree.set_times("elsewhere/target.iso", kNow - 100 * kDay, kNow - 100 * kDay);
   tree.symlink(tree.path("elsewhere/target.iso"), "Downloads/shortcut.iso");
   tree.symlink(tree.path("elsewhere/gone"), "Downloads/dangling");
+#ifdef _WIN32
+  if (!tree.exists("Downloads/shortcut.iso")) {
+    GTEST_SKIP() << "no symbolic link could be made here (Wine makes none)";
+  }
+#endif
   const auto result = old_downloads(tree.root(), 60);
   ASSERT_TRUE(result.ok());
   ASSERT_EQ(names_of(result), std::vector<std::string>{"shortcut.iso"});
@@ -107,6 +112,9 @@ TEST_F(OldDownloads, errors_name_the_missing_folder_or_the_missing_home) {
 }
 
 TEST_F(OldDownloads, command_line_finds_downloads_under_home_and_replaces_bad_bytes) {
+#ifdef _WIN32
+  GTEST_SKIP() << "names are UTF-16 on Windows, and the home there is the profile, not $HOME";
+#endif
   tree.file("Downloads/bad\xFFname.bin", 3);
   tree.set_times("Downloads/bad\xFFname.bin", 1000000000, 1000000000);
   const auto out = test::run_process({test::cli_path(), "find_old_downloads", R"({"daysOld":60})"},

@@ -138,7 +138,11 @@ private:
     FILE_ATTRIBUTE_TAG_INFO tag{};
     if (GetFileInformationByHandleEx(folder.get(), FileAttributeTagInfo, &tag, sizeof tag) != 0 &&
         kind_of(tag.FileAttributes, tag.ReparseTag) != EntryKind::Directory) {
-      store_.entries[child].kind = IndexKind::Symlink; // replaced by a link since the listing
+      // Replaced since the listing: shown as what it is now, never entered.
+      ListedEntry now;
+      now.attributes = tag.FileAttributes;
+      now.reparse_tag = tag.ReparseTag;
+      store_.entries[child].kind = kind_of_listed(now);
       return true;
     }
     const bool in_cache = parent.in_cache || is_cache_folder_name(name_of(child));
