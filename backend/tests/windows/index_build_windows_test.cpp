@@ -125,6 +125,25 @@ TEST(IndexBuildWindows, a_link_to_a_folder_is_reported_and_never_entered) {
   EXPECT_EQ(index.size(), 3U);
 }
 
+TEST(IndexBuildWindows, a_folder_that_cannot_be_opened_is_recorded_with_its_error) {
+  test::TempTree tree;
+  tree.file("open/a.txt", 10);
+  tree.file("locked/inner/b.txt", 500);
+  // Held without sharing, the folder cannot be opened again until it is let go.
+  const HANDLE hold = CreateFileW(core::long_path(tree.path("locked")).c_str(), GENERIC_READ, 0,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  ASSERT_NE(hold, INVALID_HANDLE_VALUE);
+  const ExploreIndex index = build(tree.root());
+  CloseHandle(hold);
+  const EntryId locked = id_of(index, "locked");
+  EXPECT_EQ(index.entry(locked).kind, IndexKind::Folder);
+  EXPECT_EQ(index.entry(locked).mark, IndexMark::Unreadable);
+  EXPECT_NE(index.entry(locked).error, 0);
+  EXPECT_FALSE(index.find(index.root_path() + "/locked/inner").has_value());
+  EXPECT_EQ(index.entry(index.root()).size, 10U);
+  EXPECT_TRUE(index.complete()) << "an unreadable folder was read as far as it can be";
+}
+
 TEST(IndexBuildWindows, a_cache_folder_makes_its_files_cache) {
   test::TempTree tree;
   tree.file("app/Cache/data.png", 3000);

@@ -293,7 +293,8 @@ private:
   std::size_t name_end_ = 0;
 };
 
-// Keeps only the files whose identity more than one listed name shares: those are hard links.
+// Keeps only the files whose identity more than one listed name shares: those are hard links,
+// and only they need the closing pass's choice of a name (which builds each one's path).
 void keep_shared_identities(std::vector<LinkedFile>& files) {
   std::sort(files.begin(), files.end(), [](const LinkedFile& a, const LinkedFile& b) {
     return a.ino != b.ino ? a.ino < b.ino : a.id < b.id;
