@@ -1,6 +1,7 @@
 // clean_app_cache: folders emptied and kept, links deleted as links, depth-8 accounting, the
 // folder given twice, and the refusals (a file, a link given as the folder).
 #include "commands/commands.hpp"
+#include "support/file_flags.hpp"
 #include "support/temp_tree.hpp"
 
 #include <filesystem>
@@ -64,6 +65,31 @@ TEST(CleanAppCache, RefusesAFileAndALinkGivenAsTheFolder) {
   EXPECT_EQ(r.errors, errors);
   EXPECT_EQ(f.tree.read("file"), "file bytes");
   EXPECT_EQ(f.tree.read("target/keep"), "target bytes");
+}
+
+// A folder that was emptied as far as it could be counts as cleaned and names what stayed,
+// whatever the names inside look like: one that, joined to a folder given with a trailing
+// separator, reads like an error about the folder itself is no failure of the folder.
+TEST(CleanAppCache, AFolderWithAnEntryThatStaysIsStillCleaned) {
+  struct Case {
+    const char* name;
+    const char* after_folder;
+  };
+  for (const Case c : {Case{"stuck", ""}, Case{": stuck", "/"}, Case{": stuck", ""}}) {
+    Fixture f;
+    const std::string stuck = f.tree.text_file(std::string("cache/") + c.name, "kept bytes");
+    if (!set_immutable(stuck, true)) {
+      GTEST_SKIP() << "no immutable flag on this file system";
+    }
+    const std::string folder = f.tree.path("cache") + c.after_folder;
+    auto r = f.clean({folder});
+    set_immutable(stuck, false);
+    EXPECT_EQ(r.deleted_count, 1U) << folder;
+    const std::vector<std::string> errors = {f.tree.path("cache") + "/" + c.name +
+                                             ": Operation not permitted (os error 1)"};
+    EXPECT_EQ(r.errors, errors);
+    EXPECT_EQ(f.tree.read(std::string("cache/") + c.name), "kept bytes");
+  }
 }
 
 } // namespace

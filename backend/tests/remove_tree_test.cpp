@@ -176,6 +176,56 @@ TEST(RemoveTree, StartKinds) {
   }
 }
 
+// The failures as values: each carries its path and errno, and the report tells a failure of
+// the start itself (which callers treat as "nothing was done") from one below it.
+TEST(RemoveTree, FailuresCarryPathAndNumber) {
+  struct Case {
+    const char* name;
+    bool remove_start;
+    int start_error;
+  };
+  const Case cases[] = {
+      {"file", false, ENOTDIR},   {"link-to-dir", false, ELOOP}, {"missing", true, ENOENT},
+      {"missing", false, ENOENT}, {"dir/..", true, EINVAL},      {"dir/.", false, EINVAL},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    f.tree.text_file("victim/file", "x");
+    f.tree.symlink(f.tree.path("outside"), "victim/link-to-dir");
+    f.tree.text_file("victim/dir/inner", "y");
+    const std::string path = f.tree.path("victim/") + c.name;
+    auto report = remove_tree(path, RemoveOptions{.remove_start = c.remove_start});
+    SCOPED_TRACE(path);
+    EXPECT_EQ(report.start_error, c.start_error);
+    EXPECT_EQ(report.failures, (std::vector<core::OsError>{{path, c.start_error, {}}}));
+    EXPECT_EQ(report.first_error, c.start_error);
+    EXPECT_EQ(report.errors, std::vector<std::string>{report.failures[0].message()});
+    EXPECT_EQ(f.tree.read("victim/dir/inner"), "y");
+    f.expect_outside_intact();
+  }
+  EXPECT_EQ(remove_tree("/").start_error, EBUSY);
+}
+
+TEST(RemoveTree, AFailureBelowTheStartIsNoFailureOfTheStart) {
+  Fixture f;
+  f.tree.text_file("victim/a/locked", "locked bytes");
+  f.tree.text_file("victim/free", "f");
+  const std::string locked = f.tree.path("victim/a/locked");
+  if (!set_immutable(locked, true)) {
+    GTEST_SKIP() << "this file system does not support the immutable flag";
+  }
+  for (const bool remove_start : {true, false}) {
+    f.tree.text_file("victim/free", "f");
+    auto report = remove_tree(f.start, RemoveOptions{.remove_start = remove_start});
+    EXPECT_EQ(report.start_error, 0);
+    EXPECT_EQ(report.failures, (std::vector<core::OsError>{{locked, EPERM, {}}}));
+    EXPECT_EQ(report.removed, 1U);
+    EXPECT_FALSE(f.tree.exists("victim/free"));
+  }
+  set_immutable(locked, false);
+  EXPECT_EQ(f.tree.read("victim/a/locked"), "locked bytes");
+}
+
 TEST(RemoveTree, EmptyingKeepsTheFolder) {
   Fixture f;
   f.tree.text_file("victim/a", "1");

@@ -52,5 +52,20 @@ TEST(OpenInExplorer, AsksTheFileManagerThenFallsBackToTheFolder) {
   }
 }
 
+// A path given relative to the current folder is made absolute first; from "/" that must not
+// double the separator, which would make the URI name a host-less path of another form.
+TEST(OpenInExplorer, ARelativePathIsMadeAbsoluteFromTheCurrentFolder) {
+  TempTree tree;
+  fake_program(tree, "gdbus");
+  const std::string item = tree.text_file("dir/item.txt", "x");
+  const std::string args = R"({"path":")" + item.substr(1) + R"("})";
+  auto r = run_process(
+      {"/bin/sh", "-c", "cd / && exec \"$0\" \"$@\"", cli_path(), "open_in_explorer", args},
+      {{"PATH", tree.path("bin") + ":/usr/bin:/bin"}, {"MARKERS", tree.root()}});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const std::string shown = wait_and_read(tree, "gdbus");
+  EXPECT_NE(shown.find("\n['file://" + item + "']\n"), std::string::npos) << shown;
+}
+
 } // namespace
 } // namespace cindral::test

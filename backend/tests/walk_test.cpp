@@ -236,6 +236,37 @@ TEST(Walk, entries_that_vanish_during_the_walk_are_skipped_silently) {
   EXPECT_EQ(stats.skipped, 19U);
 }
 
+TEST(Walk, entries_skipped_are_passed_on_with_their_path_and_errno) {
+  test::TempTree tree;
+  for (int i = 0; i < 5; ++i) {
+    tree.file("d/f" + std::to_string(i), 1);
+  }
+  std::vector<core::OsError> errors;
+  WalkOptions options;
+  options.on_error = [&errors](const core::OsError& error) { errors.push_back(error); };
+  std::string first;
+  const auto stats = core::walk(tree.path("d"), options, [&](const WalkEntry& e) {
+    if (first.empty()) {
+      first = std::string(e.path);
+      for (int i = 0; i < 5; ++i) {
+        fs::remove(tree.path("d/f" + std::to_string(i)));
+      }
+    }
+    return WalkControl::Continue;
+  });
+  ASSERT_EQ(stats.skipped, 4U);
+  ASSERT_EQ(errors.size(), 4U);
+  for (const auto& error : errors) {
+    EXPECT_EQ(error.code, ENOENT);
+    EXPECT_EQ(error.path.rfind(tree.path("d/f"), 0), 0U) << error.path;
+    EXPECT_NE(error.path, first);
+  }
+  errors.clear();
+  const Walked missing = walk_all(tree.path("nothing-here"), options);
+  EXPECT_EQ(missing.stats.skipped, 1U);
+  EXPECT_EQ(errors, (std::vector<core::OsError>{{tree.path("nothing-here"), ENOENT, {}}}));
+}
+
 TEST(Walk, names_that_are_not_utf8_come_as_raw_bytes) {
   test::TempTree tree;
   const std::string name = "bad\xff\xfe.bin";
@@ -357,6 +388,27 @@ TEST(Walk, unreadable_folders_are_skipped_with_everything_below_them) {
                     walked.find(tree.path("listonly/x.bin")) == nullptr &&
                     walked.stats.skipped == 2; // "closed" cannot be opened, x.bin not examined
     return ok ? 0 : 1;
+  });
+  if (result < 0) {
+    GTEST_SKIP() << "cannot drop privileges here";
+  }
+  EXPECT_EQ(result, 0);
+}
+
+TEST(Walk, an_unreadable_folder_is_passed_on_with_its_errno) {
+  test::TempTree tree;
+  tree.file("closed/hidden.bin", 1);
+  tree.file("open/a.bin", 1);
+  fs::permissions(tree.root(), fs::perms::all);
+  fs::permissions(tree.path("open"), fs::perms::all);
+  fs::permissions(tree.path("closed"), fs::perms::none);
+  const int result = run_as_nobody([&tree] {
+    std::vector<core::OsError> errors;
+    WalkOptions options;
+    options.on_error = [&errors](const core::OsError& error) { errors.push_back(error); };
+    const Walked walked = walk_all(tree.root(), options);
+    const std::vector<core::OsError> expected = {{tree.path("closed"), EACCES, {}}};
+    return errors == expected && walked.stats.skipped == 1 ? 0 : 1;
   });
   if (result < 0) {
     GTEST_SKIP() << "cannot drop privileges here";

@@ -7,7 +7,7 @@
 #include "cli/human_size.hpp"
 #include "cli/interrupt_watch.hpp"
 #include "cli/ncdu_export.hpp"
-#include "core/remove_tree.hpp"
+#include "core/os_error.hpp"
 #include "platform/environment.hpp"
 
 #include <cerrno>

@@ -1,6 +1,6 @@
 #include "cli/index_view.hpp"
 
-#include "core/remove_tree.hpp"
+#include "core/os_error.hpp"
 
 #include <algorithm>
 

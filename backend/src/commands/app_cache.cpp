@@ -14,15 +14,6 @@ namespace {
 
 constexpr std::uint64_t kMeasureDepth = 8;
 
-// A failure of the folder itself (not a folder, a link, a mount point, unreadable) rather than
-// of something inside it. The engine stops at the start before removing anything, and names the
-// start by the folder's text as given; entries inside are named "folder/name".
-bool folder_failed(const core::RemovalReport& report, const std::string& folder) {
-  const std::string prefix = folder + ": ";
-  return report.removed == 0 && !report.errors.empty() &&
-         report.errors.front().compare(0, prefix.size(), prefix) == 0;
-}
-
 // The error line of a folder that may not be emptied, or nothing. An excluded folder inside it is
 // no reason: emptying leaves that one in place.
 std::optional<std::string> refusal(const std::string& folder, const ProtectedTargets& guarded,
@@ -69,9 +60,12 @@ Result<core::DeleteResult> clean_app_cache(const CleanAppCacheArgs& args, const 
     const auto before = core::folder_size(folder, kMeasureDepth, excluded).bytes;
     // A link given as the folder is refused, never emptied; read-only folders are opened up.
     const auto report = empty_folder(folder, *excluded);
-    result.errors.insert(result.errors.end(), report.errors.begin(), report.errors.end());
-    if (folder_failed(report, folder)) {
-      continue;
+    for (const auto& failure : report.failures) {
+      result.errors.push_back(failure.message());
+    }
+    if (report.start_error != 0) {
+      continue; // the folder itself could not be emptied (a file, a link, a mount point,
+                // unreadable)
     }
     const auto after = core::folder_size(folder, kMeasureDepth, excluded).bytes;
     result.freed_space += before > after ? before - after : 0;

@@ -48,7 +48,7 @@ std::optional<std::string> remove_for_good(const std::string& path) {
     return core::os_error_reason(error); // gone since the check, or cannot be looked at
   }
   const auto report = core::remove_tree(path);
-  if (report.start_removed && report.errors.empty()) {
+  if (report.start_removed && report.failures.empty()) {
     return std::nullopt;
   }
   return core::os_error_reason(report.first_error);

@@ -1,7 +1,7 @@
 // One duplicate verification as a job task, and the status the page sees of it.
 #include "duplicates_job.hpp"
 
-#include "core/remove_tree.hpp"
+#include "core/os_error.hpp"
 
 #include <cerrno>
 #include <filesystem>

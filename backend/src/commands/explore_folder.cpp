@@ -2,8 +2,8 @@
 // at a time. Only the folder's own children are looked at, and only the page is put in order, so
 // a folder of a million entries answers as quickly as the page is small.
 #include "commands.hpp"
+#include "core/os_error.hpp"
 #include "core/path_text.hpp"
-#include "core/remove_tree.hpp"
 #include "core/timestamp.hpp"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // One build of the explore index as a job task, and the status the page sees of it.
 #include "explore_job.hpp"
 
-#include "core/remove_tree.hpp"
+#include "core/os_error.hpp"
 
 #include <algorithm>
 #include <cerrno>

@@ -4,7 +4,7 @@
 #include "core/settings.hpp"
 
 #include "commands.hpp"
-#include "core/remove_tree.hpp"
+#include "core/os_error.hpp"
 #include "platform/settings_file.hpp"
 
 #include <algorithm>

@@ -125,8 +125,8 @@ void Cleaner::remove(const std::string& path, bool remove_start) {
   auto report = core::remove_tree(path, options);
   result_.deleted_count += report.removed;
   result_.freed_space += report.freed_bytes;
-  for (auto& error : report.errors) {
-    result_.errors.push_back(std::move(error));
+  for (const auto& failure : report.failures) {
+    result_.errors.push_back(failure.message());
   }
 }
 

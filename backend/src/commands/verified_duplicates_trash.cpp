@@ -4,7 +4,7 @@
 // the same bytes. The move itself is delete_items', so the same protected folders, the same
 // window record and the same trash code apply; the result changes only for copies that went.
 #include "commands.hpp"
-#include "core/remove_tree.hpp"
+#include "core/os_error.hpp"
 #include "core/walk.hpp"
 
 #include <algorithm>

@@ -54,4 +54,42 @@ inline std::string_view last_component(std::string_view path) {
   return cut == std::string_view::npos ? path : path.substr(cut + 1);
 }
 
+struct ParentAndName {
+  std::string parent;
+  std::string name;
+};
+
+// A path text cut before its last component, separators at its end dropped first: "a/b/" gives
+// {"a", "b"}, "b" gives {".", "b"}, "/b" gives {"/", "b"}, "/" gives {"/", ""}.
+inline ParentAndName split_parent(std::string_view path) {
+  path = without_trailing_separators(path);
+  const auto cut = path.find_last_of(kSeparators);
+  if (cut == std::string_view::npos) {
+    return {".", std::string(path)};
+  }
+  return {std::string(cut == 0 ? path.substr(0, 1) : path.substr(0, cut)),
+          std::string(path.substr(cut + 1))};
+}
+
+// A path text as a URI's path: every byte but the unreserved characters and '/' written as %XX,
+// so the result holds nothing a URI, a desktop entry or a quoting layer would read specially.
+inline std::string percent_encoded(std::string_view path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(path.size());
+  for (const char ch : path) {
+    const auto c = static_cast<unsigned char>(ch);
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
+    if (plain) {
+      out.push_back(ch);
+    } else {
+      out.push_back('%');
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 0xF]);
+    }
+  }
+  return out;
+}
+
 } // namespace cindral::core

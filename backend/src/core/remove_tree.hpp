@@ -3,22 +3,35 @@
 // and cache cleaning and trash emptying.
 #pragma once
 
+#include "core/os_error.hpp"
 #include "core/timestamp.hpp"
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace cindral::core {
 
 struct RemovalReport {
-  std::uint64_t removed = 0;       // entries removed: files, links and folders, the start included
-  std::uint64_t freed_bytes = 0;   // apparent sizes (lstat) of the removed non-folders
-  std::vector<std::string> errors; // "path: reason (os error N)", in the order met
-  bool start_removed = false;      // the start itself is gone (never with remove_start = false)
-  int first_error = 0;             // the errno of the first failure, 0 when there was none
+  std::uint64_t removed = 0;     // entries removed: files, links and folders, the start included
+  std::uint64_t freed_bytes = 0; // apparent sizes (lstat) of the removed non-folders
+  std::vector<OsError> failures; // in the order met
+  // The failures' messages, in the same order, for callers that only pass them on.
+  std::vector<std::string> errors;
+  bool start_removed = false; // the start itself is gone (never with remove_start = false)
+  int first_error = 0;        // the errno of the first failure, 0 when there was none
+  // The errno for which the start itself could not be looked at, opened, listed or removed (a
+  // link or a non-folder given to empty, a mount point, a missing start); 0 when it was not.
+  int start_error = 0;
+
+  void add(OsError failure) {
+    first_error = first_error != 0 ? first_error : failure.code;
+    errors.push_back(failure.message());
+    failures.push_back(std::move(failure));
+  }
 };
 
 // What the per-entry filter sees of an entry, from the one look the engine takes at it anyway.
@@ -75,10 +88,5 @@ RemovalReport remove_tree(const std::string& path, const RemoveOptions& options 
 RemovalReport remove_tree_at(int parent_fd, std::string_view name, std::string_view display_path,
                              const RemoveOptions& options = {});
 #endif
-
-// The error text of the reports: path, ": ", the system's message, " (os error N)".
-std::string os_error_text(std::string_view path, int error_number);
-// The reason alone: the system's message, " (os error N)".
-std::string os_error_reason(int error_number);
 
 } // namespace cindral::core

@@ -10,4 +10,14 @@ namespace cindral::core {
 // comes back unchanged.
 std::string utf8_lossy(std::string_view bytes);
 
+// The text without the ASCII blanks (space, tab, line ends, form feed, vertical tab) around it.
+inline std::string_view trim_blanks(std::string_view text) {
+  constexpr std::string_view kBlanks = " \t\n\r\f\v";
+  const auto first = text.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) {
+    return {};
+  }
+  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
 } // namespace cindral::core

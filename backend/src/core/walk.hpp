@@ -1,8 +1,9 @@
 // The tree walk every storage scan is built on: entries reported depth-first by lstat metadata,
 // links never followed below the start, other file systems reported but not entered, entries
-// that vanish or cannot be read skipped without a word.
+// that vanish or cannot be read skipped, counted and, when asked, passed on with their errno.
 #pragma once
 
+#include "core/os_error.hpp"
 #include "core/result.hpp"
 #include "core/timestamp.hpp"
 
@@ -46,6 +47,10 @@ struct WalkOptions {
   // about to enter one; a start at or below one of them walks nothing. Null: none. Must outlive
   // the walk.
   const ExcludedFolders* excluded = nullptr;
+  // Called on the calling thread for every entry counted in `skipped`, with its path and errno:
+  // ENOENT for one that vanished, else why it could not be looked at, opened or read to the end.
+  // The walk goes on. Null: only counted.
+  std::function<void(const OsError&)> on_error = nullptr;
 };
 
 struct WalkStats {

@@ -97,6 +97,30 @@ TEST(RemoveTreeWindows, RefusesToEmptyAFileAndReportsAMissingStart) {
   EXPECT_NE(missing.errors[0].find("(os error " + std::to_string(ENOENT) + ")"), std::string::npos);
 }
 
+TEST(RemoveTreeWindows, FailuresCarryPathAndNumberAndTellTheStartFromBelowIt) {
+  test::TempTree tree;
+  tree.file("plain", 9);
+  const auto emptied = core::remove_tree(tree.path("plain"), {.remove_start = false});
+  EXPECT_EQ(emptied.start_error, ENOTDIR);
+  EXPECT_EQ(emptied.failures, (std::vector<core::OsError>{{tree.path("plain"), ENOTDIR, {}}}));
+  EXPECT_EQ(emptied.errors, std::vector<std::string>{emptied.failures[0].message()});
+
+  // An open handle without delete sharing keeps one file; the folder is still emptied around it.
+  tree.file("box/held", 3);
+  tree.file("box/free", 4);
+  HANDLE held = CreateFileW(core::long_path(tree.path("box/held")).c_str(), GENERIC_READ,
+                            FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const auto report = core::remove_tree(tree.path("box"), {.remove_start = false});
+  CloseHandle(held);
+  EXPECT_EQ(report.start_error, 0);
+  ASSERT_EQ(report.failures.size(), 1U);
+  EXPECT_EQ(report.failures[0].path, tree.path("box/held"));
+  EXPECT_NE(report.failures[0].code, 0);
+  EXPECT_TRUE(tree.exists("box/held"));
+  EXPECT_FALSE(tree.exists("box/free"));
+}
+
 TEST(RemoveTreeWindows, RefusesTheRootOfAVolume) {
   // The filter refuses everything, so even a failed refusal could remove nothing.
   bool asked = false;
@@ -108,6 +132,7 @@ TEST(RemoveTreeWindows, RefusesTheRootOfAVolume) {
   };
   const auto report = core::remove_tree("C:\\", options);
   EXPECT_EQ(report.first_error, EBUSY);
+  EXPECT_EQ(report.start_error, EBUSY);
   EXPECT_FALSE(asked);
 }
 

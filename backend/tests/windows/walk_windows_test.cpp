@@ -4,8 +4,10 @@
 // FSCTL_SET_REPARSE_POINT fails, so a real link is walked only where the system makes one).
 #include "core/walk.hpp"
 #include "core/windows/file_meta.hpp"
+#include "core/windows/wide_text.hpp"
 #include "support/temp_tree.hpp"
 
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
@@ -90,6 +92,36 @@ TEST(WalkWindows, MissingOrFileStartReportsNothingBelowIt) {
   const auto only = walk_all(tree.path("f"), {.include_start = true});
   ASSERT_EQ(only.size(), 1U);
   EXPECT_EQ(only.begin()->second.size, 3U);
+}
+
+TEST(WalkWindows, AnEntryGoneSinceTheListingIsPassedOnWithItsPathAndErrno) {
+  test::TempTree tree;
+  for (int i = 0; i < 5; ++i) {
+    tree.file("d/f" + std::to_string(i), 1);
+  }
+  std::vector<core::OsError> errors;
+  core::WalkOptions options;
+  options.on_error = [&errors](const core::OsError& error) { errors.push_back(error); };
+  int reported = 0;
+  const auto stats = core::walk(tree.path("d"), options, [&](const core::WalkEntry&) {
+    if (++reported == 1) {
+      for (int i = 0; i < 5; ++i) {
+        DeleteFileW(core::long_path(tree.path("d/f" + std::to_string(i))).c_str());
+      }
+    }
+    return core::WalkControl::Continue;
+  });
+  EXPECT_EQ(reported, 1);
+  EXPECT_EQ(stats.skipped, 4U);
+  ASSERT_EQ(errors.size(), 4U);
+  for (const auto& error : errors) {
+    EXPECT_EQ(error.code, ENOENT);
+    EXPECT_EQ(error.path.rfind(tree.path("d/f"), 0), 0U) << error.path;
+  }
+  errors.clear();
+  core::walk(tree.path("missing"), options,
+             [](const core::WalkEntry&) { return core::WalkControl::Continue; });
+  EXPECT_EQ(errors, (std::vector<core::OsError>{{tree.path("missing"), ENOENT, {}}}));
 }
 
 TEST(WalkWindows, WalksPathsLongerThanMaxPath) {

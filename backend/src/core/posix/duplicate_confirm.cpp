@@ -2,8 +2,8 @@
 // two distinct regular files of the expected size, then compared byte for byte through the same
 // descriptors, so what was compared is what was opened.
 #include "core/duplicate_scan.hpp"
+#include "core/os_error.hpp"
 #include "core/posix/content_read.hpp"
-#include "core/remove_tree.hpp"
 
 #include <cerrno>
 #include <vector>

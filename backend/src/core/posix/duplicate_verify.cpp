@@ -2,10 +2,10 @@
 // through every stage on one thread, so a stop leaves each class either fully verified (its
 // groups reported) or not reported at all, and two threads keep two classes' reads in flight.
 #include "core/duplicate_scan.hpp"
+#include "core/os_error.hpp"
 #include "core/posix/content_read.hpp"
 #include "core/posix/duplicate_candidates.hpp"
 #include "core/posix/unique_fd.hpp"
-#include "core/remove_tree.hpp"
 
 #include <algorithm>
 #include <cerrno>

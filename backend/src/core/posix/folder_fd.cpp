@@ -1,11 +1,12 @@
 // POSIX: resolving a folder path one component at a time and listing held folders.
 #include "core/posix/folder_fd.hpp"
 
+#include "core/path_text.hpp"
+#include "core/posix/folder_records.hpp"
+
 #include <cerrno>
 #include <climits>
-#include <cstring>
 #include <deque>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -72,19 +73,26 @@ HeldFolder failed(int error) {
 
 } // namespace
 
+std::string absolute_path(std::string_view path) {
+  if (!path.empty() && path.front() == '/') {
+    return std::string(path);
+  }
+  char cwd[PATH_MAX];
+  if (getcwd(cwd, sizeof cwd) == nullptr) {
+    return {};
+  }
+  return join_path(cwd, path);
+}
+
 HeldFolder open_folder_path(std::string_view path) {
   if (path.empty()) {
     return failed(ENOENT);
   }
-  std::string absolute;
-  if (path.front() != '/') {
-    char cwd[PATH_MAX];
-    if (getcwd(cwd, sizeof cwd) == nullptr) {
-      return failed(errno);
-    }
-    absolute.assign(cwd).append("/").append(path);
-    path = absolute;
+  const std::string absolute = absolute_path(path);
+  if (absolute.empty()) {
+    return failed(errno);
   }
+  path = absolute;
   std::deque<std::string> queue;
   push_components(path, queue);
   UniqueFd fd(open("/", kPathFlags));
@@ -145,22 +153,12 @@ UniqueFd open_child_path(int dir_fd, const char* name) {
 
 int list_names(int dir_fd, std::vector<std::string>& names) {
   // A fresh open of "." has its own read position, unlike a dup of the caller's descriptor.
-  UniqueFd own(openat(dir_fd, ".", kFolderFlags));
-  DIR* dir = own.valid() ? fdopendir(own.get()) : nullptr;
-  if (dir == nullptr) {
+  const UniqueFd own(openat(dir_fd, ".", kFolderFlags));
+  if (!own.valid()) {
     return errno;
   }
-  own.release(); // closedir closes it
-  errno = 0;
-  while (const dirent* entry = readdir(dir)) {
-    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
-      names.emplace_back(entry->d_name);
-    }
-    errno = 0;
-  }
-  const int error = errno;
-  closedir(dir);
-  return error;
+  return read_folder(own.get(),
+                     [&](const char* name, unsigned char /*type*/) { names.emplace_back(name); });
 }
 
 } // namespace cindral::core

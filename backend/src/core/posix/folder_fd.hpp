@@ -17,6 +17,10 @@ struct HeldFolder {
   int error = 0;    // errno when the folder could not be opened; fd is then invalid
 };
 
+// `path` made absolute against the current folder, as text (nothing is resolved); empty, with
+// errno set, when the current folder cannot be had.
+std::string absolute_path(std::string_view path);
+
 // Opens the folder at `path` (relative paths start from the current folder) one component at a
 // time, each opened with O_PATH|O_NOFOLLOW|O_DIRECTORY relative to the one before, so only
 // search permission is needed, as for the kernel's own resolution; the descriptor serves as

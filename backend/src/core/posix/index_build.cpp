@@ -3,10 +3,10 @@
 // then sum what they found.
 #include "core/posix/index_build.hpp"
 
+#include "core/os_error.hpp"
 #include "core/posix/index_shared.hpp"
 #include "core/posix/index_worker.hpp"
 #include "core/posix/unique_fd.hpp"
-#include "core/remove_tree.hpp"
 
 #include <algorithm>
 #include <cerrno>

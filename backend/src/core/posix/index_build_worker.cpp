@@ -169,13 +169,13 @@ void IndexWorker::mark_unreadable(EntryId id, int error) {
 }
 
 void IndexWorker::run_task(const Task& task) {
-  frames_.reserve(frames_.size() + 1); // nothing throws while a descriptor is loose
-  Frame top{task.folder, shared_.reopen(task.folder, task.ino), task.ino, task.from, task.to};
-  if (top.fd < 0) {
-    give_up(top, -top.fd);
+  const int opened = shared_.reopen(task.folder, task.ino);
+  Frame top{task.folder, UniqueFd(opened), task.ino, task.from, task.to};
+  if (opened < 0) {
+    give_up(top, -opened);
     return;
   }
-  frames_.push_back(top);
+  frames_.push_back(std::move(top));
   ++open_;
   while (!frames_.empty() && !shared_.stopping()) {
     const EntryId child = first_folder(frames_.back());
@@ -197,30 +197,30 @@ void IndexWorker::run_task(const Task& task) {
 bool IndexWorker::enter(EntryId child) {
   auto& store = shared_.store();
   shared_.progress().folders_queued.fetch_sub(1, std::memory_order_relaxed);
-  frames_.reserve(frames_.size() + 1); // nothing throws while a descriptor is loose
   const char* name = &store.names[store.entries[child].name];
-  const int fd = open_folder_at(frames_.back().fd, name, shared_.root_dev());
-  if (fd < 0) {
-    examine_unopened(frames_.back().fd, name, child, -fd);
+  const int opened = open_folder_at(frames_.back().fd.get(), name, shared_.root_dev());
+  if (opened < 0) {
+    examine_unopened(frames_.back().fd.get(), name, child, -opened);
     return true;
   }
+  UniqueFd fd(opened);
   struct stat st {};
-  if (::fstat(fd, &st) == 0) {
+  if (::fstat(fd.get(), &st) == 0) {
     fill(store.entries[child], st, name);
     shared_.progress().bytes.fetch_add(static_cast<std::uint64_t>(st.st_size),
                                        std::memory_order_relaxed);
     if (shared_.excluded(st.st_dev, st.st_ino)) {
       store.entries[child].mark = IndexMark::Excluded;
-      ::close(fd);
       return true;
     }
   }
   if (open_ >= max_open_) {
     park_oldest();
   }
-  frames_.push_back({child, fd, 0, 0, 0}); // its inode is taken when first needed
+  const int dir_fd = fd.get();
+  frames_.push_back({child, std::move(fd), 0, 0, 0}); // its inode is taken when first needed
   ++open_;
-  if (!read_folder(child, fd)) {
+  if (!read_folder(child, dir_fd)) {
     return false;
   }
   const IndexFolder& dir = store.folders[store.entries[child].folder];
@@ -257,10 +257,9 @@ void IndexWorker::examine_unopened(int dir_fd, const char* name, EntryId id, int
 // folder's inode to know it again when the walk comes back to it.
 void IndexWorker::park_oldest() {
   for (Frame& frame : frames_) {
-    if (frame.fd >= 0) {
-      frame.ino = frame.ino != 0 ? frame.ino : inode_of(frame.fd);
-      ::close(frame.fd);
-      frame.fd = -1;
+    if (frame.fd.valid()) {
+      frame.ino = frame.ino != 0 ? frame.ino : inode_of(frame.fd.get());
+      frame.fd.reset();
       --open_;
       return;
     }
@@ -269,13 +268,12 @@ void IndexWorker::park_oldest() {
 
 // Leaves the top folder, reopening the one below if it was closed.
 void IndexWorker::pop() {
-  const int done_fd = frames_.back().fd;
+  const UniqueFd done = std::move(frames_.back().fd);
   frames_.pop_back();
-  if (!frames_.empty() && frames_.back().fd < 0) {
-    reopen_below(done_fd);
+  if (!frames_.empty() && !frames_.back().fd.valid()) {
+    reopen_below(done.get());
   }
-  if (done_fd >= 0) {
-    ::close(done_fd);
+  if (done.valid()) {
     --open_;
   }
 }
@@ -285,22 +283,20 @@ void IndexWorker::pop() {
 void IndexWorker::reopen_below(int child_fd) {
   Frame& below = frames_.back();
   struct stat st {};
-  const int up = child_fd >= 0 ? ::openat(child_fd, "..", kDirFlags) : -1;
-  if (up >= 0 && ::fstat(up, &st) == 0 &&
+  UniqueFd up(child_fd >= 0 ? ::openat(child_fd, "..", kDirFlags) : -1);
+  if (up.valid() && ::fstat(up.get(), &st) == 0 &&
       static_cast<std::uint64_t>(st.st_dev) == shared_.root_dev() &&
       static_cast<std::uint64_t>(st.st_ino) == below.ino) {
-    below.fd = up;
-  } else {
-    if (up >= 0) {
-      ::close(up);
-    }
-    below.fd = shared_.reopen(below.folder, below.ino);
-  }
-  if (below.fd < 0) {
-    give_up(below, -below.fd);
-    below.fd = -1;
+    below.fd = std::move(up);
+    ++open_;
     return;
   }
+  const int reopened = shared_.reopen(below.folder, below.ino);
+  if (reopened < 0) {
+    give_up(below, -reopened);
+    return;
+  }
+  below.fd = UniqueFd(reopened);
   ++open_;
 }
 
@@ -326,7 +322,7 @@ void IndexWorker::share() {
     Frame& frame = frames_[at];
     const EntryId cut = cut_for_sharing(at, first);
     if (cut != kNoEntry) {
-      frame.ino = frame.ino != 0 ? frame.ino : inode_of(frame.fd);
+      frame.ino = frame.ino != 0 ? frame.ino : inode_of(frame.fd.get());
       shared_.give({frame.folder, frame.ino, cut, frame.end});
       frame.end = cut;
     }
@@ -375,11 +371,6 @@ bool IndexWorker::is_pending_folder(EntryId id) const {
 }
 
 void IndexWorker::close_all() {
-  for (const Frame& frame : frames_) {
-    if (frame.fd >= 0) {
-      ::close(frame.fd);
-    }
-  }
   frames_.clear();
   open_ = 0;
 }

@@ -1,6 +1,8 @@
 // Reading a folder's listing for the explore index.
 #include "core/posix/index_listing.hpp"
 
+#include "core/posix/folder_records.hpp"
+
 #include <cerrno>
 #include <cstddef>
 #include <dirent.h>
@@ -9,14 +11,10 @@
 namespace cindral::core {
 namespace {
 
-constexpr std::size_t kBufferSize = std::size_t{32} * 1024;
+constexpr std::size_t kBufferSize = kFolderReadSize;
 constexpr std::size_t kKeptTypes = std::size_t{64} * 1024;
 // The room the longest entry takes: its header and a 255-byte name with its NUL, 8-aligned.
 constexpr std::size_t kLongestRecord = (offsetof(dirent64, d_name) + 256 + 7) / 8 * 8;
-
-bool is_dot_or_dotdot(const char* name) {
-  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-}
 
 } // namespace
 
@@ -50,13 +48,13 @@ int IndexListing::read(int fd, NameWriter& names, bool& stored, bool short_read_
       return got < 0 ? errno : 0;
     }
     for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
-      const auto* raw = reinterpret_cast<const dirent64*>(buffer_.get() + at); // NOLINT
-      at += raw->d_reclen;
-      if (is_dot_or_dotdot(raw->d_name)) {
+      const dirent64& raw = record_at(buffer_.get(), at);
+      at += raw.d_reclen;
+      if (is_dot_or_dotdot(raw.d_name)) {
         continue;
       }
       bool fresh = false;
-      const std::size_t offset = names.put(raw->d_name, fresh);
+      const std::size_t offset = names.put(raw.d_name, fresh);
       if (offset == kMaxNameBytes) {
         stored = false;
         return 0;
@@ -65,7 +63,7 @@ int IndexListing::read(int fd, NameWriter& names, bool& stored, bool short_read_
         runs_.push_back({offset, 0});
       }
       ++runs_.back().count;
-      types_.push_back(raw->d_type);
+      types_.push_back(raw.d_type);
     }
     if (short_read_is_end && kBufferSize - static_cast<std::size_t>(got) >= kLongestRecord) {
       return 0; // saves the read that would only say the listing has ended

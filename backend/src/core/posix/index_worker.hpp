@@ -7,6 +7,7 @@
 #include "core/posix/index_build.hpp"
 #include "core/posix/index_listing.hpp"
 #include "core/posix/index_shared.hpp"
+#include "core/posix/unique_fd.hpp"
 
 #include <sys/stat.h>
 #include <vector>
@@ -37,11 +38,11 @@ public:
   std::vector<LinkedFile>& links() { return links_; }
 
 private:
-  // A folder this worker is inside: its descriptor (-1 while closed to stay within the limit)
-  // and the range of its children still ahead.
+  // A folder this worker is inside: its descriptor (invalid while closed to stay within the
+  // limit) and the range of its children still ahead.
   struct Frame {
     EntryId folder = 0;
-    int fd = -1;
+    UniqueFd fd;
     std::uint64_t ino = 0; // taken when first needed: to park it or hand part of it over
     EntryId next = 0;
     EntryId end = 0;

@@ -6,8 +6,6 @@
 #include "core/posix/folder_fd.hpp"
 
 #include <cerrno>
-#include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
@@ -76,21 +74,9 @@ Meta stat_fd(int fd) {
   return stat_at(fd, "", AT_EMPTY_PATH);
 }
 
-struct StartName {
-  std::string parent;
-  std::string name;
-};
-
 // The folder holding the start and the start's own name; trailing separators are dropped.
-std::optional<StartName> split_start(std::string_view path) {
-  path = without_trailing_separators(path);
-  auto cut = path.find_last_of('/');
-  StartName start;
-  if (cut == std::string_view::npos) {
-    start = {".", std::string(path)};
-  } else {
-    start = {cut == 0 ? "/" : std::string(path.substr(0, cut)), std::string(path.substr(cut + 1))};
-  }
+std::optional<ParentAndName> split_start(std::string_view path) {
+  auto start = split_parent(path);
   if (start.name.empty() || start.name == "." || start.name == "..") {
     return std::nullopt;
   }
@@ -98,7 +84,7 @@ std::optional<StartName> split_start(std::string_view path) {
 }
 
 struct Frame {
-  int fd = -1; // -1 while closed to bound the descriptors in use
+  UniqueFd fd; // invalid while closed to bound the descriptors in use
   dev_t dev = 0;
   ino_t ino = 0;
   std::string name; // name in the parent folder
@@ -113,11 +99,6 @@ class Remover {
 public:
   Remover(int parent_fd, std::string name, std::string_view path, const RemoveOptions& options)
       : path_(path), options_(options), start_name_(std::move(name)), parent_fd_(parent_fd) {}
-  ~Remover() {
-    for (auto& frame : frames_) {
-      close_fd(frame.fd);
-    }
-  }
   Remover(const Remover&) = delete;
   Remover& operator=(const Remover&) = delete;
 
@@ -125,7 +106,7 @@ public:
 
 private:
   void start_folder(const Meta& meta);
-  void push_folder(int fd, const Meta& meta, std::string name, bool refused = false);
+  void push_folder(UniqueFd fd, const Meta& meta, std::string name, bool refused = false);
   bool allowed(std::string_view name, const Meta& meta) const;
   void list_top();
   void remove_entry(const std::string& name);
@@ -133,15 +114,11 @@ private:
   bool reopen_parent_of_top();
   bool make_top_writable();
   void keep(std::size_t frame, std::string_view name, int error);
-  void record(std::string text, int error);
-  void fail_start(int error) { record(os_error_text(path_, error), error); }
-  std::string path_of(std::size_t frame, std::string_view name = {}) const;
-  static void close_fd(int& fd) {
-    if (fd >= 0) {
-      close(fd);
-      fd = -1;
-    }
+  void fail_start(int error) {
+    report_.start_error = error;
+    report_.add(OsError{path_, error, {}});
   }
+  std::string path_of(std::size_t frame, std::string_view name = {}) const;
 
   const std::string path_;
   const RemoveOptions& options_;
@@ -179,19 +156,18 @@ void Remover::start_folder(const Meta& meta) {
     fail_start(EBUSY);
     return;
   }
-  int fd = openat(parent_fd_, start_name_.c_str(), kOpenFolder);
-  if (fd < 0) {
+  UniqueFd fd(openat(parent_fd_, start_name_.c_str(), kOpenFolder));
+  if (!fd.valid()) {
     fail_start(errno);
     return;
   }
-  const Meta opened = stat_fd(fd);
+  const Meta opened = stat_fd(fd.get());
   if (opened.error != 0 || opened.mount_root || opened.dev != parent.dev) {
-    close(fd);
     fail_start(opened.error != 0 ? opened.error : EBUSY);
     return;
   }
   root_dev_ = opened.dev;
-  push_folder(fd, opened, start_name_);
+  push_folder(std::move(fd), opened, start_name_);
   while (!frames_.empty() && !aborted_) {
     Frame& top = frames_.back();
     if (top.next < top.names.size()) {
@@ -203,13 +179,13 @@ void Remover::start_folder(const Meta& meta) {
   }
 }
 
-void Remover::push_folder(int fd, const Meta& meta, std::string name, bool refused) {
+void Remover::push_folder(UniqueFd fd, const Meta& meta, std::string name, bool refused) {
   if (frames_.size() - lowest_open_ >= kMaxOpenFolders) {
-    close_fd(frames_[lowest_open_].fd);
+    frames_[lowest_open_].fd.reset();
     ++lowest_open_;
   }
   Frame frame;
-  frame.fd = fd;
+  frame.fd = std::move(fd);
   frame.dev = meta.dev;
   frame.ino = meta.ino;
   frame.name = std::move(name);
@@ -221,28 +197,10 @@ void Remover::push_folder(int fd, const Meta& meta, std::string name, bool refus
 void Remover::list_top() {
   const std::size_t index = frames_.size() - 1;
   Frame& top = frames_.back();
-  // fdopendir takes over its descriptor; the frame keeps its own for the removals.
-  int dir_fd = fcntl(top.fd, F_DUPFD_CLOEXEC, 0);
-  DIR* dir = dir_fd < 0 ? nullptr : fdopendir(dir_fd);
-  if (dir == nullptr) {
-    int error = errno;
-    if (dir_fd >= 0) {
-      close(dir_fd);
-    }
+  if (const int error = list_names(top.fd.get(), top.names); error != 0) {
+    report_.start_error = index == 0 ? error : report_.start_error;
     keep(index, {}, error);
-    return;
   }
-  errno = 0;
-  while (const dirent* entry = readdir(dir)) {
-    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
-      top.names.emplace_back(entry->d_name);
-    }
-    errno = 0;
-  }
-  if (errno != 0) {
-    keep(index, {}, errno);
-  }
-  closedir(dir);
   if (options_.after_listing) {
     options_.after_listing(path_of(index));
   }
@@ -250,7 +208,7 @@ void Remover::list_top() {
 
 void Remover::remove_entry(const std::string& name) {
   const std::size_t index = frames_.size() - 1;
-  const int fd = frames_[index].fd;
+  const int fd = frames_[index].fd.get();
   bool made_writable = false;
   for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
     const Meta meta = stat_at(fd, name.c_str(), AT_SYMLINK_NOFOLLOW);
@@ -287,8 +245,8 @@ void Remover::remove_entry(const std::string& name) {
     if (meta.mount_root || meta.dev != root_dev_) {
       return keep(index, name, EBUSY); // another file system: never entered
     }
-    int child = openat(fd, name.c_str(), kOpenFolder);
-    if (child < 0) {
+    UniqueFd child(openat(fd, name.c_str(), kOpenFolder));
+    if (!child.valid()) {
       const int error = errno;
       if (error == ENOENT) {
         return;
@@ -302,13 +260,12 @@ void Remover::remove_entry(const std::string& name) {
       }
       return keep(index, name, error);
     }
-    const Meta opened = stat_fd(child);
+    const Meta opened = stat_fd(child.get());
     if (opened.error != 0 || opened.dev != meta.dev || opened.ino != meta.ino ||
         opened.mount_root) {
-      close(child);
       continue; // replaced between the look and the open
     }
-    return push_folder(child, opened, name, !may_go);
+    return push_folder(std::move(child), opened, name, !may_go);
   }
   keep(index, name, EAGAIN);
 }
@@ -318,7 +275,6 @@ void Remover::finish_top() {
   const bool kept = frames_[index].kept;
   const bool refused = frames_[index].refused;
   if (index == 0) {
-    close_fd(frames_[0].fd);
     frames_.pop_back();
     if (!options_.remove_start || kept) {
       return;
@@ -333,10 +289,9 @@ void Remover::finish_top() {
     }
     return;
   }
-  if (frames_[index - 1].fd < 0 && !reopen_parent_of_top()) {
+  if (!frames_[index - 1].fd.valid() && !reopen_parent_of_top()) {
     return;
   }
-  close_fd(frames_[index].fd);
   const std::string name = std::move(frames_[index].name);
   frames_.pop_back();
   if (refused || kept) {
@@ -345,7 +300,7 @@ void Remover::finish_top() {
     return;
   }
   for (bool made_writable = false;;) {
-    if (unlinkat(frames_.back().fd, name.c_str(), AT_REMOVEDIR) == 0) {
+    if (unlinkat(frames_.back().fd.get(), name.c_str(), AT_REMOVEDIR) == 0) {
       ++report_.removed;
       return;
     }
@@ -366,22 +321,19 @@ void Remover::finish_top() {
 bool Remover::reopen_parent_of_top() {
   const std::size_t index = frames_.size() - 1;
   Frame& parent = frames_[index - 1];
-  int fd = openat(frames_[index].fd, "..", kOpenFolder);
+  UniqueFd fd(openat(frames_[index].fd.get(), "..", kOpenFolder));
   Meta meta;
-  if (fd < 0) {
+  if (!fd.valid()) {
     meta.error = errno;
   } else {
-    meta = stat_fd(fd);
+    meta = stat_fd(fd.get());
   }
   if (meta.error != 0 || meta.dev != parent.dev || meta.ino != parent.ino) {
-    if (fd >= 0) {
-      close(fd);
-    }
-    record(path_of(index - 1) + ": moved during removal, not removed", ESTALE);
+    report_.add(OsError{path_of(index - 1), ESTALE, "moved during removal, not removed"});
     aborted_ = true;
     return false;
   }
-  parent.fd = fd;
+  parent.fd = std::move(fd);
   lowest_open_ = index - 1;
   return true;
 }
@@ -392,7 +344,7 @@ bool Remover::make_top_writable() {
   if (!options_.make_writable) {
     return false;
   }
-  const int fd = frames_.back().fd;
+  const int fd = frames_.back().fd.get();
   const Meta meta = stat_fd(fd);
   if (meta.error != 0 || meta.uid != geteuid() || (meta.mode & S_IWUSR) != 0) {
     return false;
@@ -409,15 +361,8 @@ bool Remover::allowed(std::string_view name, const Meta& meta) const {
       RemovalCandidate{path, S_ISDIR(meta.mode), meta.uid, meta.modified, meta.changed});
 }
 
-void Remover::record(std::string text, int error) {
-  if (report_.first_error == 0) {
-    report_.first_error = error;
-  }
-  report_.errors.push_back(std::move(text));
-}
-
 void Remover::keep(std::size_t frame, std::string_view name, int error) {
-  record(os_error_text(path_of(frame, name), error), error);
+  report_.add(OsError{path_of(frame, name), error, {}});
   frames_[frame].kept = true;
 }
 
@@ -431,8 +376,8 @@ std::string Remover::path_of(std::size_t frame, std::string_view name) const {
 
 RemovalReport failed_start(std::string_view path, int error) {
   RemovalReport report;
-  report.first_error = error;
-  report.errors.push_back(os_error_text(path, error));
+  report.start_error = error;
+  report.add(OsError{std::string(path), error, {}});
   return report;
 }
 
@@ -459,16 +404,6 @@ RemovalReport remove_tree_at(int parent_fd, std::string_view name, std::string_v
     return failed_start(display_path, EINVAL);
   }
   return Remover(parent_fd, std::string(name), display_path, options).run();
-}
-
-std::string os_error_text(std::string_view path, int error_number) {
-  std::string text(path);
-  return text.append(": ").append(os_error_reason(error_number));
-}
-
-std::string os_error_reason(int error_number) {
-  std::string text = std::strerror(error_number);
-  return text.append(" (os error ").append(std::to_string(error_number)).append(")");
 }
 
 } // namespace cindral::core

@@ -1,6 +1,7 @@
 // A file descriptor owned by one object: closed when the owner goes, handed on only by moving.
 #pragma once
 
+#include <cerrno>
 #include <unistd.h>
 #include <utility>
 
@@ -24,6 +25,8 @@ public:
   int get() const { return fd_; }
   bool valid() const { return fd_ >= 0; }
   int release() { return std::exchange(fd_, -1); }
+  // Closes now, for a file whose close must be checked (data written to it): 0 or the errno.
+  int close() { return ::close(release()) == 0 ? 0 : errno; }
   void reset(int fd = -1) {
     if (fd_ >= 0) {
       ::close(fd_);

@@ -3,6 +3,9 @@
 #include "core/walk.hpp"
 
 #include "core/excluded_folders.hpp"
+#include "core/path_text.hpp"
+#include "core/posix/folder_records.hpp"
+#include "core/posix/unique_fd.hpp"
 #include "core/posix/walk_meta.hpp"
 
 #include <cerrno>
@@ -18,7 +21,7 @@
 namespace cindral::core {
 namespace {
 
-constexpr std::size_t kBufferSize = std::size_t{32} * 1024;
+constexpr std::size_t kBufferSize = kFolderReadSize;
 // Folders whose descriptors stay open below the start; deeper ones park the oldest.
 constexpr std::size_t kMaxOpen = 32;
 constexpr std::size_t kSpareBuffers = 8;
@@ -27,7 +30,7 @@ constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // One open (or parked) folder. A parked folder has read the rest of its listing into `buf` and
 // closed its descriptor; it is reopened when the walk comes back to it.
 struct Frame {
-  int fd = -1;
+  UniqueFd fd;
   std::vector<char> buf;
   std::size_t pos = 0, end = 0;
   bool eof = false;
@@ -36,10 +39,6 @@ struct Frame {
   std::uint64_t depth = 0;
   std::uint64_t dev = 0, ino = 0; // recorded when parked, checked when reopened
 };
-
-bool is_dot_or_dotdot(const char* name) {
-  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-}
 
 class Walker {
 public:
@@ -51,13 +50,7 @@ public:
   }
   Walker(const Walker&) = delete;
   Walker& operator=(const Walker&) = delete;
-  ~Walker() {
-    for (Frame& frame : stack_) {
-      if (frame.fd >= 0) {
-        ::close(frame.fd);
-      }
-    }
-  }
+  ~Walker() = default;
 
   WalkStats run() {
     if (enter_start()) {
@@ -83,7 +76,7 @@ private:
     }
     struct stat st {};
     if (::stat(path_.c_str(), &st) != 0) {
-      ++stats_.skipped;
+      skip(path_.size(), errno);
       return false;
     }
     WalkControl control = WalkControl::Continue;
@@ -91,7 +84,7 @@ private:
       WalkEntry entry;
       fill_metadata(entry, st);
       entry.path = path_;
-      entry.name = last_name(path_);
+      entry.name = last_component(path_);
       ++stats_.entries;
       control = on_entry_(entry);
       if (control == WalkControl::Stop) {
@@ -102,37 +95,40 @@ private:
     if (!S_ISDIR(st.st_mode) || options_.max_depth == 0 || control != WalkControl::Continue) {
       return false;
     }
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0 || ::fstat(fd, &st) != 0) {
-      if (fd >= 0) {
-        ::close(fd);
-      }
-      ++stats_.skipped;
+    UniqueFd fd(::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0) {
+      skip(path_.size(), errno);
       return false;
     }
     start_dev_ = st.st_dev;
-    push(fd, 0, 0);
+    push(std::move(fd), 0, 0);
     return true;
   }
 
-  static std::string_view last_name(std::string_view path) {
-    const auto cut = path.find_last_of('/');
-    return cut == std::string_view::npos ? path : path.substr(cut + 1);
+  // Counts an entry the walk could not look at, open or read, and passes it on when asked; its
+  // path is path_[0, path_len).
+  void skip(std::size_t path_len, int error) {
+    ++stats_.skipped;
+    if (options_.on_error) {
+      options_.on_error(OsError{path_.substr(0, path_len), error, {}});
+    }
   }
 
   const dirent64* next_entry(Frame& frame) {
     for (;;) {
       if (frame.pos < frame.end) {
-        const auto* entry = reinterpret_cast<const dirent64*>(frame.buf.data() + frame.pos);
-        frame.pos += entry->d_reclen;
-        return entry;
+        const dirent64& entry = record_at(frame.buf.data(), frame.pos);
+        frame.pos += entry.d_reclen;
+        return &entry;
       }
-      if (frame.eof || frame.fd < 0) {
+      if (frame.eof || !frame.fd.valid()) {
         return nullptr;
       }
-      const ssize_t got = ::getdents64(frame.fd, frame.buf.data(), frame.buf.size());
+      const ssize_t got = ::getdents64(frame.fd.get(), frame.buf.data(), frame.buf.size());
       if (got <= 0) {
-        stats_.skipped += got < 0 ? 1 : 0;
+        if (got < 0) {
+          skip(frame.path_len, errno);
+        }
         frame.eof = true;
         return nullptr;
       }
@@ -146,7 +142,7 @@ private:
     if (is_dot_or_dotdot(raw.d_name)) {
       return true;
     }
-    const int dir_fd = stack_[top].fd;
+    const int dir_fd = stack_[top].fd.get();
     WalkEntry entry;
     entry.depth = stack_[top].depth + 1;
     const std::size_t name_off = append_name(stack_[top].path_len, raw.d_name);
@@ -162,7 +158,7 @@ private:
     if (need_stat) {
       struct stat st {};
       if (::fstatat(dir_fd, raw.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        ++stats_.skipped;
+        skip(path_.size(), errno);
         return true;
       }
       fill_metadata(entry, st);
@@ -172,7 +168,7 @@ private:
       return true; // left out with everything below it
     }
 
-    int child = -1;
+    UniqueFd child;
     if (entry.kind == EntryKind::Directory && entry.depth < options_.max_depth &&
         !entry.other_file_system) {
       child = open_child(dir_fd, raw.d_name, entry.other_file_system);
@@ -181,12 +177,8 @@ private:
     entry.name = std::string_view(path_).substr(name_off);
     ++stats_.entries;
     const WalkControl control = on_entry_(entry);
-    if (child >= 0) {
-      if (control == WalkControl::Continue) {
-        push(child, entry.depth, name_off);
-      } else {
-        ::close(child);
-      }
+    if (child.valid() && control == WalkControl::Continue) {
+      push(std::move(child), entry.depth, name_off);
     }
     return control != WalkControl::Stop;
   }
@@ -201,51 +193,47 @@ private:
     return name_off;
   }
 
-  // Opens a sub-folder without following a link or crossing into another file system; -1 when
-  // it cannot be opened (counted as skipped) or lies on another file system (flagged).
-  int open_child(int dir_fd, const char* name, bool& other_file_system) {
+  // Opens a sub-folder without following a link or crossing into another file system; invalid
+  // when it cannot be opened (counted as skipped) or lies on another file system (flagged).
+  UniqueFd open_child(int dir_fd, const char* name, bool& other_file_system) {
     if (use_openat2_) {
       open_how how{};
       how.flags = static_cast<std::uint64_t>(kDirFlags);
       how.resolve = RESOLVE_NO_XDEV;
       const long fd = ::syscall(SYS_openat2, dir_fd, name, &how, sizeof how);
       if (fd >= 0) {
-        return static_cast<int>(fd);
+        return UniqueFd(static_cast<int>(fd));
       }
       if (errno == EXDEV) {
         other_file_system = true;
-        return -1;
+        return {};
       }
       if (errno != ENOSYS && errno != EPERM) {
-        ++stats_.skipped;
-        return -1;
+        skip(path_.size(), errno);
+        return {};
       }
       use_openat2_ = false; // kernel or sandbox without openat2: compare devices instead
     }
-    const int fd = ::openat(dir_fd, name, kDirFlags);
+    UniqueFd fd(::openat(dir_fd, name, kDirFlags));
     struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0) {
-      if (fd >= 0) {
-        ::close(fd);
-      }
-      ++stats_.skipped;
-      return -1;
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0) {
+      skip(path_.size(), errno);
+      return {};
     }
     if (st.st_dev != start_dev_) {
-      ::close(fd);
       other_file_system = true;
-      return -1;
+      return {};
     }
     return fd;
   }
 
-  void push(int fd, std::uint64_t depth, std::size_t name_off) {
+  void push(UniqueFd fd, std::uint64_t depth, std::size_t name_off) {
     if (stack_.size() > 1 && stack_.size() - oldest_open_ >= kMaxOpen) {
       park(stack_[oldest_open_]);
       ++oldest_open_;
     }
     Frame frame;
-    frame.fd = fd;
+    frame.fd = std::move(fd);
     frame.depth = depth;
     frame.path_len = path_.size();
     frame.name_off = name_off;
@@ -259,11 +247,11 @@ private:
 
   // Reads the rest of a folder's listing into memory and closes its descriptor.
   void park(Frame& frame) {
-    if (frame.fd < 0) {
+    if (!frame.fd.valid()) {
       return;
     }
     struct stat st {};
-    if (::fstat(frame.fd, &st) == 0) {
+    if (::fstat(frame.fd.get(), &st) == 0) {
       frame.dev = st.st_dev;
       frame.ino = st.st_ino;
     }
@@ -272,29 +260,27 @@ private:
     frame.pos = 0;
     while (!frame.eof) {
       frame.buf.resize(frame.end + kBufferSize);
-      const ssize_t got = ::getdents64(frame.fd, frame.buf.data() + frame.end, kBufferSize);
+      const ssize_t got = ::getdents64(frame.fd.get(), frame.buf.data() + frame.end, kBufferSize);
       if (got <= 0) {
-        stats_.skipped += got < 0 ? 1 : 0;
+        if (got < 0) {
+          skip(frame.path_len, errno);
+        }
         frame.eof = true;
       } else {
         frame.end += static_cast<std::size_t>(got);
       }
     }
     frame.buf.resize(frame.end);
-    ::close(frame.fd);
-    frame.fd = -1;
+    frame.fd.reset();
   }
 
   void pop() {
     const std::size_t top = stack_.size() - 1;
-    if (top >= 1 && stack_[top - 1].fd < 0) {
-      reopen(top - 1, stack_[top].fd);
+    if (top >= 1 && !stack_[top - 1].fd.valid()) {
+      reopen(top - 1, stack_[top].fd.get());
       oldest_open_ = top - 1;
     }
     Frame& frame = stack_[top];
-    if (frame.fd >= 0) {
-      ::close(frame.fd);
-    }
     give_buffer(std::move(frame.buf));
     stack_.pop_back();
     if (oldest_open_ > stack_.size()) {
@@ -307,40 +293,36 @@ private:
   // rest of its listing is dropped.
   void reopen(std::size_t index, int child_fd) {
     Frame& frame = stack_[index];
-    int fd = child_fd >= 0 ? ::openat(child_fd, "..", kDirFlags) : -1;
+    UniqueFd fd(child_fd >= 0 ? ::openat(child_fd, "..", kDirFlags) : -1);
     if (!same_folder(fd, frame)) {
       fd = reopen_from_start(index);
     }
-    frame.fd = fd;
-    if (fd < 0) {
+    frame.fd = std::move(fd);
+    if (!frame.fd.valid()) {
       frame.pos = frame.end = 0;
       frame.eof = true;
-      ++stats_.skipped;
+      skip(frame.path_len, ESTALE); // moved or replaced while parked
     }
   }
 
-  int reopen_from_start(std::size_t index) {
-    int fd = ::dup(stack_[0].fd);
-    for (std::size_t i = 1; i <= index && fd >= 0; ++i) {
+  UniqueFd reopen_from_start(std::size_t index) {
+    UniqueFd fd(::dup(stack_[0].fd.get()));
+    for (std::size_t i = 1; i <= index && fd.valid(); ++i) {
       const Frame& frame = stack_[i];
       const std::string name = path_.substr(frame.name_off, frame.path_len - frame.name_off);
-      const int next = ::openat(fd, name.c_str(), kDirFlags);
-      ::close(fd);
-      fd = same_folder(next, frame) ? next : -1;
+      fd = UniqueFd(::openat(fd.get(), name.c_str(), kDirFlags));
+      if (!same_folder(fd, frame)) {
+        fd.reset();
+      }
     }
     return fd;
   }
 
-  // True when `fd` is open on the folder the frame recorded; closes it otherwise.
-  static bool same_folder(int fd, const Frame& frame) {
+  // True when `fd` is open on the folder the frame recorded.
+  static bool same_folder(const UniqueFd& fd, const Frame& frame) {
     struct stat st {};
-    if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_dev == frame.dev && st.st_ino == frame.ino) {
-      return true;
-    }
-    if (fd >= 0) {
-      ::close(fd);
-    }
-    return false;
+    return fd.valid() && ::fstat(fd.get(), &st) == 0 && st.st_dev == frame.dev &&
+           st.st_ino == frame.ino;
   }
 
   std::vector<char> take_buffer() {

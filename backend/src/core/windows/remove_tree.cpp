@@ -254,6 +254,10 @@ private:
   bool allowed(const std::string& path, const Look& look) const;
   void keep(Frame& frame, const std::string& path, DWORD error);
   void record(const std::string& path, int error);
+  void fail_start(int error) {
+    report_.start_error = error;
+    record(path_, error);
+  }
 
   const std::string path_;
   const RemoveOptions& options_;
@@ -272,15 +276,15 @@ RemovalReport Remover::run() {
   Look look;
   DWORD error = start.valid() ? look_at(start.get(), look) : GetLastError();
   if (error != 0) {
-    record(path_, errno_of(error));
+    fail_start(errno_of(error));
   } else if (look.folder()) {
     if (is_volume_root(wide, look)) {
-      record(path_, EBUSY);
+      fail_start(EBUSY);
       return std::move(report_);
     }
     Handle hold = hold_instead(start, wide, look);
     if (!hold.valid()) {
-      record(path_, errno_of(ERROR_SHARING_VIOLATION));
+      fail_start(errno_of(ERROR_SHARING_VIOLATION));
       return std::move(report_);
     }
     push_folder(std::move(hold), look, path_, std::move(wide), false);
@@ -294,15 +298,15 @@ RemovalReport Remover::run() {
       }
     }
   } else if (!options_.remove_start) {
-    record(path_, look.link() ? ELOOP : ENOTDIR); // emptying a link empties its target
+    fail_start(look.link() ? ELOOP : ENOTDIR); // emptying a link empties its target
   } else if (mounts_volume(start.get(), look)) {
-    record(path_, EBUSY);
+    fail_start(EBUSY);
   } else if ((error = delete_held(start, look)) == 0) {
     report_.removed = 1;
     report_.freed_bytes = look.size;
     report_.start_removed = true;
   } else {
-    record(path_, errno_of(error));
+    fail_start(errno_of(error));
   }
   return std::move(report_);
 }
@@ -335,6 +339,7 @@ void Remover::push_folder(Handle hold, const Look& look, std::string path, std::
   }
   frames_.push_back(std::move(frame));
   if (error != 0 && error != ERROR_FILE_NOT_FOUND) {
+    report_.start_error = frames_.size() == 1 ? errno_of(error) : report_.start_error;
     keep(frames_.back(), frames_.back().path, error);
   }
   if (options_.after_listing) {
@@ -412,7 +417,7 @@ void Remover::finish_top() {
   lowest_held_ = std::min(lowest_held_, frames_.size());
   if (frames_.empty()) {
     if (remove && stays && !aborted_) {
-      record(path_, errno_of(error));
+      fail_start(errno_of(error));
     }
     return;
   }
@@ -434,8 +439,7 @@ bool Remover::reacquire(Frame& frame) {
   Look look;
   if (!hold.valid() || look_at(hold.get(), look) != 0 || !look.folder() ||
       look.volume != frame.look.volume || look.index != frame.look.index) {
-    report_.first_error = report_.first_error != 0 ? report_.first_error : EAGAIN;
-    report_.errors.push_back(frame.path + ": moved during removal, not removed");
+    report_.add(OsError{frame.path, EAGAIN, "moved during removal, not removed"});
     aborted_ = true;
     return false;
   }
@@ -454,10 +458,7 @@ void Remover::keep(Frame& frame, const std::string& path, DWORD error) {
 }
 
 void Remover::record(const std::string& path, int error) {
-  if (report_.first_error == 0) {
-    report_.first_error = error;
-  }
-  report_.errors.push_back(os_error_text(path, error));
+  report_.add(OsError{path, error, {}});
 }
 
 } // namespace
@@ -465,21 +466,11 @@ void Remover::record(const std::string& path, int error) {
 RemovalReport remove_tree(const std::string& path, const RemoveOptions& options) {
   if (path.empty()) {
     RemovalReport report;
-    report.first_error = ENOENT;
-    report.errors.push_back(os_error_text(path, ENOENT));
+    report.start_error = ENOENT;
+    report.add(OsError{path, ENOENT, {}});
     return report;
   }
   return Remover(path, options).run();
-}
-
-std::string os_error_text(std::string_view path, int error_number) {
-  std::string text(path);
-  return text.append(": ").append(os_error_reason(error_number));
-}
-
-std::string os_error_reason(int error_number) {
-  std::string text = std::strerror(error_number);
-  return text.append(" (os error ").append(std::to_string(error_number)).append(")");
 }
 
 } // namespace cindral::core

@@ -47,6 +47,7 @@ public:
       CloseHandle(handle_);
     }
   }
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
   // The held entry is still a folder and not a link.
   bool is_plain_folder() const {
     FILE_ATTRIBUTE_TAG_INFO info{};
@@ -59,8 +60,9 @@ private:
   HANDLE handle_;
 };
 
-// Every name in the folder at `long_path` but "." and ".."; false when it cannot be listed.
-bool read_listing(const std::wstring& long_path, std::vector<Listed>& out) {
+// Every name in the folder at `long_path` but "." and ".."; 0, or the system error that kept it
+// from being listed whole.
+DWORD read_listing(const std::wstring& long_path, std::vector<Listed>& out) {
   std::wstring pattern = long_path;
   if (!pattern.empty() && pattern.back() != L'\\') {
     pattern.push_back(L'\\');
@@ -70,7 +72,8 @@ bool read_listing(const std::wstring& long_path, std::vector<Listed>& out) {
   HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
                                  nullptr, FIND_FIRST_EX_LARGE_FETCH);
   if (find == INVALID_HANDLE_VALUE) {
-    return GetLastError() == ERROR_FILE_NOT_FOUND; // an empty folder on some file systems
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND ? 0 : error; // not found: an empty folder on some
   }
   do {
     const std::wstring_view name = data.cFileName;
@@ -87,9 +90,9 @@ bool read_listing(const std::wstring& long_path, std::vector<Listed>& out) {
     entry.accessed = data.ftLastAccessTime;
     out.push_back(std::move(entry));
   } while (FindNextFileW(find, &data) != 0);
-  const bool complete = GetLastError() == ERROR_NO_MORE_FILES;
+  const DWORD error = GetLastError();
   FindClose(find);
-  return complete;
+  return error == ERROR_NO_MORE_FILES ? 0 : error;
 }
 
 class Walker {
@@ -126,11 +129,12 @@ private:
     WalkEntry entry;
     HANDLE handle = open_for_metadata(wide_, true);
     const bool known = handle != INVALID_HANDLE_VALUE && fill_from_handle(handle, entry);
+    const DWORD error = known ? 0 : GetLastError();
     if (handle != INVALID_HANDLE_VALUE) {
       CloseHandle(handle);
     }
     if (!known) {
-      ++stats_.skipped;
+      skip(error);
       return false;
     }
     start_device_ = entry.device;
@@ -151,8 +155,8 @@ private:
       return false;
     }
     Frame frame;
-    if (!read_listing(wide_, frame.entries)) {
-      ++stats_.skipped;
+    if (const DWORD error = read_listing(wide_, frame.entries); error != 0) {
+      skip(error);
       return false;
     }
     push(std::move(frame), 0);
@@ -175,15 +179,19 @@ private:
     if (entry.kind == EntryKind::Directory && !excluded_.empty() && excluded_.excludes(path_)) {
       return true; // left out with everything below it
     }
-    if (options_.metadata_for_all && !read_identity(entry)) {
-      ++stats_.skipped; // gone since the listing
-      return true;
+    if (options_.metadata_for_all) {
+      if (const DWORD error = read_identity(entry); error != 0) {
+        skip(error); // gone since the listing, or cannot be looked at
+        return true;
+      }
     }
     Frame child;
     bool enter = entry.kind == EntryKind::Directory && depth < options_.max_depth;
-    if (enter && !list_child(child)) {
-      enter = false;
-      ++stats_.skipped;
+    if (enter) {
+      if (const DWORD error = list_child(child); error != 0) {
+        enter = false;
+        skip(error);
+      }
     }
     entry.path = path_;
     entry.name = std::string_view(path_).substr(name_off);
@@ -211,21 +219,35 @@ private:
     return name_off;
   }
 
-  // The entry's identity, size and times from a handle on it (never following it).
-  bool read_identity(WalkEntry& entry) const {
+  // The entry's identity, size and times from a handle on it (never following it); 0 or the
+  // system error.
+  DWORD read_identity(WalkEntry& entry) const {
     HANDLE handle = open_for_metadata(wide_, false);
     if (handle == INVALID_HANDLE_VALUE) {
-      return false;
+      return GetLastError();
     }
     const bool known = fill_from_handle(handle, entry);
+    const DWORD error = known ? 0 : GetLastError();
     CloseHandle(handle);
-    return known;
+    return error;
   }
 
-  // Lists the folder at wide_ if it is still a folder and not a link.
-  bool list_child(Frame& child) const {
+  // Lists the folder at wide_ if it is still a folder and not a link; 0 or the system error.
+  DWORD list_child(Frame& child) const {
     const FolderHold hold(wide_);
-    return hold.is_plain_folder() && read_listing(wide_, child.entries);
+    if (!hold.valid()) {
+      return GetLastError();
+    }
+    return hold.is_plain_folder() ? read_listing(wide_, child.entries) : ERROR_DIRECTORY;
+  }
+
+  // Counts an entry the walk could not look at or list, and passes it on when asked; its path is
+  // the one being built.
+  void skip(DWORD error) {
+    ++stats_.skipped;
+    if (options_.on_error) {
+      options_.on_error(OsError{path_, errno_of(error != 0 ? error : ERROR_GEN_FAILURE), {}});
+    }
   }
 
   void push(Frame frame, std::uint64_t depth) {

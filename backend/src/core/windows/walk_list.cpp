@@ -1,6 +1,6 @@
 // One path's metadata and a one-level listing on Windows, with the same entry records as the walk.
+#include "core/os_error.hpp"
 #include "core/path_text.hpp"
-#include "core/remove_tree.hpp"
 #include "core/walk.hpp"
 #include "core/windows/file_meta.hpp"
 #include "core/windows/wide_text.hpp"

@@ -1,8 +1,8 @@
 // Linux: moving one item to the freedesktop.org trash of its own volume. The .trashinfo is
 // claimed with O_EXCL and fully written before the item moves; nothing is ever copied.
+#include "core/os_error.hpp"
 #include "core/path_text.hpp"
 #include "core/posix/folder_fd.hpp"
-#include "core/remove_tree.hpp"
 #include "platform/linux/trash_dirs.hpp"
 #include "platform/trash.hpp"
 
@@ -38,18 +38,15 @@ core::Error failure(int error) {
 // The item's folder is opened once (see open_folder_path) and the item looked at relative to
 // it without following a link; everything later acts on that descriptor.
 core::Result<Item> resolve_item(const std::string& given) {
-  const std::string_view path = core::without_trailing_separators(given);
-  if (path.empty()) {
+  if (given.empty()) {
     return failure(ENOENT);
   }
-  const auto cut = path.find_last_of('/');
+  auto [parent, name] = core::split_parent(given);
   Item item;
-  item.name = std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
+  item.name = std::move(name);
   if (item.name.empty() || item.name == "." || item.name == "..") {
     return core::fail("cannot move " + given + " to the trash: it does not name an item");
   }
-  const std::string_view parent =
-      cut == std::string_view::npos ? "." : (cut == 0 ? "/" : path.substr(0, cut));
   item.parent = core::open_folder_path(parent);
   if (!item.parent.fd.valid()) {
     return failure(item.parent.error);
@@ -122,23 +119,6 @@ Top mount_point_of(const core::HeldFolder& folder) {
   return top;
 }
 
-std::string percent_encoded(std::string_view bytes) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : bytes) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                       c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
-    if (plain) {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.push_back('%');
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 0xF]);
-    }
-  }
-  return out;
-}
-
 std::string local_time_now() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -182,7 +162,7 @@ int write_all_and_close(core::UniqueFd fd, const std::string& text) {
     }
     done += static_cast<std::size_t>(n);
   }
-  return close(fd.release()) == 0 ? 0 : errno;
+  return fd.close();
 }
 
 core::Status put_into(const TrashDir& trash, const Item& item, const std::string& info_text) {
@@ -247,7 +227,7 @@ core::Status move_to_trash(const std::string& path, const core::Places& places) 
   if (!home) {
     original = original.substr(top.path == "/" ? 1 : top.path.size() + 1);
   }
-  const std::string info_text = "[Trash Info]\nPath=" + percent_encoded(original) +
+  const std::string info_text = "[Trash Info]\nPath=" + core::percent_encoded(original) +
                                 "\nDeletionDate=" + local_time_now() + "\n";
   return put_into(trash.value(), item, info_text);
 }

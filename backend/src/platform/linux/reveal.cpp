@@ -3,11 +3,8 @@
 #include "platform/reveal.hpp"
 
 #include "core/path_text.hpp"
+#include "core/posix/folder_fd.hpp"
 #include "platform/process.hpp"
-
-#include <climits>
-#include <cstdlib>
-#include <unistd.h>
 
 namespace cindral::platform {
 namespace {
@@ -21,43 +18,19 @@ constexpr const char* kScript =
     "\"['$1']\" '' >/dev/null 2>&1 || gio open \"$2\" >/dev/null 2>&1 || "
     "exec xdg-open \"$2\" >/dev/null 2>&1";
 
-std::string absolute(const std::string& path) {
-  if (!path.empty() && path.front() == '/') {
-    return path;
-  }
-  char cwd[PATH_MAX];
-  std::string base = getcwd(cwd, sizeof cwd) != nullptr ? cwd : "/";
-  return base + "/" + path;
-}
-
 std::string file_uri(const std::string& path) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string uri = "file://";
-  for (unsigned char c : path) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                       c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
-    if (plain) {
-      uri.push_back(static_cast<char>(c));
-    } else {
-      uri.push_back('%');
-      uri.push_back(kHex[c >> 4]);
-      uri.push_back(kHex[c & 0xF]);
-    }
-  }
-  return uri;
-}
-
-std::string containing_folder(const std::string& path) {
-  const std::string trimmed(core::without_trailing_separators(path));
-  const auto cut = trimmed.find_last_of('/');
-  return cut == 0 || cut == std::string::npos ? "/" : trimmed.substr(0, cut);
+  return "file://" + core::percent_encoded(path);
 }
 
 } // namespace
 
 core::Status reveal(const std::string& path) {
-  const std::string full = absolute(path);
-  return start_detached({"/bin/sh", "-c", kScript, "sh", file_uri(full), containing_folder(full)});
+  std::string full = core::absolute_path(path);
+  if (full.empty()) {
+    full = core::join_path("/", path); // no current folder to go by
+  }
+  return start_detached(
+      {"/bin/sh", "-c", kScript, "sh", file_uri(full), core::split_parent(full).parent});
 }
 
 } // namespace cindral::platform

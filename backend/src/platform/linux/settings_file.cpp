@@ -5,9 +5,9 @@
 // it.
 #include "platform/settings_file.hpp"
 
+#include "core/os_error.hpp"
 #include "core/path_text.hpp"
 #include "core/posix/unique_fd.hpp"
-#include "core/remove_tree.hpp"
 #include "core/settings.hpp"
 
 #include <cerrno>
@@ -141,8 +141,8 @@ int replace_in(int dir_fd, const std::string& name, const std::string& text) {
   if (::fchmod(fd.get(), kFileMode) != 0 || !write_all(fd.get(), text) || ::fsync(fd.get()) != 0) {
     error = errno != 0 ? errno : EIO;
   }
-  if (error == 0 && ::close(fd.release()) != 0) {
-    error = errno;
+  if (error == 0) {
+    error = fd.close(); // a write the file system could not keep shows here at the latest
   }
   if (error == 0 && ::renameat(dir_fd, temp_name.c_str(), dir_fd, name.c_str()) != 0) {
     error = errno;

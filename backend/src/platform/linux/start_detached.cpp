@@ -1,6 +1,7 @@
 // Linux: starting a detached program by a double fork, so the system reaps it, with a
 // close-on-exec pipe that carries back the errno of a failed exec (or of a failed redirection).
-#include "core/remove_tree.hpp"
+#include "core/os_error.hpp"
+#include "core/posix/unique_fd.hpp"
 #include "platform/process.hpp"
 
 #include <cerrno>
@@ -80,37 +81,35 @@ core::Status start_detached(const std::vector<std::string>& argv) {
   pointers.push_back(nullptr);
   const long open_max = sysconf(_SC_OPEN_MAX);
   const unsigned loop_limit = open_max > 0 ? static_cast<unsigned>(open_max) : 1024U;
-  int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) {
     return core::fail(core::os_error_reason(errno));
   }
+  core::UniqueFd read_end(ends[0]);
+  core::UniqueFd write_end(ends[1]);
   const pid_t middle = fork();
   if (middle < 0) {
-    const int error = errno;
-    close(report[0]);
-    close(report[1]);
-    return core::fail(core::os_error_reason(error));
+    return core::fail(core::os_error_reason(errno));
   }
   if (middle == 0) {
-    close(report[0]);
+    read_end.reset();
     const pid_t program = fork();
     if (program == 0) {
-      exec_in_new_session(pointers.data(), report[1], loop_limit);
+      exec_in_new_session(pointers.data(), write_end.get(), loop_limit);
     }
     if (program < 0) {
       const int error = errno;
-      [[maybe_unused]] auto written = write(report[1], &error, sizeof error);
+      [[maybe_unused]] auto written = write(write_end.get(), &error, sizeof error);
     }
     _exit(0);
   }
-  close(report[1]);
+  write_end.reset(); // our copy would keep the reader below from ever seeing the end
   while (waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
   }
   int error = 0;
   ssize_t n = 0;
-  while ((n = read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+  while ((n = read(read_end.get(), &error, sizeof error)) < 0 && errno == EINTR) {
   }
-  close(report[0]);
   if (n == static_cast<ssize_t>(sizeof error)) {
     return core::fail(core::os_error_reason(error));
   }

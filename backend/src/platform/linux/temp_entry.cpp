@@ -1,12 +1,12 @@
 // Linux: one look at a temp entry. Sockets, pipes and devices count as in use whatever their
 // times say (a listening socket keeps the time it was made), and so does a folder that some
 // program holds a BSD lock on, the convention systemd-tmpfiles honours too.
+#include "core/posix/unique_fd.hpp"
 #include "platform/temp_exclusions.hpp"
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace cindral::platform {
 namespace {
@@ -22,13 +22,12 @@ TempEntry::Kind kind_of(unsigned mode) {
 }
 
 bool folder_locked(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) {
+  // Our lock, if we got it, goes with the descriptor.
+  const core::UniqueFd fd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd.valid()) {
     return false; // nothing to ask; the removal meets the folder on its own terms
   }
-  const bool locked = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-  close(fd); // our lock, if we got it, goes with the descriptor
-  return locked;
+  return flock(fd.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
 }
 
 } // namespace

@@ -4,12 +4,14 @@
 // Configuration files with the same name shadow each other, the first folder winning. Lines
 // meant only for boot (x!) count all the same: an exclusion too many keeps more, never less.
 #include "core/path_text.hpp"
+#include "core/posix/folder_records.hpp"
+#include "core/posix/unique_fd.hpp"
 #include "platform/linux/text_file.hpp"
 #include "platform/temp_exclusions.hpp"
 
 #include <algorithm>
 #include <cctype>
-#include <dirent.h>
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <map>
 #include <optional>
@@ -38,17 +40,15 @@ std::string id_text(const std::string& raw) {
 std::map<std::string, std::string> winning_files(const std::vector<std::string>& folders) {
   std::map<std::string, std::string> files;
   for (const auto& folder : folders) {
-    DIR* dir = opendir(folder.c_str());
-    if (dir == nullptr) {
+    const core::UniqueFd fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.valid()) {
       continue;
     }
-    while (const dirent* entry = readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name.size() > 5 && name.compare(name.size() - 5, 5, ".conf") == 0) {
+    (void)core::read_folder(fd.get(), [&](const std::string_view name, unsigned char /*type*/) {
+      if (name.size() > 5 && name.ends_with(".conf")) {
         files.emplace(name, core::join_path(folder, name)); // an earlier folder keeps its claim
       }
-    }
-    closedir(dir);
+    });
   }
   return files;
 }

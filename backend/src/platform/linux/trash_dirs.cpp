@@ -1,9 +1,9 @@
 // Linux: finding, checking, creating and opening the freedesktop.org trash folders.
 #include "platform/linux/trash_dirs.hpp"
 
+#include "core/os_error.hpp"
 #include "core/path_text.hpp"
 #include "core/posix/folder_fd.hpp"
-#include "core/remove_tree.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -132,20 +132,6 @@ int make_folder_with_parents(const std::string& path) {
   return 0;
 }
 
-struct Split {
-  std::string parent;
-  std::string name;
-};
-
-Split split(std::string_view given) {
-  const std::string path(core::without_trailing_separators(given));
-  const auto cut = path.find_last_of('/');
-  if (cut == std::string::npos) {
-    return {".", path};
-  }
-  return {cut == 0 ? "/" : path.substr(0, cut), path.substr(cut + 1)};
-}
-
 core::UniqueFd open_as_given(const std::string& path) {
   return core::UniqueFd(open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
 }
@@ -153,7 +139,7 @@ core::UniqueFd open_as_given(const std::string& path) {
 } // namespace
 
 std::optional<TrashDir> open_trash_dir(std::string top_dir, const std::string& path, bool home) {
-  const Split where = split(path);
+  const core::ParentAndName where = core::split_parent(path);
   const core::UniqueFd parent = open_as_given(where.parent);
   if (!parent.valid() || where.name.empty()) {
     return std::nullopt;
@@ -205,7 +191,7 @@ core::Result<TrashDir> home_trash_for_put(const core::Places& places) {
   if (places.trash_home.empty()) {
     return core::fail("there is no home trash folder (no home folder)");
   }
-  const Split where = split(places.trash_home);
+  const core::ParentAndName where = core::split_parent(places.trash_home);
   if (int error = make_folder_with_parents(where.parent); error != 0) {
     return core::fail(reason("cannot create the trash folder " + places.trash_home, error));
   }
