@@ -1,6 +1,7 @@
-// The Linux stand-in for the installed-programs script: desktop entries, dpkg's database, Flatpak
-// installations, and the printed list, down to the CLI pointed at a fixture machine.
+// Installed programs on Linux: desktop entries, dpkg's database, Flatpak installations, and the
+// listed programs, down to the CLI pointed at a fixture machine.
 #include "platform/linux/desktop_apps.hpp"
+#include "platform/linux/installed_programs.hpp"
 #include "support/run_process.hpp"
 #include "support/temp_tree.hpp"
 
@@ -231,6 +232,12 @@ struct FixtureMachine {
   }
 };
 
+// One listed program, field by field.
+std::vector<std::string> fields(const core::InstalledProgram& p) {
+  return {p.name,      std::to_string(p.size_kib), p.install_date, p.publisher, p.location,
+          p.uninstall, p.quiet_uninstall};
+}
+
 TEST(InstalledPrograms, FromAFixtureMachine) {
   FixtureMachine m;
   const auto entries = desktop_entries({m.t.path("share/applications")});
@@ -238,28 +245,22 @@ TEST(InstalledPrograms, FromAFixtureMachine) {
   auto flatpaks =
       flatpak_programs({{m.t.path("flatpak"), false}, {m.t.path("user-flatpak"), true}});
   programs.insert(programs.end(), flatpaks.begin(), flatpaks.end());
-  const auto json = nlohmann::json::parse(installed_programs_json(programs));
-  ASSERT_TRUE(json.is_array());
-  ASSERT_EQ(json.size(), 4U) << json.dump();
+  const auto listed = listed_programs(programs);
+  ASSERT_EQ(listed.size(), 4U);
   EXPECT_EQ(
-      json[0],
-      nlohmann::json::parse(
-          R"({"DisplayName":"Paint","EstimatedSize":10240,
-      "InstallDate":)" +
-          nlohmann::json(local_date_of(m.t.path("flatpak/app/org.example.Paint/current/active")))
-              .dump() +
-          R"(,"Publisher":"flathub","InstallLocation":)" +
-          nlohmann::json(m.t.path("flatpak/app/org.example.Paint")).dump() +
-          R"(,"UninstallString":"flatpak uninstall org.example.Paint",
-      "QuietUninstallString":"flatpak uninstall -y org.example.Paint"})"));
-  EXPECT_EQ(json[1], nlohmann::json::parse(R"({"DisplayName":"Editor","EstimatedSize":2048,
-      "InstallDate":"20240115","Publisher":"Editors <e@x>","InstallLocation":null,
-      "UninstallString":"pkexec dpkg --remove editor","QuietUninstallString":null})"));
-  EXPECT_EQ(json[2]["DisplayName"], "Viewer");
-  EXPECT_EQ(json[3]["DisplayName"], "Notes");
-  EXPECT_EQ(json[3]["EstimatedSize"], 3); // 3000 bytes of files, rounded up to KiB
-  EXPECT_EQ(json[3]["Publisher"], nullptr);
-  EXPECT_EQ(json[3]["QuietUninstallString"], "flatpak uninstall --user -y org.example.Notes");
+      fields(listed[0]),
+      (std::vector<std::string>{
+          "Paint", "10240", local_date_of(m.t.path("flatpak/app/org.example.Paint/current/active")),
+          "flathub", m.t.path("flatpak/app/org.example.Paint"),
+          "flatpak uninstall org.example.Paint", "flatpak uninstall -y org.example.Paint"}));
+  EXPECT_EQ(fields(listed[1]),
+            (std::vector<std::string>{"Editor", "2048", "20240115", "Editors <e@x>", "",
+                                      "pkexec dpkg --remove editor", ""}));
+  EXPECT_EQ(listed[2].name, "Viewer");
+  EXPECT_EQ(listed[3].name, "Notes");
+  EXPECT_EQ(listed[3].size_kib, 3U); // 3000 bytes of files, rounded up to KiB
+  EXPECT_EQ(listed[3].publisher, "");
+  EXPECT_EQ(listed[3].quiet_uninstall, "flatpak uninstall --user -y org.example.Notes");
 }
 
 TEST(FlatpakPrograms, BrokenInstallationsGiveNothing) {
@@ -369,26 +370,6 @@ TEST(FlatpakPrograms, SystemInstallationsAnAdministratorDeclared) {
   EXPECT_EQ(paths_of(program_sources(places).flatpak),
             (std::vector<std::string>{t.path("system"),
                                       t.path("home/.local/share/flatpak") + " (user)"}));
-}
-
-TEST(InstalledPrograms, PrintsLikeTheScriptButNeverNothing) {
-  EXPECT_EQ(installed_programs_json({}), "[]\n");
-  EXPECT_EQ(installed_programs_json({{"", 5, "", "", "", "", ""}, {"A", 0, "", "", "", "", ""}}),
-            "[]\n");
-  EXPECT_EQ(installed_programs_json({{"A", 5, "20240101", "", "", "", ""}}),
-            "{\"DisplayName\":\"A\",\"EstimatedSize\":5,\"InstallDate\":\"20240101\","
-            "\"Publisher\":null,\"InstallLocation\":null,\"UninstallString\":null,"
-            "\"QuietUninstallString\":null}\n");
-  const auto sorted =
-      nlohmann::json::parse(installed_programs_json({{"a", 1, "", "", "", "", ""},
-                                                     {"b", 3, "", "", "", "", ""},
-                                                     {"c", 1, "", "", "", "", ""},
-                                                     {"d", 3, "", "", "", "", ""}}));
-  std::string order;
-  for (const auto& p : sorted) {
-    order += p["DisplayName"].get<std::string>();
-  }
-  EXPECT_EQ(order, "bdac");
 }
 
 TEST(InstalledPrograms, CliOnAFixtureMachine) {

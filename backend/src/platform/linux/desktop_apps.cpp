@@ -1,6 +1,6 @@
-// Linux stand-in for the installed-programs script: reading desktop entries from the XDG data
-// folders, choosing the sources from the environment, and printing the programs found. The
-// package databases are read in dpkg_programs.cpp and flatpak_programs.cpp.
+// Installed programs on Linux: reading desktop entries from the XDG data folders and choosing the
+// sources from the environment. The package databases are read in dpkg_programs.cpp and
+// flatpak_programs.cpp.
 #include "platform/linux/desktop_apps.hpp"
 
 #include "core/path_text.hpp"
@@ -12,7 +12,6 @@
 #include <ctime>
 #include <gio/gdesktopappinfo.h>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
 namespace cindral::platform {
@@ -58,10 +57,6 @@ std::string text_of(gchar* owned) {
 std::string environment_path(const char* name, const std::string& fallback) {
   const char* value = std::getenv(name);
   return value != nullptr && value[0] == '/' ? std::string(value) : fallback;
-}
-
-nlohmann::ordered_json text_or_null(const std::string& text) {
-  return text.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(text);
 }
 
 } // namespace
@@ -125,30 +120,6 @@ ProgramSources program_sources(const core::Places& places) {
     sources.flatpak.push_back({user, true});
   }
   return sources;
-}
-
-std::string installed_programs_json(std::vector<ProgramEntry> programs) {
-  std::erase_if(programs, [](const ProgramEntry& p) {
-    return p.display_name.empty() || p.estimated_kib == 0;
-  });
-  std::stable_sort(programs.begin(), programs.end(),
-                   [](const ProgramEntry& a, const ProgramEntry& b) {
-                     return a.estimated_kib > b.estimated_kib;
-                   });
-  nlohmann::ordered_json items = nlohmann::ordered_json::array();
-  for (const auto& p : programs) {
-    items.push_back({{"DisplayName", p.display_name},
-                     {"EstimatedSize", p.estimated_kib},
-                     {"InstallDate", text_or_null(p.install_date)},
-                     {"Publisher", text_or_null(p.publisher)},
-                     {"InstallLocation", text_or_null(p.install_location)},
-                     {"UninstallString", text_or_null(p.uninstall)},
-                     {"QuietUninstallString", text_or_null(p.quiet_uninstall)}});
-  }
-  // A machine without desktop applications is not an error: "[]" rather than the script's
-  // empty output, which its readers reject.
-  const auto& shown = items.size() == 1 ? items.front() : items;
-  return shown.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
 std::string local_date_of(const std::string& path) {

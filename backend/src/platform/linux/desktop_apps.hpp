@@ -1,5 +1,5 @@
-// Linux stand-in for the installed-programs script: desktop applications with the package that
-// owns each (Debian packages, Flatpak apps), printed with the members the script prints.
+// Installed programs on Linux: the desktop applications a menu shows, each with the package that
+// owns it (Debian packages, Flatpak apps).
 #pragma once
 
 #include "core/places.hpp"
@@ -44,7 +44,7 @@ struct DpkgPackage {
 // The installed packages ("install ok installed") by name, and also by "name:arch".
 std::unordered_map<std::string, DpkgPackage> parse_dpkg_status(std::string_view text);
 
-// One program as the Windows script prints it; absent members print as null.
+// One program of a package; "" for what the package does not say.
 struct ProgramEntry {
   std::string display_name;
   std::uint64_t estimated_kib = 0;
@@ -84,10 +84,6 @@ struct ProgramSources {
   std::vector<FlatpakInstallation> flatpak;
 };
 ProgramSources program_sources(const core::Places& places);
-
-// What the script prints: the programs with a name and a size, largest first (ties keep their
-// order), as compact JSON; "[]" when there are none.
-std::string installed_programs_json(std::vector<ProgramEntry> programs);
 
 // The YYYYMMDD date, in local time, of a file's modification; "" when it cannot be read.
 std::string local_date_of(const std::string& path);
