@@ -109,9 +109,11 @@ std::map<std::string, FlatpakInstalledRef*> deployed_apps(const std::vector<Inst
 
 std::uint64_t installed_bytes(FlatpakInstalledRef* ref, const std::string& deploy_dir) {
   const std::uint64_t recorded = flatpak_installed_ref_get_installed_size(ref);
+  if (recorded != 0 || deploy_dir.empty()) {
+    return recorded;
+  }
   // Deployments from before sizes were recorded: what their files take now.
-  return recorded != 0 ? recorded
-                       : core::folder_size(core::join_path(deploy_dir, "files"), UINT64_MAX).bytes;
+  return core::folder_size(core::join_path(deploy_dir, "files"), UINT64_MAX).bytes;
 }
 
 std::optional<ProgramEntry> program_of(const FlatpakInstallation& inst, const std::string& id,
