@@ -26,12 +26,12 @@ set(portable_tests
     json_args
     dispatch
     folder_size
-    duplicates)
+    duplicates
+    explore_index
+    explore_commands)
 # Left out, each for its reason:
 #  - verified_duplicates, duplicate_scan, duplicates_job, cli_duplicates: the verified duplicate
 #    search has no Windows body yet;
-#  - explore_index, explore_commands: the index joins and splits the names below its root with
-#    '/' alone, so a path written with '\' is not found there;
 #  - cli, cli_scan, cli_limits: the CLI writes its streams in text mode ("\r\n"),
 #    and reads the home from $HOME where Windows has the profile folder;
 #  - settings, settings_commands, excluded_folders: their cases are POSIX path texts ("/srv/a",

@@ -6,6 +6,9 @@
 #include "commands/dispatch.hpp"
 #include "support/job_pushes.hpp"
 #include "support/temp_tree.hpp"
+#ifdef _WIN32
+#include "windows/support/host_link.hpp"
+#endif
 
 #include <algorithm>
 #include <condition_variable>
@@ -50,11 +53,18 @@ struct Fixture {
     dense(tree, "home/data/f.txt", 1000);
     dense(tree, "home/data/g.txt", 1000);
     tree.dir("home/data/empty");
+#ifdef _WIN32
+    // Wine makes no link for a Windows program; the host system makes it instead.
+    (void)make_host_folder_link(tree.path("home/data/big"), tree.path("home/data/link"));
+#else
     tree.symlink(tree.path("home/data/big"), "home/data/link");
+#endif
     tree.set_times("home/data/f.txt", 1000000000, 1000000000);
   }
 
-  std::string at(const std::string& relative) const { return tree.path("home/data/" + relative); }
+  std::string at(const std::string& relative) const {
+    return tree.path("home/data/" + relative);
+  }
 };
 
 core::ExploreIndex build(const std::string& root) {
@@ -98,9 +108,15 @@ TEST(ExploreListing, LargestFirstInEitherSizeModeWithTiesByName) {
   Fixture f;
   const auto index = build(f.root);
   const auto apparent = list(index, listing(f.root));
-  EXPECT_EQ(names(apparent.children),
-            (std::vector<std::string>{"sparse.img", "big", "e.zip", "mid", "empty", "f.txt",
-                                      "g.txt", "link"}));
+#ifdef _WIN32
+  // A folder's own entry there has no bytes, so "empty" ties with "link" below the files.
+  const std::vector<std::string> order = {"sparse.img", "big",   "e.zip", "mid",
+                                          "f.txt",      "g.txt", "empty", "link"};
+#else
+  const std::vector<std::string> order = {"sparse.img", "big",   "e.zip", "mid",
+                                          "empty",      "f.txt", "g.txt", "link"};
+#endif
+  EXPECT_EQ(names(apparent.children), order);
   EXPECT_EQ(apparent.total_children, 8U);
 
   // Disk usage: the sparse file holds no blocks and sinks; the order holds in that measure.
@@ -225,10 +241,12 @@ TEST(ExploreListing, RefusesPathsOutsideTheIndexAndFiles) {
   }
 }
 
+#ifndef _WIN32
 // The trash of the fixture home, where moved items land.
 std::string trashed(const Fixture& f, const std::string& name) {
   return f.home + "/.local/share/Trash/files/" + name;
 }
+#endif
 
 TEST(ExploreTrash, TheItemGoesAndEveryAncestorDropsByItsSize) {
   Fixture f;
@@ -246,7 +264,9 @@ TEST(ExploreTrash, TheItemGoesAndEveryAncestorDropsByItsSize) {
   EXPECT_EQ(result.disk_size, before_root.disk_size - result.freed_disk);
 
   EXPECT_FALSE(f.tree.exists("home/data/mid/sub/d.mp4"));
+#ifndef _WIN32 // there the recycle bin is the system's, not one in the fixture home
   EXPECT_TRUE(std::filesystem::exists(trashed(f, "d.mp4")));
+#endif
   EXPECT_TRUE(f.tree.exists("home/data/mid/c.txt"));
   EXPECT_TRUE(f.tree.exists("home/data/mid/sub"));
 
@@ -270,12 +290,16 @@ TEST(ExploreTrash, AFolderGoesWholeAndLeavesTheListing) {
   auto moved = cmd::trash_index_item(index, f.at("big"), f.env);
   ASSERT_TRUE(moved.ok()) << moved.error().text;
   EXPECT_EQ(moved.value().freed_space, big.size);
+#ifndef _WIN32 // there the recycle bin is the system's, not one in the fixture home
   EXPECT_TRUE(std::filesystem::exists(trashed(f, "big") + "/a.bin"));
+#endif
   const auto after = list(index, listing(f.root));
   EXPECT_EQ(after.total_children, 7U);
   EXPECT_EQ(named(after.children, "big"), nullptr);
   EXPECT_EQ(after.items, before.items - 3);
+#ifndef _WIN32                                  // Wine lists no host link whose target is gone
   EXPECT_TRUE(f.tree.exists("home/data/link")); // the link to it stays, as a link
+#endif
   auto again = cmd::trash_index_item(index, f.at("big/a.bin"), f.env);
   ASSERT_FALSE(again.ok());
   EXPECT_EQ(again.error().text, f.at("big/a.bin") + " is not in the explore index");
@@ -284,7 +308,12 @@ TEST(ExploreTrash, AFolderGoesWholeAndLeavesTheListing) {
 TEST(ExploreTrash, RefusalsAndFailuresChangeNothing) {
   Fixture f;
   // Explored from the home, so that its protected folders are inside the index.
-  f.tree.file("home/.cache/app/blob", 10);
+#ifdef _WIN32
+  const std::string cache = "home/AppData/Local";
+#else
+  const std::string cache = "home/.cache";
+#endif
+  f.tree.file(cache + "/app/blob", 10);
   f.tree.dir("home/.local/share");
   auto index = build(f.home);
   f.tree.file("home/data/later.txt", 10); // on disk, never indexed
@@ -297,7 +326,7 @@ TEST(ExploreTrash, RefusalsAndFailuresChangeNothing) {
       {f.home + "/data/later.txt", f.home + "/data/later.txt is not in the explore index"},
       {f.home + "/../home/data/e.zip", f.home + "/../home/data/e.zip is not in the explore index"},
       {f.home, f.home + " is the explored folder itself"},
-      {f.home + "/.cache", f.home + "/.cache: refused"},
+      {f.tree.path(cache), f.tree.path(cache) + ": refused"},
   };
   for (const auto& c : cases) {
     auto answer = cmd::trash_index_item(index, c.path, f.env);
@@ -305,8 +334,9 @@ TEST(ExploreTrash, RefusalsAndFailuresChangeNothing) {
     EXPECT_EQ(answer.error().text.rfind(c.error_start, 0), 0U) << answer.error().text;
   }
   EXPECT_TRUE(f.tree.exists("home/data/later.txt"));
-  EXPECT_TRUE(f.tree.exists("home/.cache/app/blob"));
+  EXPECT_TRUE(f.tree.exists(cache + "/app/blob"));
 
+#ifndef _WIN32 // there the recycle bin is the system's: no fixture can stand in its way
   // The trash cannot be made (a file stands where its folder would be): the move fails.
   std::filesystem::remove_all(f.home + "/.local/share");
   f.tree.text_file("home/.local/share", "in the way");
@@ -314,6 +344,7 @@ TEST(ExploreTrash, RefusalsAndFailuresChangeNothing) {
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(failed.error().text.rfind(f.at("e.zip") + ": ", 0), 0U) << failed.error().text;
   EXPECT_TRUE(f.tree.exists("home/data/e.zip"));
+#endif
 
   const auto after = list(index, listing(f.home));
   EXPECT_EQ(after.size, before.size);

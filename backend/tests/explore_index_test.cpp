@@ -1,6 +1,7 @@
 // Asking a built explore index: finding paths, naming entries, dropping a removed entry's sizes
 // from its ancestors, and the groups files and folders are coloured by.
 #include "core/explore_index.hpp"
+#include "core/path_text.hpp"
 #include "support/temp_tree.hpp"
 
 #include <filesystem>
@@ -55,27 +56,37 @@ TEST(ExploreIndex, every_entry_is_found_again_by_its_own_path) {
 TEST(ExploreIndex, paths_outside_the_index_are_not_found) {
   Fixture f;
   const std::string root = f.tree.root();
-  const std::vector<std::string> outside = {root + "x",
-                                            root + "/a/missing",
-                                            root + "/a/side.bin/under",
-                                            "/",
-                                            "",
-                                            root.substr(0, root.size() - 1)};
+  const std::vector<std::string> outside = {
+      root + "x", f.tree.path("a/missing"),       f.tree.path("a/side.bin/under"), "/",
+      "",         root.substr(0, root.size() - 1)};
   for (const std::string& path : outside) {
     EXPECT_FALSE(f.index.find(path).has_value()) << path;
   }
-  EXPECT_EQ(f.index.find(root + "/"), f.index.root());
-  EXPECT_EQ(f.index.find(root + "/a/b/c/deep.txt/"), f.id("a/b/c/deep.txt"));
+  EXPECT_EQ(f.index.find(root + core::kSeparator), f.index.root());
+  EXPECT_EQ(f.index.find(f.tree.path("a/b/c/deep.txt") + core::kSeparator), f.id("a/b/c/deep.txt"));
+}
+
+TEST(ExploreIndex, paths_are_found_written_with_any_separator_the_system_takes) {
+  Fixture f;
+  const EntryId deep = f.id("a/b/c/deep.txt");
+  EXPECT_EQ(f.index.path(deep), f.tree.path("a/b/c/deep.txt"));
+  for (const char sep : core::kSeparators) {
+    const std::string path =
+        f.tree.root() + sep + "a" + sep + "b" + sep + sep + "c" + sep + "deep.txt";
+    EXPECT_EQ(f.index.find(path), deep) << path;
+    EXPECT_FALSE(f.index.find(f.tree.root() + sep + "annex" + sep + "b").has_value()) << sep;
+  }
 }
 
 TEST(ExploreIndex, a_root_ending_in_a_separator_joins_names_with_one) {
   test::TempTree tree;
   tree.file("sub/x.txt", 1);
-  const ExploreIndex index = build(tree.root() + "/");
-  const auto x = index.find(tree.root() + "/sub/x.txt");
+  const std::string root = tree.root() + core::kSeparator;
+  const ExploreIndex index = build(root);
+  const auto x = index.find(tree.path("sub/x.txt"));
   ASSERT_TRUE(x.has_value());
-  EXPECT_EQ(index.path(*x), tree.root() + "/sub/x.txt");
-  EXPECT_EQ(index.find(tree.root() + "/"), index.root());
+  EXPECT_EQ(index.path(*x), tree.path("sub/x.txt"));
+  EXPECT_EQ(index.find(root), index.root());
   EXPECT_FALSE(index.find(tree.root()).has_value()) << "the root is written as it was given";
 }
 
@@ -219,7 +230,7 @@ TEST(ExploreIndex, files_below_a_cache_folder_are_cache_whatever_their_extension
   for (const auto& [rel, group] : cases) {
     EXPECT_EQ(index.entry(*index.find(tree.path(rel))).group, group) << rel;
   }
-  for (const std::string& root : {tree.path(".cache"), tree.path(".cache") + "/"}) {
+  for (const std::string& root : {tree.path(".cache"), tree.path(".cache") + core::kSeparator}) {
     const ExploreIndex inside = build(root);
     const auto png = inside.find(tree.path(".cache/thumbnails/large/a.png"));
     ASSERT_TRUE(png.has_value()) << root;

@@ -2,6 +2,7 @@
 #include "core/explore_index.hpp"
 
 #include "core/explore_store.hpp"
+#include "core/path_text.hpp"
 
 #include <algorithm>
 #include <string>
@@ -46,12 +47,10 @@ std::string_view ExploreIndex::name(EntryId id) const {
 }
 
 std::string ExploreIndex::path(EntryId id) const {
-  std::string text = store_->root_path;
-  const std::string below = path_below_root(*store_, id);
-  if (!below.empty() && (text.empty() || text.back() != '/')) {
-    text.push_back('/');
-  }
-  return text.append(below);
+  std::string below = path_below_root(*store_, id);
+  // No name holds a separator, so the store's '/' between names stands for the platform's.
+  std::replace(below.begin(), below.end(), '/', kSeparator);
+  return below.empty() ? store_->root_path : join_path(store_->root_path, below);
 }
 
 namespace {
@@ -65,8 +64,8 @@ std::optional<std::string_view> below_root(std::string_view path, std::string_vi
   if (rest.empty()) {
     return rest;
   }
-  if (root.empty() || root.back() != '/') {
-    if (rest.front() != '/') {
+  if (!ends_with_separator(root)) {
+    if (kSeparators.find(rest.front()) == std::string_view::npos) {
       return std::nullopt; // "/home/annex" is not below "/home/ann"
     }
     rest.remove_prefix(1);
@@ -86,7 +85,7 @@ std::optional<EntryId> ExploreIndex::find(std::string_view path) const {
   }
   EntryId at = 0;
   while (!rest->empty()) {
-    const auto cut = rest->find('/');
+    const auto cut = rest->find_first_of(kSeparators);
     const std::string_view part = rest->substr(0, cut);
     rest->remove_prefix(cut == std::string_view::npos ? rest->size() : cut + 1);
     if (part.empty()) {
