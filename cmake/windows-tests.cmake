@@ -28,12 +28,13 @@ set(portable_tests
     folder_size
     duplicates
     explore_index
-    explore_commands)
+    explore_commands
+    cli
+    cli_scan
+    cli_limits)
 # Left out, each for its reason:
 #  - verified_duplicates, duplicate_scan, duplicates_job, cli_duplicates: the verified duplicate
 #    search has no Windows body yet;
-#  - cli, cli_scan, cli_limits: the CLI writes its streams in text mode ("\r\n"),
-#    and reads the home from $HOME where Windows has the profile folder;
 #  - settings, settings_commands, excluded_folders: their cases are POSIX path texts ("/srv/a",
 #    "/home/x/") and POSIX links;
 #  - categories: the command joins the folder names it measures with '/';

@@ -7,9 +7,14 @@
 namespace cindral::test {
 namespace {
 
-// As deep as one command-line argument can carry (the kernel takes up to 128 KiB per argument).
+// As deep as one command-line argument can carry (the kernel takes up to 128 KiB per argument;
+// a Windows command line holds at most 32767 UTF-16 units in all).
 TEST(CliLimits, DeeplyNestedArgumentsAreRefused) {
+#ifdef _WIN32
+  const std::size_t depth = 16'000;
+#else
   const std::size_t depth = 65'000;
+#endif
   for (const char* command : {"clean_app_cache", "find_large_files", "no_such_command"}) {
     const std::string args =
         R"({"paths":)" + std::string(depth, '[') + std::string(depth, ']') + "}";

@@ -30,6 +30,9 @@ bool has(const std::string& text, const std::string& part) {
 }
 
 TEST(CliScan, AFailedStageIsNamedAndTheOthersStillReport) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the home comes from $HOME here; Windows takes the profile folder";
+#endif
   struct Case {
     const char* name;
     bool downloads;
@@ -75,6 +78,9 @@ TEST(CliScan, AFailedStageIsNamedAndTheOthersStillReport) {
 
 // A report nobody can read is a scan that did not happen.
 TEST(CliScan, AnUnwritableReportFails) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs /bin/sh and /dev/full";
+#endif
   TempTree tree;
   const std::string home = tree.dir("home");
   auto r =

@@ -9,6 +9,9 @@ namespace cindral::test {
 namespace {
 
 TEST(Cli, SuccessGoesToStdout) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the home comes from $HOME here; Windows takes the profile folder";
+#endif
   TempTree home;
   auto r = run_process({cli_path(), "get_system_info"}, {{"HOME", home.root()}});
   EXPECT_EQ(r.exit_code, 0);
@@ -55,6 +58,9 @@ TEST(Cli, UsageErrors) {
 
 // The whole program, as a user or a script would run it, refuses to remove or empty the home.
 TEST(Cli, TheHomeIsNeverRemovedOrEmptied) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the home comes from $HOME here; Windows takes the profile folder";
+#endif
   TempTree tree;
   const std::string home = tree.path("home");
   tree.text_file("home/.ssh/id_ed25519", "key");

@@ -5,6 +5,7 @@
 #include "cli/duplicates_options.hpp"
 #include "cli/explore_command.hpp"
 #include "cli/explore_options.hpp"
+#include "cli/process_edge.hpp"
 #include "cli/scan_report.hpp"
 #include "commands/dispatch.hpp"
 #include "core/bounded_json.hpp"
@@ -88,19 +89,20 @@ int run_scan() {
 
 int main(int argc, char** argv) {
   try {
-    if (argc >= 2 && std::string_view(argv[1]) == "explore") {
-      const std::vector<std::string_view> args(argv + 2, argv + argc);
-      return cindral::cli::run_explore(args);
+    cindral::cli::use_binary_streams();
+    const std::vector<std::string> args = cindral::cli::utf8_arguments(argc, argv);
+    const std::vector<std::string_view> words(args.begin(), args.end());
+    if (words.size() >= 2 && words[1] == "explore") {
+      return cindral::cli::run_explore({words.begin() + 2, words.end()});
     }
-    if (argc >= 2 && std::string_view(argv[1]) == "duplicates") {
-      const std::vector<std::string_view> args(argv + 2, argv + argc);
-      return cindral::cli::run_duplicates(args);
+    if (words.size() >= 2 && words[1] == "duplicates") {
+      return cindral::cli::run_duplicates({words.begin() + 2, words.end()});
     }
-    if (argc < 2 || argc > 3) {
+    if (words.size() < 2 || words.size() > 3) {
       print_usage(std::cerr);
       return kExitUsage;
     }
-    const std::string_view name = argv[1];
+    const std::string_view name = words[1];
     if (name == "--help" || name == "-h") {
       print_usage(std::cout);
       return kExitOk;
@@ -112,7 +114,7 @@ int main(int argc, char** argv) {
     if (name == "scan") {
       return run_scan();
     }
-    return run_command(name, argc == 3 ? argv[2] : "{}");
+    return run_command(name, words.size() == 3 ? words[2] : "{}");
   } catch (const std::exception& e) {
     std::cerr << "cindral-cli: " << e.what() << "\n";
     return kExitCommandFailed;
