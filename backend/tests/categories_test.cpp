@@ -1,6 +1,7 @@
 // scan_categories on a fixture "drive" and home: table order, which folders exist, the depth of
 // three, and the drive root's separator.
 #include "commands/commands.hpp"
+#include "core/path_text.hpp"
 #include "support/temp_tree.hpp"
 
 #include <gtest/gtest.h>
@@ -47,7 +48,7 @@ TEST(ScanCategories, drive_root_gains_one_separator_and_keeps_the_one_it_has) {
   drive.file("usr/bin/tool", 10);
   drive.file("var/log/syslog", 5);
   drive.file("var/tmp/t", 7);
-  for (const std::string& letter : {drive.root(), drive.root() + "/"}) {
+  for (const std::string& letter : {drive.root(), drive.root() + core::kSeparator}) {
     const auto categories = scan(letter, home.root());
     EXPECT_EQ(categories[0].paths,
               (std::vector<std::string>{drive.path("usr"), drive.path("var/log")}));

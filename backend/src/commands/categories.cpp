@@ -2,6 +2,7 @@
 // short fixed list of well-known folders under the drive's root or the user's home.
 #include "commands.hpp"
 #include "core/folder_size.hpp"
+#include "core/path_text.hpp"
 #include "core/walk.hpp"
 
 #include <array>
@@ -15,7 +16,7 @@ enum class Base { Root, Home };
 
 struct Folder {
   Base base;
-  const char* suffix; // appended as it stands: root suffixes have no leading separator
+  std::string_view names; // below the base, '/' between names whatever the platform writes
 };
 
 struct Category {
@@ -33,26 +34,36 @@ std::array<Category, 7> category_table() {
       {"Applications",
        "\U0001F4E6",
        {{Base::Root, "opt"}, {Base::Root, "var/lib/flatpak"}, {Base::Root, "var/lib/snapd/snaps"}}},
-      {"Documents", "\U0001F4C4", {{Base::Home, "/Documents"}, {Base::Home, "/Desktop"}}},
+      {"Documents", "\U0001F4C4", {{Base::Home, "Documents"}, {Base::Home, "Desktop"}}},
       {"Media Files",
        "\U0001F3AC",
-       {{Base::Home, "/Pictures"}, {Base::Home, "/Videos"}, {Base::Home, "/Music"}}},
-      {"Downloads", "\U0001F4E5", {{Base::Home, "/Downloads"}}},
-      {"Cache & Temp", "\U0001F5D1\uFE0F", {{Base::Home, "/.cache"}, {Base::Root, "var/tmp"}}},
-      {"App Data", "\U0001F4C1", {{Base::Home, "/.local/share"}, {Base::Home, "/.config"}}},
+       {{Base::Home, "Pictures"}, {Base::Home, "Videos"}, {Base::Home, "Music"}}},
+      {"Downloads", "\U0001F4E5", {{Base::Home, "Downloads"}}},
+      {"Cache & Temp", "\U0001F5D1\uFE0F", {{Base::Home, ".cache"}, {Base::Root, "var/tmp"}}},
+      {"App Data", "\U0001F4C1", {{Base::Home, ".local/share"}, {Base::Home, ".config"}}},
   }};
 }
 
 // The drive's mount point with exactly the one trailing separator it may lack.
 std::string drive_root(const std::string& drive) {
-  return !drive.empty() && drive.back() == '/' ? drive : drive + "/";
+  return core::ends_with_separator(drive) ? drive : drive + core::kSeparator;
+}
+
+// `base` and then each of `names` ("var/log"), joined with the platform's separator.
+std::string folder_path(std::string base, std::string_view names) {
+  while (!names.empty()) {
+    const auto cut = names.find('/');
+    base = core::join_path(base, names.substr(0, cut));
+    names.remove_prefix(cut == std::string_view::npos ? names.size() : cut + 1);
+  }
+  return base;
 }
 
 core::CategoryInfo measure(const Category& category, const std::string& root,
                            const std::string& home, const core::ExcludedFolders& excluded) {
   core::CategoryInfo info{category.name, category.icon, 0, 0, {}};
   for (const Folder& folder : category.folders) {
-    std::string path = (folder.base == Base::Root ? root : home) + folder.suffix;
+    std::string path = folder_path(folder.base == Base::Root ? root : home, folder.names);
     if (!core::path_metadata(path, true) || excluded.for_walk(path).everything()) {
       continue;
     }
