@@ -31,14 +31,14 @@ set(portable_tests
     explore_commands
     cli
     cli_scan
-    cli_limits)
+    cli_limits
+    categories
+    app_usage)
 # Left out, each for its reason:
 #  - verified_duplicates, duplicate_scan, duplicates_job, cli_duplicates: the verified duplicate
 #    search has no Windows body yet;
 #  - settings, settings_commands, excluded_folders: their cases are POSIX path texts ("/srv/a",
 #    "/home/x/") and POSIX links;
-#  - categories: the command joins the folder names it measures with '/';
-#  - app_usage: the Windows text functions keep letters the ICU build drops (Roman numerals);
 #  - delete_items, app_cache: links and the freedesktop trash layout of the fixture;
 #  - reveal: fakes the Linux file managers with shell scripts;
 #  - uninstall: starts /bin/sh command texts and reaps with waitpid;

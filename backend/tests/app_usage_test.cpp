@@ -70,6 +70,10 @@ TEST_F(Discovery, NothingFound) {
 }
 
 TEST_F(Discovery, MatchedFoldersGiveTimeAndCaches) {
+#ifdef _WIN32
+  GTEST_SKIP()
+      << "the fixture lays out the XDG folders; the Windows home keeps its data in AppData";
+#endif
   home.file(".config/Mozilla/prefs.js", 10);
   home.file(".config/Mozilla/Cache/a", 100);
   home.file(".config/Mozilla/Default/GPUCache/deep/b", 20);
@@ -91,6 +95,9 @@ TEST_F(Discovery, MatchedFoldersGiveTimeAndCaches) {
 }
 
 TEST_F(Discovery, AFolderReachedTwiceIsTakenOnce) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no symbolic link can be made here (Wine makes none)";
+#endif
   home.file(".config/shared-app/GPUCache/f", 7);
   home.symlink("GPUCache", ".config/shared-app/Cache"); // a link to a folder counts as a folder
   const auto usage = discover_usage("Shared", "", env);
@@ -183,6 +190,10 @@ TEST_F(Discovery, DaysRoundTowardZeroAndMayBeNegative) {
 // Emptying an idle program's caches is our own doing: its last use stays where it was, however
 // the cleaning changed the caches' times.
 TEST(DiscoveryAfterCleaning, AnIdleProgramStaysIdleOnceItsCachesAreEmptied) {
+#ifdef _WIN32
+  GTEST_SKIP()
+      << "the fixture lays out the XDG folders; the Windows home keeps its data in AppData";
+#endif
   test::TempTree home;
   core::Env env = test::env_for_home(home.root());
   const std::int64_t year_ago = std::chrono::duration_cast<std::chrono::seconds>(
