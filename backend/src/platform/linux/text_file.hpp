@@ -1,4 +1,4 @@
-// Small text files the Linux stand-ins read whole: desktop entries, dpkg lists, trash info files.
+// Small text files the Linux layer reads whole: dpkg lists, tmpfiles rules and the like.
 #pragma once
 
 #include <string>
