@@ -4,7 +4,10 @@
 // a missing /sys or /dev/disk only costs the removable test or the label.
 #include "platform/linux/drive_table.hpp"
 
+#include "core/os_error.hpp"
 #include "core/path_text.hpp"
+#include "core/posix/folder_records.hpp"
+#include "core/posix/unique_fd.hpp"
 #include "core/utf8_text.hpp"
 
 #include <algorithm>
@@ -12,7 +15,6 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <linux/fs.h>
@@ -134,34 +136,30 @@ std::optional<std::string> label_from_udev(const std::string& source) {
     return std::nullopt;
   }
   const std::string dir = "/dev/disk/by-label";
-  DIR* listing = ::opendir(dir.c_str());
-  if (listing == nullptr) {
+  const core::UniqueFd listing(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!listing.valid()) {
     return std::nullopt;
   }
   std::optional<std::string> label;
-  while (const dirent* entry = ::readdir(listing)) {
+  core::read_folder(listing.get(), [&](const char* name, unsigned char /*type*/) {
     struct stat st {};
-    const std::string name = entry->d_name;
-    const std::string link = core::join_path(dir, name);
-    if (name != "." && name != ".." && ::stat(link.c_str(), &st) == 0 && S_ISBLK(st.st_mode) &&
+    if (!label && ::fstatat(listing.get(), name, &st, 0) == 0 && S_ISBLK(st.st_mode) &&
         st.st_rdev == device.st_rdev) {
       label = unescape_hex(name);
-      break;
     }
-  }
-  ::closedir(listing);
+  });
   return label;
 }
 
 // The label the mounted file system itself reports (ext4, btrfs, xfs, f2fs and others).
 std::string label_from_file_system(const std::string& mount_point) {
-  const int fd = ::open(mount_point.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
+  const core::UniqueFd fd(
+      ::open(mount_point.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
+  if (!fd.valid()) {
     return "";
   }
   std::array<char, FSLABEL_MAX + 1> label{};
-  const bool ok = ::ioctl(fd, FS_IOC_GETFSLABEL, label.data()) == 0;
-  ::close(fd);
+  const bool ok = ::ioctl(fd.get(), FS_IOC_GETFSLABEL, label.data()) == 0;
   return ok ? std::string(label.data(), ::strnlen(label.data(), FSLABEL_MAX)) : "";
 }
 
@@ -220,9 +218,7 @@ std::vector<MountEntry> pick_drive_mounts(const std::vector<MountEntry>& mounts,
 core::Result<std::vector<core::LocalDrive>> local_drives() {
   std::ifstream in("/proc/self/mountinfo");
   if (!in) {
-    const int error = errno;
-    return core::fail(std::string("/proc/self/mountinfo: ") + std::strerror(error) + " (os error " +
-                      std::to_string(error) + ")");
+    return core::fail(core::os_error_text("/proc/self/mountinfo", errno));
   }
   std::stringstream text;
   text << in.rdbuf();
