@@ -1,12 +1,14 @@
 // Debian packages as programs: dpkg's status file for sizes and maintainers, the packages' file
 // lists (info/<package>.list) for which package owns which desktop entry and since when.
 #include "core/path_text.hpp"
+#include "core/posix/folder_records.hpp"
+#include "core/posix/unique_fd.hpp"
 #include "platform/linux/desktop_apps.hpp"
 #include "platform/linux/text_file.hpp"
 
 #include <climits>
 #include <cstdlib>
-#include <dirent.h>
+#include <fcntl.h>
 #include <map>
 
 namespace cindral::platform {
@@ -86,14 +88,13 @@ std::string canonical(const std::string& path) {
 std::vector<std::pair<std::string, std::string>>
 owners_of(const std::unordered_map<std::string, std::size_t>& wanted, const std::string& info_dir) {
   std::vector<std::pair<std::string, std::string>> owners; // (stem, wanted path)
-  DIR* listing = ::opendir(info_dir.c_str());
-  if (listing == nullptr) {
+  const core::UniqueFd listing(::open(info_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!listing.valid()) {
     return owners;
   }
-  while (const dirent* entry = ::readdir(listing)) {
-    const std::string_view name = entry->d_name;
+  core::read_folder(listing.get(), [&](std::string_view name, unsigned char /*type*/) {
     if (name.size() <= 5 || name.substr(name.size() - 5) != ".list") {
-      continue;
+      return;
     }
     const std::string list = read_text_file(core::join_path(info_dir, name));
     std::size_t start = 0;
@@ -107,8 +108,7 @@ owners_of(const std::unordered_map<std::string, std::size_t>& wanted, const std:
       }
       start = end + 1;
     }
-  }
-  ::closedir(listing);
+  });
   return owners;
 }
 
