@@ -7,6 +7,7 @@ import { App, windowShortcut } from "./App";
 import { createAppState } from "./appState";
 import { exploreIndex } from "./test/exploreFixture";
 import { deferred, fakeBackend, scanAnswers } from "./test/fakeBackend";
+import { word } from "./words";
 
 test("scan screen first, then the chosen screen; switching screens scrolls to the top", async () => {
   const handover = deferred<undefined>();
@@ -68,7 +69,9 @@ test("Explore: a breakdown row opens its folder there; a refused move is told in
   const row = screen.getAllByTestId("explore-row")[0] as HTMLElement;
   fireEvent.click(within(row).getByTestId("explore-trash"));
   expect(await screen.findByText(refusal)).toBeTruthy();
-  expect(screen.getByTestId("notice").textContent).toContain("Could not move a.pdf to the Trash");
+  expect(screen.getByTestId("notice").textContent).toContain(
+    `Could not move a.pdf to ${word("theTrash")}`,
+  );
   expect(screen.getAllByTestId("explore-row").map((r) => r.dataset.size)).toEqual(["10", "5"]);
   expect(screen.queryByTestId("freed-pill")).toBeNull();
 });
