@@ -5,6 +5,7 @@
 #include "core/path_text.hpp"
 #include "core/walk.hpp"
 
+#include <algorithm>
 #include <array>
 
 namespace cindral::cmd {
@@ -49,14 +50,11 @@ std::string drive_root(const std::string& drive) {
   return core::ends_with_separator(drive) ? drive : drive + core::kSeparator;
 }
 
-// `base` and then each of `names` ("var/log"), joined with the platform's separator.
-std::string folder_path(std::string base, std::string_view names) {
-  while (!names.empty()) {
-    const auto cut = names.find('/');
-    base = core::join_path(base, names.substr(0, cut));
-    names.remove_prefix(cut == std::string_view::npos ? names.size() : cut + 1);
-  }
-  return base;
+// `base` and then `names` ("var/log"), written with the platform's separator.
+std::string folder_path(const std::string& base, std::string_view names) {
+  std::string native(names);
+  std::replace(native.begin(), native.end(), '/', core::kSeparator);
+  return core::join_path(base, native);
 }
 
 core::CategoryInfo measure(const Category& category, const std::string& root,
