@@ -320,7 +320,7 @@ TEST(TrashAttack, TrashFolderChecks) {
        [&](const LoopVolume& v) {
          sticky_root_trash(v);
          root_folder(v, shared_mine);
-         chown(v.path(".Trash").c_str(), kOther, kOther);
+         ASSERT_EQ(chown(v.path(".Trash").c_str(), kOther, kOther), 0);
        },
        own,
        {own},
@@ -329,7 +329,7 @@ TEST(TrashAttack, TrashFolderChecks) {
        [&](const LoopVolume& v) {
          sticky_root_trash(v);
          root_folder(v, shared_mine);
-         chown(v.path(shared_mine).c_str(), kOther, kOther);
+         ASSERT_EQ(chown(v.path(shared_mine).c_str(), kOther, kOther), 0);
        },
        own,
        {own},
@@ -354,7 +354,7 @@ TEST(TrashAttack, TrashFolderChecks) {
       {".Trash-$uid of another user",
        [&](const LoopVolume& v) {
          root_folder(v, own);
-         chown(v.path(own).c_str(), kOther, kOther);
+         ASSERT_EQ(chown(v.path(own).c_str(), kOther, kOther), 0);
        },
        "",
        {},
@@ -373,7 +373,7 @@ TEST(TrashAttack, TrashFolderChecks) {
       {".Trash-$uid with info/ another user's",
        [&](const LoopVolume& v) {
          root_folder(v, own);
-         chown(v.path(own + "/info").c_str(), kOther, kOther);
+         ASSERT_EQ(chown(v.path(own + "/info").c_str(), kOther, kOther), 0);
        },
        "",
        {own},
