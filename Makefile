@@ -4,12 +4,11 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # Warnings fail only the test builds (CI's): a user's `make run` and a packager's plain cmake
-# build never fail on one. `make test` switches the main build to warnings-as-errors; a later
-# `make run` keeps what the folder has rather than rebuild everything.
-WERROR_MAIN := OFF
+# build never fail on one.
 WERROR := -DCINDRAL_WERROR=ON
 # Each extra configuration of `make test` builds in a folder of its own beside $(BUILD).
-# The Release folder is the packagers' build: `make package` and `make install` use it.
+# The Release folder is the packagers' build: `make package` and `make install` use it, and
+# `make test` runs the suites, the end-to-end flows and clang-tidy on it too.
 RELEASE_BUILD ?= $(BUILD)-release
 SANITIZE_BUILD ?= $(BUILD)-sanitize
 FUZZ_BUILD ?= $(BUILD)-fuzz
@@ -31,9 +30,38 @@ DEB_CFLAGS = $(shell dpkg-buildflags --get CFLAGS 2>/dev/null) \
   $(shell dpkg-buildflags --get CPPFLAGS 2>/dev/null)
 DEB_LDFLAGS = $(shell dpkg-buildflags --get LDFLAGS 2>/dev/null)
 RELEASE_WERROR := OFF
+RELEASE_TESTS := OFF
+# `make test` runs its stages side by side (TEST_STAGES_JOBS at once, each compiler stage with
+# JOBS compilers) and passes TEST_BUILD=1 to them: the Release folder then is the one C++ build of
+# the test run, with warnings as errors and the suites, which CTest, the end-to-end flows, clang-tidy
+# and the package all use.
+TEST_STAGES_JOBS ?= 2
+ifeq ($(TEST_BUILD),1)
+RELEASE_WERROR := ON
+RELEASE_TESTS := ON
+# The build stage made the Release folder; the stages after it only read it, side by side.
+BUILT_RELEASE :=
+CONFIGURED_RELEASE :=
+else
+BUILT_RELEASE := release
+CONFIGURED_RELEASE := release-configure
+endif
+STAGE_LOG = $(RELEASE_BUILD)/stage-times.tsv
+STAGE = @scripts/stage
+# ccache keeps every compiler's objects (g++, clang, mingw) in ~/.cache/ccache between runs and
+# clones; the precompiled headers of the test programs need its sloppiness about them.
+CCACHE := $(shell command -v ccache 2>/dev/null)
+ifneq ($(CCACHE),)
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
+export CCACHE_NOHASHDIR := 1
+LAUNCHER := -DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE) -DCMAKE_C_COMPILER_LAUNCHER=$(CCACHE)
+endif
 
 .PHONY: all deps configure build page test test-backend test-page test-release test-sanitizers \
-  test-fuzz test-package test-windows format format-check tidy run bench clean release package install
+  test-fuzz test-package test-windows test-e2e test-stages format format-check tidy run bench clean \
+  release release-configure package install $(addprefix stage-,format build backend tidy page \
+  package sanitizers fuzz windows e2e)
 
 all: build
 
@@ -41,20 +69,16 @@ deps:
 	@scripts/install-deps
 
 $(BUILD)/CMakeCache.txt: | deps
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DCINDRAL_WERROR=$(WERROR_MAIN) >/dev/null
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) $(LAUNCHER) -DCINDRAL_WERROR=OFF >/dev/null
 	@ln -sf $(BUILD)/compile_commands.json compile_commands.json
 
 configure: deps $(BUILD)/CMakeCache.txt
-	@if [ $(WERROR_MAIN) = ON ] && ! grep -qx 'CINDRAL_WERROR:BOOL=ON' $(BUILD)/CMakeCache.txt; then \
-	  cmake -S . -B $(BUILD) -DCINDRAL_WERROR=ON >/dev/null; fi
-
-test: WERROR_MAIN := ON
-test: RELEASE_WERROR := ON
 
 page: deps
 	@if [ -f package.json ]; then npm run --silent build; fi
 
-build: configure page
+# The window's build makes the page itself (npm run build) when a page source changed.
+build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 format-check: deps
@@ -65,8 +89,12 @@ format-check: deps
 format:
 	@git ls-files -- '*.cpp' '*.hpp' | xargs -r clang-format -i
 
-test-backend: build
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+# The suites run against the Release build (the programs the package holds).
+test-backend: RELEASE_TESTS := ON
+test-backend: deps $(BUILT_RELEASE)
+	@cd $(RELEASE_BUILD) && ctest --output-on-failure -j $(JOBS) >ctest.log 2>&1 || \
+	  { cat $(RELEASE_BUILD)/ctest.log; exit 1; }
+	@grep -E 'tests passed|Total Test time' $(RELEASE_BUILD)/ctest.log
 
 test-page: deps
 	@if [ -f package.json ]; then npm run --silent check; fi
@@ -74,16 +102,18 @@ test-page: deps
 # The packagers' configuration: both programs and what is installed beside them, -O3 (which brings
 # warnings of its own) with Debian's flags. Warnings are errors under `make test`; like the main
 # build, a later `make package` keeps what the folder has rather than rebuild everything.
-release: deps
-	@cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release -DCINDRAL_BUILD_TESTS=OFF \
-	  $(if $(filter ON,$(RELEASE_WERROR)),$(WERROR)) "-DCMAKE_CXX_FLAGS=$(strip $(DEB_CXXFLAGS))" \
+release-configure: deps
+	@cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release -DCINDRAL_BUILD_TESTS=$(RELEASE_TESTS) \
+	  -DCINDRAL_WERROR=$(RELEASE_WERROR) $(LAUNCHER) "-DCMAKE_CXX_FLAGS=$(strip $(DEB_CXXFLAGS))" \
 	  "-DCMAKE_C_FLAGS=$(strip $(DEB_CFLAGS))" "-DCMAKE_EXE_LINKER_FLAGS=$(strip $(DEB_LDFLAGS))" >/dev/null
+
+release: release-configure
 	@cmake --build $(RELEASE_BUILD) -j $(JOBS)
 
 test-release: release
 
 # The Debian package (CPack; its Depends come from dpkg-shlibdeps), written to $(RELEASE_BUILD).
-package: release
+package: deps $(BUILT_RELEASE)
 	@cd $(RELEASE_BUILD) && cpack -G DEB >cpack.log 2>&1 || { cat cpack.log; exit 1; }
 	@sed -n 's/^CPack: - package: \(.*\) generated\.$$/package: \1/p' $(RELEASE_BUILD)/cpack.log
 
@@ -99,32 +129,64 @@ test-package: package
 # tables only: half the compile time of -O1 -g, and findings still name file and line. Warnings
 # are the plain builds' business here (GCC misjudges instrumented code).
 test-sanitizers: deps
-	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 $(LAUNCHER) \
 	  -DCINDRAL_SANITIZE=ON -DCINDRAL_WERROR=OFF -DCINDRAL_BUILD_SHELL=OFF >/dev/null
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS) --target cindral_tests
 	@$(SANITIZER_ENV) $(SANITIZE_BUILD)/backend/tests/cindral_tests --gtest_brief=1
 
 # libFuzzer (clang) on the decoders of outside input, $(FUZZ_SECONDS) s each, side by side.
 test-fuzz: deps
-	@cmake -S backend/fuzz -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ $(WERROR) >/dev/null
+	@cmake -S backend/fuzz -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ $(LAUNCHER) $(WERROR) >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	@backend/fuzz/run $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 # The Windows cross build (mingw-w64) and its backend suite under Wine, headless.
 test-windows: deps
-	@scripts/test-windows $(WINDOWS_BUILD)
+	@CMAKE_LAUNCHER="$(LAUNCHER)" scripts/test-windows $(WINDOWS_BUILD)
 
-test: format-check test-backend tidy test-page test-release test-package test-sanitizers test-fuzz \
-  test-windows
-	@if [ -x e2e/run ]; then e2e/run; fi
+# The end-to-end flows on the real window of the Release build.
+test-e2e: RELEASE_TESTS := ON
+test-e2e: deps $(BUILT_RELEASE)
+	@CINDRAL_E2E_BIN_DIR=$(RELEASE_BUILD) CINDRAL_E2E_OUT=$(RELEASE_BUILD)/e2e e2e/run
 
-# The compile commands are GCC's: a GCC-only warning switch among them is no finding.
-tidy: build
-	@git ls-files -- 'backend/src/*.cpp' | grep -v '/windows/' | \
-	  xargs -r -P $(JOBS) -n 4 clang-tidy -p $(BUILD) --quiet --warnings-as-errors='*' \
-	  --extra-arg=-Wno-unknown-warning-option \
-	  2>$(BUILD)/tidy-stderr.log || { grep -v 'warnings generated' $(BUILD)/tidy-stderr.log; exit 1; }
-	@echo "clang-tidy: no findings"
+# clang-tidy reads the Release build's compile commands; files that passed unchanged are not
+# checked again (scripts/tidy).
+tidy: deps $(CONFIGURED_RELEASE)
+	@scripts/tidy $(RELEASE_BUILD)
+
+# Every check, as CI runs it: the stages go side by side where they do not depend on each other,
+# each says its time as it ends, and the table of them closes the run.
+test: deps
+	@mkdir -p $(RELEASE_BUILD) && rm -f $(STAGE_LOG)
+	@start=$$(date +%s); status=0; \
+	  $(MAKE) --no-print-directory -j $(TEST_STAGES_JOBS) --output-sync=target TEST_BUILD=1 \
+	    test-stages || status=$$?; \
+	  scripts/stage-table $(STAGE_LOG) $$start; exit $$status
+
+# Listed in the order they should start: the long compiles first, the quick checks in the gaps.
+test-stages: stage-format stage-build stage-windows stage-backend stage-tidy stage-sanitizers \
+  stage-page stage-package stage-fuzz stage-e2e
+
+stage-format:
+	$(STAGE) format $(STAGE_LOG) $(MAKE) --no-print-directory format-check
+stage-build:
+	$(STAGE) build $(STAGE_LOG) $(MAKE) --no-print-directory release
+stage-backend: stage-build
+	$(STAGE) ctest $(STAGE_LOG) $(MAKE) --no-print-directory test-backend
+stage-tidy: stage-build
+	$(STAGE) clang-tidy $(STAGE_LOG) $(MAKE) --no-print-directory tidy
+stage-page:
+	$(STAGE) page $(STAGE_LOG) $(MAKE) --no-print-directory test-page
+stage-package: stage-build
+	$(STAGE) package $(STAGE_LOG) $(MAKE) --no-print-directory test-package
+stage-sanitizers:
+	$(STAGE) sanitizers $(STAGE_LOG) $(MAKE) --no-print-directory test-sanitizers
+stage-fuzz:
+	$(STAGE) fuzz $(STAGE_LOG) $(MAKE) --no-print-directory test-fuzz
+stage-windows:
+	$(STAGE) windows $(STAGE_LOG) $(MAKE) --no-print-directory test-windows
+stage-e2e: stage-backend
+	$(STAGE) e2e $(STAGE_LOG) $(MAKE) --no-print-directory test-e2e
 
 run: build
 	@scripts/run-app $(BUILD)
@@ -135,4 +197,4 @@ bench: build
 	@backend/bench/run $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(RELEASE_BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) dist
+	rm -rf $(BUILD) $(RELEASE_BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD) dist

@@ -55,6 +55,7 @@ target_include_directories(cindral_tests PRIVATE ${tests})
 target_link_libraries(cindral_tests PRIVATE cindral_core GTest::gtest GTest::gtest_main)
 target_compile_definitions(cindral_tests PRIVATE CINDRAL_CLI_PATH="$<TARGET_FILE:cindral-cli>")
 add_dependencies(cindral_tests cindral-cli)
+cindral_test_program(cindral_tests)
 # One Wine start per test costs about a second, so ctest runs the suites as one program.
 add_test(NAME cindral_tests COMMAND cindral_tests --gtest_brief=1)
 set_tests_properties(cindral_tests PROPERTIES TIMEOUT 900)

@@ -92,7 +92,7 @@ TEST(CliScan, AnUnwritableReportFails) {
 TEST(CliScan, VersionComesFromTheBuild) {
   auto r = run_process({cli_path(), "--version"});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out, std::string("cindral-cli ") + CINDRAL_VERSION + "\n");
+  EXPECT_EQ(r.out, "cindral-cli " CINDRAL_VERSION "\n");
 }
 
 } // namespace
