@@ -4,9 +4,10 @@
 #  - the headers nearly every test includes (GoogleTest, nlohmann/json, the standard library's
 #    heavy ones) are parsed once per program rather than once per file (CINDRAL_PCH=OFF compiles
 #    without the precompiled header);
-#  - an optimised build compiles them at -O1 with line tables: a third of the time of -O3 -g,
-#    fortified calls still checked, and clear of GCC 12's -O3 false overflow warnings inside
-#    std::string that fire on test code.
+#  - an optimised build compiles them at -O1 with line tables: half the time of -O3 -g, and
+#    fortified calls still checked. GCC 12 sees overflows inside std::string's inlined operator+
+#    that are not there (GCC bugs 105329 and 105651); on the suites' string building they are
+#    off, the library and the programs keep them.
 option(CINDRAL_PCH "Precompile the headers the test suites share" ON)
 
 function(cindral_test_program target)
@@ -15,4 +16,7 @@ function(cindral_test_program target)
                               <functional> <map> <string> <vector>)
   endif()
   target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O1 -g1>)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
+  endif()
 endfunction()
