@@ -125,13 +125,11 @@ test-package: package
 	@scripts/check-package $(RELEASE_BUILD)
 
 # The backend suite (and the CLI it starts) under AddressSanitizer and UBSan, in one process (a
-# sanitized start costs most of a second, once per test under ctest). Built by clang, whose
-# sanitizers these are and which compiles the instrumented code in four fifths of GCC's time;
-# unoptimised with line tables only: half the compile time of -O1 -g, and findings still name
-# file and line. Warnings are the plain builds' business here.
+# sanitized start costs most of a second, once per test under ctest). Unoptimised with line
+# tables only: half the compile time of -O1 -g, and findings still name file and line. Warnings
+# are the plain builds' business here (GCC misjudges instrumented code).
 test-sanitizers: deps
 	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 $(LAUNCHER) \
-	  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
 	  -DCINDRAL_SANITIZE=ON -DCINDRAL_WERROR=OFF -DCINDRAL_BUILD_SHELL=OFF >/dev/null
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS) --target cindral_tests
 	@$(SANITIZER_ENV) $(SANITIZE_BUILD)/backend/tests/cindral_tests --gtest_brief=1
