@@ -156,16 +156,19 @@ tidy: deps $(CONFIGURED_RELEASE)
 
 # Every check, as CI runs it: the stages go side by side where they do not depend on each other,
 # each says its time as it ends, and the table of them closes the run.
+MAKE_START := $(shell date +%s)
 test: deps
 	@mkdir -p $(RELEASE_BUILD) && rm -f $(STAGE_LOG)
-	@start=$$(date +%s); status=0; \
+	@printf 'installs\t%d\tpassed\n' $$(($$(date +%s) - $(MAKE_START))) >$(STAGE_LOG)
+	@start=$(MAKE_START); status=0; \
 	  $(MAKE) --no-print-directory -j $(TEST_STAGES_JOBS) --output-sync=target TEST_BUILD=1 \
 	    test-stages || status=$$?; \
 	  scripts/stage-table $(STAGE_LOG) $$start; exit $$status
 
-# Listed in the order they should start: the long compiles first, the quick checks in the gaps.
-test-stages: stage-format stage-build stage-windows stage-backend stage-tidy stage-sanitizers \
-  stage-page stage-package stage-fuzz stage-e2e
+# Listed in the order they should start: the long compiles first, the flows (mostly waiting on
+# the window) as soon as the suites passed, the quick checks in the gaps.
+test-stages: stage-format stage-build stage-windows stage-backend stage-e2e stage-tidy \
+  stage-sanitizers stage-page stage-package stage-fuzz
 
 stage-format:
 	$(STAGE) format $(STAGE_LOG) $(MAKE) --no-print-directory format-check
