@@ -60,8 +60,7 @@ endif
 
 .PHONY: all deps configure build page test test-backend test-page test-release test-sanitizers \
   test-fuzz test-package test-windows test-e2e test-stages format format-check tidy run bench clean \
-  release release-configure package install $(addprefix stage-,format build backend tidy page \
-  package sanitizers fuzz windows e2e)
+  release release-configure package install
 
 all: build
 
@@ -167,29 +166,25 @@ test: deps
 
 # Listed in the order they should start: the long compiles first, the flows (mostly waiting on
 # the window) as soon as the suites passed, the quick checks in the gaps.
-test-stages: stage-format stage-build stage-windows stage-backend stage-e2e stage-tidy \
+test-stages: stage-format stage-build stage-windows stage-ctest stage-e2e stage-clang-tidy \
   stage-sanitizers stage-page stage-package stage-fuzz
 
-stage-format:
-	$(STAGE) format $(STAGE_LOG) $(MAKE) --no-print-directory format-check
-stage-build:
-	$(STAGE) build $(STAGE_LOG) $(MAKE) --no-print-directory release
-stage-backend: stage-build
-	$(STAGE) ctest $(STAGE_LOG) $(MAKE) --no-print-directory test-backend
-stage-tidy: stage-build
-	$(STAGE) clang-tidy $(STAGE_LOG) $(MAKE) --no-print-directory tidy
-stage-page:
-	$(STAGE) page $(STAGE_LOG) $(MAKE) --no-print-directory test-page
-stage-package: stage-build
-	$(STAGE) package $(STAGE_LOG) $(MAKE) --no-print-directory test-package
-stage-sanitizers:
-	$(STAGE) sanitizers $(STAGE_LOG) $(MAKE) --no-print-directory test-sanitizers
-stage-fuzz:
-	$(STAGE) fuzz $(STAGE_LOG) $(MAKE) --no-print-directory test-fuzz
-stage-windows:
-	$(STAGE) windows $(STAGE_LOG) $(MAKE) --no-print-directory test-windows
-stage-e2e: stage-backend
-	$(STAGE) e2e $(STAGE_LOG) $(MAKE) --no-print-directory test-e2e
+# Each stage is one target of this file, under the name the table shows.
+stage_format := format-check
+stage_build := release
+stage_ctest := test-backend
+stage_e2e := test-e2e
+stage_clang-tidy := tidy
+stage_page := test-page
+stage_package := test-package
+stage_sanitizers := test-sanitizers
+stage_fuzz := test-fuzz
+stage_windows := test-windows
+# The stages that read the Release build wait for it; the flows wait for the suites.
+stage-ctest stage-clang-tidy stage-package: stage-build
+stage-e2e: stage-ctest
+stage-%:
+	$(STAGE) $* $(STAGE_LOG) $(MAKE) --no-print-directory $(stage_$*)
 
 run: build
 	@scripts/run-app $(BUILD)
