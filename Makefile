@@ -126,10 +126,11 @@ test-package: package
 # The backend suite (and the CLI it starts) under AddressSanitizer and UBSan, in one process (a
 # sanitized start costs most of a second, once per test under ctest). Unoptimised with line
 # tables only: half the compile time of -O1 -g, and findings still name file and line. Warnings
-# are the plain builds' business here (GCC misjudges instrumented code).
+# are the plain builds' business here (GCC misjudges instrumented code). The library compiles in
+# batches of files (a fifth of the time); the Release build still compiles each file on its own.
 test-sanitizers: deps
 	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 $(LAUNCHER) \
-	  -DCINDRAL_SANITIZE=ON -DCINDRAL_WERROR=OFF -DCINDRAL_BUILD_SHELL=OFF >/dev/null
+	  -DCINDRAL_SANITIZE=ON -DCINDRAL_WERROR=OFF -DCINDRAL_BUILD_SHELL=OFF -DCINDRAL_UNITY=ON >/dev/null
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS) --target cindral_tests
 	@$(SANITIZER_ENV) $(SANITIZE_BUILD)/backend/tests/cindral_tests --gtest_brief=1
 

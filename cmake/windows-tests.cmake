@@ -53,7 +53,9 @@ file(GLOB windows_tests CONFIGURE_DEPENDS ${tests}/windows/*_test.cpp
 add_executable(cindral_tests ${portable_tests} ${windows_tests} ${tests}/support/fake_system.cpp)
 target_include_directories(cindral_tests PRIVATE ${tests})
 target_link_libraries(cindral_tests PRIVATE cindral_core GTest::gtest GTest::gtest_main)
-target_compile_definitions(cindral_tests PRIVATE CINDRAL_CLI_PATH="$<TARGET_FILE:cindral-cli>")
+# Only the file that starts the CLI knows its path (the other objects stay the same in any clone).
+set_source_files_properties(${tests}/windows/support/run_process.cpp
+  PROPERTIES COMPILE_DEFINITIONS CINDRAL_CLI_PATH="$<TARGET_FILE:cindral-cli>")
 add_dependencies(cindral_tests cindral-cli)
 cindral_test_program(cindral_tests)
 # One Wine start per test costs about a second, so ctest runs the suites as one program.

@@ -19,7 +19,7 @@ namespace cindral::cmd {
 namespace {
 
 constexpr std::uint64_t kMinSize = 10241;
-constexpr std::uint64_t kMaxDepth = 5;
+constexpr std::uint64_t kDuplicatesMaxDepth = 5;
 constexpr std::size_t kFilesPerGroup = 10;
 constexpr std::size_t kMaxGroups = 50;
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
@@ -216,7 +216,7 @@ Result<std::vector<core::DuplicateGroup>> find_duplicates(const FindDuplicatesAr
                                                           const Env& env) {
   SizeIndex index(args.dir_path);
   core::WalkOptions options;
-  options.max_depth = kMaxDepth;
+  options.max_depth = kDuplicatesMaxDepth;
   options.include_start = true;
   options.metadata_for_all = false;
   options.excluded = env.excluded.get();

@@ -45,7 +45,7 @@ std::string cannot_verify(const std::string& root, const std::string& reason) {
 
 // The root is looked at (through a link, as the walk follows it) before the current result is
 // given up for it.
-std::optional<std::string> not_a_folder(const std::string& root) {
+std::optional<std::string> not_a_folder_to_verify(const std::string& root) {
   std::error_code error;
   const auto status = std::filesystem::status(root, error);
   if (error) {
@@ -60,7 +60,7 @@ std::optional<std::string> not_a_folder(const std::string& root) {
   return std::nullopt;
 }
 
-core::DuplicatesStatus idle_status() {
+core::DuplicatesStatus idle_duplicates_status() {
   core::DuplicatesStatus status;
   status.state = job_state_name(JobState::idle);
   return status;
@@ -149,7 +149,7 @@ DuplicatesJob::DuplicatesJob(Sink sink, DuplicateFinder find, std::chrono::milli
 core::Result<core::DuplicatesStatus>
 DuplicatesJob::start(const std::string& root, std::uint64_t min_size,
                      std::shared_ptr<const core::ExcludedFolders> excluded) {
-  if (auto why = not_a_folder(root)) {
+  if (auto why = not_a_folder_to_verify(root)) {
     return core::fail(std::move(*why));
   }
   auto task = std::make_shared<DuplicatesTask>(root, min_size, find_, std::move(excluded));
@@ -167,7 +167,7 @@ core::DuplicatesStatus DuplicatesJob::stop() {
 core::DuplicatesStatus DuplicatesJob::status() const {
   const auto current = job_.current();
   if (!current.task) {
-    return idle_status();
+    return idle_duplicates_status();
   }
   return static_cast<const DuplicatesTask&>(*current.task).status(current.phase);
 }

@@ -11,14 +11,14 @@ namespace {
 
 constexpr std::uint64_t kBytesPerKib = 1024;
 
-bool all_digits(std::string_view text) {
+bool all_digits_name(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // The recorded YYYYMMDD becomes YYYY-MM-DD; any other text stays as written, trimmed.
 std::string shown_date(std::string_view recorded) {
   const std::string_view date = core::trim_blanks(recorded);
-  if (date.size() != 8 || !all_digits(date)) {
+  if (date.size() != 8 || !all_digits_name(date)) {
     return std::string(date);
   }
   std::string out(date.substr(0, 4));

@@ -6,7 +6,7 @@
 namespace cindral::core {
 namespace {
 
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
 
 struct LeadByte {
   std::size_t continuations = 0;
@@ -63,7 +63,7 @@ std::string utf8_lossy(std::string_view bytes) {
     if (lead && length == lead->continuations + 1) {
       out.append(bytes.substr(at, length));
     } else {
-      out.append(kReplacement);
+      out.append(kReplacementUtf8);
     }
     at += length;
   }

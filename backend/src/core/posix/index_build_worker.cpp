@@ -12,7 +12,7 @@
 namespace cindral::core {
 namespace {
 
-constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+constexpr int kWorkerDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 } // namespace
 
@@ -283,7 +283,7 @@ void IndexWorker::pop() {
 void IndexWorker::reopen_below(int child_fd) {
   Frame& below = frames_.back();
   struct stat st {};
-  UniqueFd up(child_fd >= 0 ? ::openat(child_fd, "..", kDirFlags) : -1);
+  UniqueFd up(child_fd >= 0 ? ::openat(child_fd, "..", kWorkerDirFlags) : -1);
   if (up.valid() && ::fstat(up.get(), &st) == 0 &&
       static_cast<std::uint64_t>(st.st_dev) == shared_.root_dev() &&
       static_cast<std::uint64_t>(st.st_ino) == below.ino) {

@@ -83,7 +83,7 @@ std::optional<ParentAndName> split_start(std::string_view path) {
   return start;
 }
 
-struct Frame {
+struct RemovalFrame {
   UniqueFd fd; // invalid while closed to bound the descriptors in use
   dev_t dev = 0;
   ino_t ino = 0;
@@ -126,7 +126,7 @@ private:
   std::string start_name_;
   int parent_fd_ = -1; // borrowed
   dev_t root_dev_ = 0;
-  std::vector<Frame> frames_;
+  std::vector<RemovalFrame> frames_;
   std::size_t lowest_open_ = 0; // frames below this index have their descriptor closed
   bool aborted_ = false;
 };
@@ -169,7 +169,7 @@ void Remover::start_folder(const Meta& meta) {
   root_dev_ = opened.dev;
   push_folder(std::move(fd), opened, start_name_);
   while (!frames_.empty() && !aborted_) {
-    Frame& top = frames_.back();
+    RemovalFrame& top = frames_.back();
     if (top.next < top.names.size()) {
       std::string name = std::move(top.names[top.next++]);
       remove_entry(name);
@@ -184,7 +184,7 @@ void Remover::push_folder(UniqueFd fd, const Meta& meta, std::string name, bool 
     frames_[lowest_open_].fd.reset();
     ++lowest_open_;
   }
-  Frame frame;
+  RemovalFrame frame;
   frame.fd = std::move(fd);
   frame.dev = meta.dev;
   frame.ino = meta.ino;
@@ -196,7 +196,7 @@ void Remover::push_folder(UniqueFd fd, const Meta& meta, std::string name, bool 
 
 void Remover::list_top() {
   const std::size_t index = frames_.size() - 1;
-  Frame& top = frames_.back();
+  RemovalFrame& top = frames_.back();
   if (const int error = list_names(top.fd.get(), top.names); error != 0) {
     report_.start_error = index == 0 ? error : report_.start_error;
     keep(index, {}, error);
@@ -320,7 +320,7 @@ void Remover::finish_top() {
 // went down from; a tree moved meanwhile stops the removal rather than touch another folder.
 bool Remover::reopen_parent_of_top() {
   const std::size_t index = frames_.size() - 1;
-  Frame& parent = frames_[index - 1];
+  RemovalFrame& parent = frames_[index - 1];
   UniqueFd fd(openat(frames_[index].fd.get(), "..", kOpenFolder));
   Meta meta;
   if (!fd.valid()) {

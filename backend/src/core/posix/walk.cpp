@@ -21,11 +21,11 @@
 namespace cindral::core {
 namespace {
 
-constexpr std::size_t kBufferSize = kFolderReadSize;
+constexpr std::size_t kWalkBufferSize = kFolderReadSize;
 // Folders whose descriptors stay open below the start; deeper ones park the oldest.
 constexpr std::size_t kMaxOpen = 32;
 constexpr std::size_t kSpareBuffers = 8;
-constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+constexpr int kWalkDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 // One open (or parked) folder. A parked folder has read the rest of its listing into `buf` and
 // closed its descriptor; it is reopened when the walk comes back to it.
@@ -198,7 +198,7 @@ private:
   UniqueFd open_child(int dir_fd, const char* name, bool& other_file_system) {
     if (use_openat2_) {
       open_how how{};
-      how.flags = static_cast<std::uint64_t>(kDirFlags);
+      how.flags = static_cast<std::uint64_t>(kWalkDirFlags);
       how.resolve = RESOLVE_NO_XDEV;
       const long fd = ::syscall(SYS_openat2, dir_fd, name, &how, sizeof how);
       if (fd >= 0) {
@@ -214,7 +214,7 @@ private:
       }
       use_openat2_ = false; // kernel or sandbox without openat2: compare devices instead
     }
-    UniqueFd fd(::openat(dir_fd, name, kDirFlags));
+    UniqueFd fd(::openat(dir_fd, name, kWalkDirFlags));
     struct stat st {};
     if (!fd.valid() || ::fstat(fd.get(), &st) != 0) {
       skip(path_.size(), errno);
@@ -259,8 +259,8 @@ private:
     frame.end -= frame.pos;
     frame.pos = 0;
     while (!frame.eof) {
-      frame.buf.resize(frame.end + kBufferSize);
-      const ssize_t got = ::getdents64(frame.fd.get(), frame.buf.data() + frame.end, kBufferSize);
+      frame.buf.resize(frame.end + kWalkBufferSize);
+      const ssize_t got = ::getdents64(frame.fd.get(), frame.buf.data() + frame.end, kWalkBufferSize);
       if (got <= 0) {
         if (got < 0) {
           skip(frame.path_len, errno);
@@ -293,7 +293,7 @@ private:
   // rest of its listing is dropped.
   void reopen(std::size_t index, int child_fd) {
     Frame& frame = stack_[index];
-    UniqueFd fd(child_fd >= 0 ? ::openat(child_fd, "..", kDirFlags) : -1);
+    UniqueFd fd(child_fd >= 0 ? ::openat(child_fd, "..", kWalkDirFlags) : -1);
     if (!same_folder(fd, frame)) {
       fd = reopen_from_start(index);
     }
@@ -310,7 +310,7 @@ private:
     for (std::size_t i = 1; i <= index && fd.valid(); ++i) {
       const Frame& frame = stack_[i];
       const std::string name = path_.substr(frame.name_off, frame.path_len - frame.name_off);
-      fd = UniqueFd(::openat(fd.get(), name.c_str(), kDirFlags));
+      fd = UniqueFd(::openat(fd.get(), name.c_str(), kWalkDirFlags));
       if (!same_folder(fd, frame)) {
         fd.reset();
       }
@@ -331,12 +331,12 @@ private:
       buf = std::move(spare_.back());
       spare_.pop_back();
     }
-    buf.resize(kBufferSize);
+    buf.resize(kWalkBufferSize);
     return buf;
   }
 
   void give_buffer(std::vector<char>&& buf) {
-    if (spare_.size() < kSpareBuffers && buf.capacity() <= 4 * kBufferSize) {
+    if (spare_.size() < kSpareBuffers && buf.capacity() <= 4 * kWalkBufferSize) {
       spare_.push_back(std::move(buf));
     }
   }

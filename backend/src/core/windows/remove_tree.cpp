@@ -39,21 +39,21 @@ constexpr std::size_t kSubstituteOffsetAt = 8;
 constexpr std::size_t kSubstituteLengthAt = 10;
 constexpr std::size_t kPathBufferAt = 16;
 
-class Handle {
+class RemovalHandle {
 public:
-  Handle() = default;
-  explicit Handle(HANDLE handle) : handle_(handle) {}
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)) {}
-  Handle& operator=(Handle&& other) noexcept {
+  RemovalHandle() = default;
+  explicit RemovalHandle(HANDLE handle) : handle_(handle) {}
+  RemovalHandle(const RemovalHandle&) = delete;
+  RemovalHandle& operator=(const RemovalHandle&) = delete;
+  RemovalHandle(RemovalHandle&& other) noexcept : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)) {}
+  RemovalHandle& operator=(RemovalHandle&& other) noexcept {
     if (this != &other) {
       reset();
       handle_ = std::exchange(other.handle_, INVALID_HANDLE_VALUE);
     }
     return *this;
   }
-  ~Handle() { reset(); }
+  ~RemovalHandle() { reset(); }
   HANDLE get() const { return handle_; }
   bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
   void reset() {
@@ -69,16 +69,16 @@ private:
 
 // Opens an entry itself for deletion; without FILE_SHARE_DELETE nobody can rename or delete it
 // while the handle lives.
-Handle open_entry(const std::wstring& path) {
-  return Handle(CreateFileW(path.c_str(), kAccess, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+RemovalHandle open_entry(const std::wstring& path) {
+  return RemovalHandle(CreateFileW(path.c_str(), kAccess, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_EXISTING,
                             FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
 }
 
 // Holds a folder while it is emptied: no FILE_SHARE_DELETE, so nobody renames, removes or
 // replaces it meanwhile, and no DELETE access of its own, so its listing can still be opened.
-Handle open_hold(const std::wstring& path) {
-  return Handle(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES | FILE_LIST_DIRECTORY | SYNCHRONIZE,
+RemovalHandle open_hold(const std::wstring& path) {
+  return RemovalHandle(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES | FILE_LIST_DIRECTORY | SYNCHRONIZE,
                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                             FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
 }
@@ -173,7 +173,7 @@ DWORD mark_for_deletion(HANDLE handle) {
 
 // Deletes the entry held by `handle` (the handle is closed). A read-only attribute is cleared
 // first, on this entry only, and put back when the deletion fails.
-DWORD delete_held(Handle& handle, const Look& look) {
+DWORD delete_held(RemovalHandle& handle, const Look& look) {
   const bool read_only = (look.attributes & FILE_ATTRIBUTE_READONLY) != 0;
   if (read_only && !set_attributes(handle.get(), look.attributes & ~FILE_ATTRIBUTE_READONLY)) {
     return GetLastError();
@@ -216,9 +216,9 @@ bool is_volume_root(const std::wstring& wide, const Look& look) {
 
 // Swaps the deletion handle on a folder for a hold on the same folder; invalid when the name
 // meanwhile leads elsewhere.
-Handle hold_instead(Handle& entry, const std::wstring& path, const Look& look) {
+RemovalHandle hold_instead(RemovalHandle& entry, const std::wstring& path, const Look& look) {
   entry.reset();
-  Handle hold = open_hold(path);
+  RemovalHandle hold = open_hold(path);
   Look now;
   if (hold.valid() && (look_at(hold.get(), now) != 0 || !now.folder() || now.index != look.index ||
                        now.volume != look.volume)) {
@@ -227,8 +227,8 @@ Handle hold_instead(Handle& entry, const std::wstring& path, const Look& look) {
   return hold;
 }
 
-struct Frame {
-  Handle hold; // invalid while released to bound the handles in use
+struct RemovalFrame {
+  RemovalHandle hold; // invalid while released to bound the handles in use
   Look look;
   std::string path;
   std::wstring wide;
@@ -247,12 +247,12 @@ public:
 
 private:
   void remove_entry(const std::wstring& name);
-  void push_folder(Handle hold, const Look& look, std::string path, std::wstring wide,
+  void push_folder(RemovalHandle hold, const Look& look, std::string path, std::wstring wide,
                    bool refused);
   void finish_top();
-  bool reacquire(Frame& frame);
+  bool reacquire(RemovalFrame& frame);
   bool allowed(const std::string& path, const Look& look) const;
-  void keep(Frame& frame, const std::string& path, DWORD error);
+  void keep(RemovalFrame& frame, const std::string& path, DWORD error);
   void record(const std::string& path, int error);
   void fail_start(int error) {
     report_.start_error = error;
@@ -262,7 +262,7 @@ private:
   const std::string path_;
   const RemoveOptions& options_;
   RemovalReport report_;
-  std::vector<Frame> frames_;
+  std::vector<RemovalFrame> frames_;
   std::size_t lowest_held_ = 0; // frames below this index are released
   bool aborted_ = false;
 };
@@ -272,7 +272,7 @@ RemovalReport Remover::run() {
   while (wide.size() > 1 && wide.back() == L'\\' && wide[wide.size() - 2] != L':') {
     wide.pop_back();
   }
-  Handle start = open_entry(wide);
+  RemovalHandle start = open_entry(wide);
   Look look;
   DWORD error = start.valid() ? look_at(start.get(), look) : GetLastError();
   if (error != 0) {
@@ -282,14 +282,14 @@ RemovalReport Remover::run() {
       fail_start(EBUSY);
       return std::move(report_);
     }
-    Handle hold = hold_instead(start, wide, look);
+    RemovalHandle hold = hold_instead(start, wide, look);
     if (!hold.valid()) {
       fail_start(errno_of(ERROR_SHARING_VIOLATION));
       return std::move(report_);
     }
     push_folder(std::move(hold), look, path_, std::move(wide), false);
     while (!frames_.empty() && !aborted_) {
-      Frame& top = frames_.back();
+      RemovalFrame& top = frames_.back();
       if (top.next < top.names.size()) {
         const std::wstring name = std::move(top.names[top.next++]);
         remove_entry(name);
@@ -311,12 +311,12 @@ RemovalReport Remover::run() {
   return std::move(report_);
 }
 
-void Remover::push_folder(Handle hold, const Look& look, std::string path, std::wstring wide,
+void Remover::push_folder(RemovalHandle hold, const Look& look, std::string path, std::wstring wide,
                           bool refused) {
   if (frames_.size() - lowest_held_ >= kMaxHeld) {
     frames_[lowest_held_++].hold.reset();
   }
-  Frame frame;
+  RemovalFrame frame;
   frame.hold = std::move(hold);
   frame.look = look;
   frame.path = std::move(path);
@@ -348,11 +348,11 @@ void Remover::push_folder(Handle hold, const Look& look, std::string path, std::
 }
 
 void Remover::remove_entry(const std::wstring& name) {
-  Frame& parent = frames_.back();
+  RemovalFrame& parent = frames_.back();
   const std::string path = join_path(parent.path, narrow(name));
   std::wstring wide = parent.wide + L"\\" + name;
   for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
-    Handle entry = open_entry(wide);
+    RemovalHandle entry = open_entry(wide);
     Look look;
     const DWORD error = entry.valid() ? look_at(entry.get(), look) : GetLastError();
     if (gone(error)) {
@@ -363,7 +363,7 @@ void Remover::remove_entry(const std::wstring& name) {
     }
     const bool may_go = allowed(path, look);
     if (look.folder()) {
-      Handle hold = hold_instead(entry, wide, look);
+      RemovalHandle hold = hold_instead(entry, wide, look);
       if (!hold.valid()) {
         continue; // replaced since the look: look again
       }
@@ -392,12 +392,12 @@ void Remover::finish_top() {
   if (index > 0 && !reacquire(frames_[index - 1])) {
     return;
   }
-  Frame& top = frames_[index];
+  RemovalFrame& top = frames_[index];
   const bool remove = index > 0 ? !(top.kept || top.refused) : options_.remove_start && !top.kept;
   DWORD error = 0;
   if (remove && (top.hold.valid() || reacquire(top))) {
     top.hold.reset(); // the deletion handle asks for what the hold does not share
-    Handle doomed = open_entry(top.wide);
+    RemovalHandle doomed = open_entry(top.wide);
     Look now;
     error = doomed.valid() ? look_at(doomed.get(), now) : GetLastError();
     if (error == 0 && (now.index != top.look.index || now.volume != top.look.volume)) {
@@ -431,11 +431,11 @@ void Remover::finish_top() {
 
 // Holds a released folder again by its path, which the deeper holds kept from changing; a
 // folder that is not the one released all the same stops the removal rather than touch another.
-bool Remover::reacquire(Frame& frame) {
+bool Remover::reacquire(RemovalFrame& frame) {
   if (frame.hold.valid()) {
     return true;
   }
-  Handle hold = open_hold(frame.wide);
+  RemovalHandle hold = open_hold(frame.wide);
   Look look;
   if (!hold.valid() || look_at(hold.get(), look) != 0 || !look.folder() ||
       look.volume != frame.look.volume || look.index != frame.look.index) {
@@ -452,7 +452,7 @@ bool Remover::allowed(const std::string& path, const Look& look) const {
          options_.may_remove(RemovalCandidate{path, look.folder(), 0, look.modified, look.changed});
 }
 
-void Remover::keep(Frame& frame, const std::string& path, DWORD error) {
+void Remover::keep(RemovalFrame& frame, const std::string& path, DWORD error) {
   record(path, errno_of(error));
   frame.kept = true;
 }

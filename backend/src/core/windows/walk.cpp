@@ -24,7 +24,7 @@ struct Listed {
   FILETIME written{}, accessed{};
 };
 
-struct Frame {
+struct WalkFrame {
   std::vector<Listed> entries;
   std::size_t next = 0;
   std::size_t path_len = 0; // the folder's path text is path_[0, path_len)
@@ -107,7 +107,7 @@ public:
   WalkStats run() {
     if (enter_start()) {
       while (!stack_.empty()) {
-        Frame& top = stack_.back();
+        WalkFrame& top = stack_.back();
         if (top.next == top.entries.size()) {
           stack_.pop_back();
         } else if (!visit(stack_.size() - 1)) {
@@ -154,7 +154,7 @@ private:
         control != WalkControl::Continue) {
       return false;
     }
-    Frame frame;
+    WalkFrame frame;
     if (const DWORD error = read_listing(wide_, frame.entries); error != 0) {
       skip(error);
       return false;
@@ -185,7 +185,7 @@ private:
         return true;
       }
     }
-    Frame child;
+    WalkFrame child;
     bool enter = entry.kind == EntryKind::Directory && depth < options_.max_depth;
     if (enter) {
       if (const DWORD error = list_child(child); error != 0) {
@@ -204,7 +204,7 @@ private:
   }
 
   // Sets the texts of the top folder's entry `name` and answers where its name starts in path_.
-  std::size_t append_name(const Frame& parent, const std::wstring& name) {
+  std::size_t append_name(const WalkFrame& parent, const std::wstring& name) {
     path_.resize(parent.path_len);
     wide_.resize(parent.wide_len);
     if (!path_.empty() && !ends_with_separator(path_)) {
@@ -233,7 +233,7 @@ private:
   }
 
   // Lists the folder at wide_ if it is still a folder and not a link; 0 or the system error.
-  DWORD list_child(Frame& child) const {
+  DWORD list_child(WalkFrame& child) const {
     const FolderHold hold(wide_);
     if (!hold.valid()) {
       return GetLastError();
@@ -250,7 +250,7 @@ private:
     }
   }
 
-  void push(Frame frame, std::uint64_t depth) {
+  void push(WalkFrame frame, std::uint64_t depth) {
     frame.depth = depth;
     frame.path_len = path_.size();
     frame.wide_len = wide_.size();
@@ -263,7 +263,7 @@ private:
   WalkExclusion excluded_;
   std::string path_;  // the path text of the entry being reported; each frame's is a prefix
   std::wstring wide_; // its long form
-  std::vector<Frame> stack_;
+  std::vector<WalkFrame> stack_;
   std::uint64_t start_device_ = 0;
   WalkStats stats_;
 };
