@@ -187,7 +187,7 @@ function SettingsForm(props: SettingsProps & { settings: SettingsRecord }) {
         <div className="mb-3">
           <SectionLabel>Sizes</SectionLabel>
         </div>
-        <label className="flex cursor-pointer items-start gap-2.5 text-[13px]">
+        <label className="flex w-fit cursor-pointer items-center gap-2.5 text-[13px]">
           <Check
             data-testid="settings-apparent"
             checked={sizeMode === "apparent"}
@@ -196,16 +196,13 @@ function SettingsForm(props: SettingsProps & { settings: SettingsRecord }) {
               setSizeMode(event.target.checked ? "apparent" : "disk");
               changed();
             }}
-            className="mt-[3px]"
           />
-          <span>
-            Show apparent sizes
-            <span id={`${id}-apparent`} className="block text-xs text-text-dim">
-              Every screen then shows how long each file is, as du --apparent-size counts, in
-              place of the space it takes on disk. A sparse file takes less than its length.
-            </span>
-          </span>
+          Show apparent sizes
         </label>
+        <p id={`${id}-apparent`} className="mt-1 ml-[26px] text-xs text-text-dim">
+          Every screen then shows how long each file is, as du --apparent-size counts, in place of
+          the space it takes on disk. A sparse file takes less than its length.
+        </p>
       </Card>
 
       <div className="mb-6 flex items-center gap-3">
