@@ -127,7 +127,7 @@ export function Explore(props: ExploreProps) {
         <Card className="flex min-h-0 flex-col p-0">
           {folder ? (
             <>
-              <FolderLine data={data} />
+              <FolderLine key={folder.path} data={data} />
               <ExploreList
                 key={`${folder.path}\u0000${sizeMode}`}
                 rows={data.rows}
