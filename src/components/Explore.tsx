@@ -32,10 +32,11 @@ const sameFolder = (a: string, b: string) => joinPath(a, "") === joinPath(b, "")
 
 /**
  * The space a drive's used figure (df's Used) holds beyond what the build of its root counted:
- * the system's reserve, other users' unreadable folders, excluded folders, what is hidden from
- * this view. Null unless `root` is a drive's own root and the difference is positive.
+ * the file system's own metadata, folders that could not be read or are excluded, files deleted
+ * but still open, files hidden beneath a mount point. Null unless `root` is a drive's own root
+ * and the difference is positive.
  */
-export function unaccountedFor(root: string, countedOnDisk: number, drives: DriveInfo[]) {
+function unaccountedFor(root: string, countedOnDisk: number, drives: DriveInfo[]) {
   const drive = drives.find((d) => sameFolder(driveRoot(d.letter), root));
   if (!drive || !(drive.used > countedOnDisk)) return null;
   return { drive, bytes: drive.used - countedOnDisk };
