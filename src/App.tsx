@@ -16,7 +16,7 @@ import { Sidebar, viewForShortcut } from "./components/Sidebar";
 import { Titlebar } from "./components/Titlebar";
 import { canChooseFolder, chooseFolder } from "./bridge";
 import { buildRecommendations } from "./recommendations";
-import { scanThresholds } from "./settingsState";
+import { scanThresholds, sizeModeOf } from "./settingsState";
 
 function Screen({ data, store }: { data: AppData; store: AppState }): ReactNode {
   switch (data.view) {
@@ -68,6 +68,7 @@ function Screen({ data, store }: { data: AppData; store: AppState }): ReactNode 
           drive={data.selectedDrive}
           openFile={store.openFile}
           exploreFolder={store.exploreAt}
+          sizeMode={sizeModeOf(data.settings)}
         />
       );
     case "large-files":
@@ -78,6 +79,7 @@ function Screen({ data, store }: { data: AppData; store: AppState }): ReactNode 
           deleteOne={store.deleteOne}
           excludeFolder={store.excludeFolder}
           minSizeMb={scanThresholds(data.settings).minSizeMb}
+          sizeMode={sizeModeOf(data.settings)}
         />
       );
     case "explore":

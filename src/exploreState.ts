@@ -13,10 +13,13 @@ import type {
 } from "./records";
 import { word } from "./words";
 
-/** Children asked for when a folder opens: the list's first rows and the map's rectangles. */
-export const FIRST_CHILDREN = 10_000;
+/**
+ * Children asked for when a folder opens: the list's first rows. A page, not the whole folder,
+ * so a folder of ten thousand children opens as fast as one of ten.
+ */
+export const FIRST_CHILDREN = 200;
 /** Rows asked for at a time after those, as the list is scrolled to its end. */
-export const LIST_PAGE = 2000;
+export const LIST_PAGE = 500;
 /**
  * Children whose own children the map shows (each with its largest 64): a smaller child's
  * rectangle is too small to show anything inside it.
@@ -40,6 +43,8 @@ export interface ExploreData {
   rootSize: number;
   rootDiskSize: number;
   loadingMore: boolean;
+  /** The folder whose listing is on its way (the one shown stays until it lands), or null. */
+  opening: string | null;
   /** Why the build or the folder could not be shown, in the backend's words. */
   error: string | null;
 }
@@ -68,6 +73,7 @@ export const initialExploreData = (): ExploreData => ({
   rootSize: 0,
   rootDiskSize: 0,
   loadingMore: false,
+  opening: null,
   error: null,
 });
 
@@ -222,7 +228,7 @@ export function createExploreState(deps: ExploreDeps) {
     starting = true;
     navigation++;
     const mine = ++starts;
-    update({ folder: null, rows: [], map: null, error: null, loadingMore: false });
+    update({ folder: null, rows: [], map: null, error: null, loadingMore: false, opening: null });
     try {
       const status = await call("start_explore", { rootPath: root });
       if (mine !== starts) return;
@@ -264,6 +270,7 @@ export function createExploreState(deps: ExploreDeps) {
   /** Shows the folder at `path`: its first page of rows and its map, both from the index. */
   async function open(path: string): Promise<void> {
     const mine = ++navigation;
+    update({ opening: path });
     try {
       const [folder, deep] = await Promise.all([
         list(path, 0, FIRST_CHILDREN, 1),
@@ -273,10 +280,18 @@ export function createExploreState(deps: ExploreDeps) {
       const nested = new Map(deep.children.map((child) => [child.path, child]));
       const children = folder.children.map((child) => nested.get(child.path) ?? child);
       const map = { ...folder, children };
-      update({ folder, rows: folder.children, map, error: null, loadingMore: false });
+      update({
+        folder,
+        rows: folder.children,
+        map,
+        error: null,
+        loadingMore: false,
+        opening: null,
+      });
     } catch (error) {
       if (mine !== navigation) return;
       const text = errorText(error);
+      update({ opening: null });
       if (text.startsWith(STILL_BUILDING)) {
         // A newer build is under way; its end opens the folder.
         awaiting = true;

@@ -3,9 +3,15 @@
 import { describe, expect, test } from "vitest";
 import {
   fileIcon,
+  folderLine,
   formatSize,
+  isSparse,
+  joinPath,
+  largestFirst,
   parentFolder,
   plural,
+  sizeIn,
+  thresholdText,
   timeAgo,
   usageColor,
   usedPercentage,
@@ -111,8 +117,91 @@ describe("parentFolder", () => {
     ["/top.iso", "/"],
     ["C:\\Users\\ann\\big.iso", "C:\\Users\\ann"],
     ["C:\\big.iso", "C:\\"],
+    ["\\\\nas\\share\\big.iso", "\\\\nas\\share"],
+    // On Linux a backslash is a letter of the name, not a separator.
+    ["/home/ann/a\\b.txt", "/home/ann"],
     ["plain", "plain"],
   ])("%s is in %s", (path, folder) => {
     expect(parentFolder(path)).toBe(folder);
+  });
+});
+
+describe("paths joined with one separator", () => {
+  test.each([
+    ["/home/ann", "x.iso", "/home/ann/x.iso"],
+    ["/home/ann/", "x.iso", "/home/ann/x.iso"],
+    ["/home/ann", "/x.iso", "/home/ann/x.iso"],
+    ["/", "x.iso", "/x.iso"],
+    ["/home/ann", "", "/home/ann/"],
+    ["/", "", "/"],
+    ["", "x.iso", "x.iso"],
+    ["C:\\Users\\ann", "x.iso", "C:\\Users\\ann\\x.iso"],
+    ["C:\\", "x.iso", "C:\\x.iso"],
+    ["C:\\Users\\ann\\", "", "C:\\Users\\ann\\"],
+    // A Linux folder whose name ends with a backslash still needs its slash.
+    ["/home/ann/odd\\", "x", "/home/ann/odd\\/x"],
+  ])("%j + %j = %j", (folder, name, joined) => {
+    expect(joinPath(folder, name)).toBe(joined);
+  });
+
+  test.each([
+    // A file named like a folder above it: the name's first occurrence is not the folder's end.
+    ["/home/ann/Projects/debug/target/debug", "/home/ann/Projects/debug/target/"],
+    ["/home/ann/clip.mp4/clip.mp4", "/home/ann/clip.mp4/"],
+    ["/top.iso", "/"],
+    ["C:\\Users\\ann\\big.iso", "C:\\Users\\ann\\"],
+    ["C:\\big.iso", "C:\\"],
+  ])("the folder line of %s is %s", (path, line) => {
+    expect(folderLine(path)).toBe(line);
+  });
+});
+
+describe("sizes in the shown mode", () => {
+  // A sparse image: 8 GiB long, 1 MiB on disk.
+  const image = { size: 8 * 1024 ** 3, disk_size: 1024 ** 2 };
+  const text = { size: 1000, disk_size: 4096 };
+  const old = { size: 700 };
+
+  test.each([
+    ["disk", image, 1024 ** 2],
+    ["apparent", image, 8 * 1024 ** 3],
+    ["disk", text, 4096],
+    // A record that carries no disk size shows its length either way.
+    ["disk", old, 700],
+    ["disk", { size: 5, disk_size: -1 }, 0],
+  ] as const)("in %s size %j reads %d", (mode, item, bytes) => {
+    expect(sizeIn(item, mode)).toBe(bytes);
+  });
+
+  test("ranking follows the mode and keeps the order of equal sizes", () => {
+    const items = [
+      { name: "image", ...image },
+      { name: "a", size: 2e6, disk_size: 2e6 },
+      { name: "b", size: 2e6, disk_size: 2e6 },
+    ];
+    expect(largestFirst(items, "disk").map((i) => i.name)).toEqual(["a", "b", "image"]);
+    expect(largestFirst(items, "apparent").map((i) => i.name)).toEqual(["image", "a", "b"]);
+    expect(items.map((i) => i.name)).toEqual(["image", "a", "b"]);
+  });
+
+  test.each([
+    ["a record's own word", { size: 10, disk_size: 10, sparse: true }, true],
+    ["a record's own word against the gap", { ...image, sparse: false }, false],
+    ["64 KiB short", { size: 200_000, disk_size: 200_000 - 65_536 }, true],
+    ["just under 64 KiB short", { size: 200_000, disk_size: 200_000 - 65_535 }, false],
+    ["larger on disk than long", text, false],
+    ["no disk size known", old, false],
+  ])("sparse: %s", (_case, item, sparse) => {
+    expect(isSparse(item)).toBe(sparse);
+  });
+});
+
+describe("thresholds in the units sizes are shown in", () => {
+  test.each([
+    [50, "52.4 MB"],
+    [1, "1.0 MB"],
+    [1024, "1.1 GB"],
+  ])("%d MiB reads %s", (mb, text) => {
+    expect(thresholdText(mb)).toBe(text);
   });
 });

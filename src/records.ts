@@ -18,24 +18,35 @@ export interface DriveInfo {
   free: number;
   used: number;
   fs_type: string;
+  /** Blocks kept back for the root user: neither used nor free, and not in `total`. */
+  reserved?: number;
 }
 
 export interface CategoryInfo {
   name: string;
   icon: string;
   size: number;
+  disk_size?: number;
   items: number;
   paths: string[];
+  /** False when a folder's walk ran out of time: the figures cover what was read. */
+  complete?: boolean;
 }
 
 export interface FileInfo {
   path: string;
   name: string;
   size: number;
+  /** Allocated bytes (blocks on disk); `size` is the length. */
+  disk_size?: number;
   modified: string;
   accessed?: string;
   ext: string;
   is_dir?: boolean;
+  /** Takes at least 64 KiB less on disk than its length. */
+  sparse?: boolean;
+  /** "<dev>:<ino>": one file whatever names or lists show it. */
+  file_id?: string;
 }
 
 export interface DuplicateGroup {

@@ -3,11 +3,18 @@
 // an excluded folder takes off the screens.
 
 import { isInside } from "./exploreState";
-import type { DuplicateGroup, FileInfo, Settings, SettingsArgs } from "./records";
+import type { DuplicateGroup, FileInfo, Settings, SettingsArgs, SizeMode } from "./records";
 
 /** The scan's thresholds when the settings could not be read. */
 export const DEFAULT_LARGE_FILE_MB = 50;
 export const DEFAULT_OLD_DOWNLOAD_DAYS = 60;
+
+/** Sizes on disk, as du counts them, unless the user asked for apparent sizes. */
+export const DEFAULT_SIZE_MODE: SizeMode = "disk";
+
+/** The sizes every screen shows: the settings' choice, or sizes on disk when they are unknown. */
+export const sizeModeOf = (settings: Settings | null): SizeMode =>
+  settings?.size_mode ?? DEFAULT_SIZE_MODE;
 
 /** The ranges the backend accepts; the form's fields carry them too. */
 export const LARGE_FILE_MB_LIMITS = { min: 1, max: 1_048_576 } as const;

@@ -7,6 +7,7 @@ import {
   drillTarget,
   hitTest,
   layoutTreemap,
+  MAX_TILES,
   type TreemapFolder,
   type TreemapRect,
 } from "./treemap";
@@ -115,10 +116,16 @@ describe("areas", () => {
     expect(area(rest)).toBeCloseTo(400, 6);
   });
 
-  test("ten thousand children fill the area exactly, one rectangle each", () => {
+  test("ten thousand children: the largest get blocks, the rest one block, the area exact", () => {
     const children = Array.from({ length: 10_000 }, (_, i) => entry(`f${i}`, 10_000 - i));
     const rects = layoutTreemap(folder(children), "apparent", 640, 480);
-    expect(rects).toHaveLength(10_000);
+    expect(rects).toHaveLength(MAX_TILES + 1);
+    expect(rects.filter((r) => r.entry !== null).map((r) => r.label)).toEqual(
+      children.slice(0, MAX_TILES).map((c) => c.name),
+    );
+    const rest = byLabel(rects, `${(10_000 - MAX_TILES).toLocaleString()} smaller items`);
+    const restBytes = children.slice(MAX_TILES).reduce((t, c) => t + c.size, 0);
+    expect(rest.size).toBe(restBytes);
     const total = rects.reduce((t, r) => t + area(r), 0);
     expect(total).toBeCloseTo(640 * 480, 3);
   });

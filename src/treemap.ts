@@ -3,7 +3,16 @@
 
 import { hierarchy, treemap, treemapSquarify } from "d3-hierarchy";
 import type { ExploreEntry, ExploreFolder, ExploreGroup, SizeMode } from "./records";
-import { plural } from "./format";
+import { plural, sizeIn } from "./format";
+
+export { sizeIn };
+
+/**
+ * Children of the shown folder drawn as blocks of their own, largest first; the rest share one
+ * block. However many children a folder has, the map stays this many blocks (each with at most
+ * the children its listing holds).
+ */
+export const MAX_TILES = 200;
 
 /** One laid-out rectangle, in the coordinates of the area the layout was given. */
 export interface TreemapRect {
@@ -38,12 +47,6 @@ interface Cell {
   value: number;
   cells?: Cell[];
 }
-
-const positive = (n: number): number => (Number.isFinite(n) && n > 0 ? n : 0);
-
-/** An entry's (or a folder's) size in the given mode. */
-export const sizeIn = (item: { size: number; disk_size: number }, mode: SizeMode): number =>
-  positive(mode === "disk" ? item.disk_size : item.size);
 
 /** Whether a row or rectangle of this entry leads into it: only folders that were read. */
 export const enterable = (entry: ExploreEntry): boolean =>
@@ -81,8 +84,8 @@ function cellOf(entry: ExploreEntry, parentPath: string, mode: SizeMode): Cell {
 /**
  * Lays `folder` out in a `width` x `height` area: its children at depth 1, their own listed
  * children inside them at depth 2. Every rectangle's area is proportional to its size in `mode`;
- * what the listing left out of a folder takes a rectangle of its own (entry null). Parents come
- * before their children in the answer.
+ * what the listing left out of a folder (and the shown folder's children past `MAX_TILES`) takes
+ * a rectangle of its own (entry null). Parents come before their children in the answer.
  */
 export function layoutTreemap(
   folder: TreemapFolder,
@@ -91,8 +94,9 @@ export function layoutTreemap(
   height: number,
 ): TreemapRect[] {
   if (!(width > 0) || !(height > 0)) return [];
-  const cells = folder.children.map((entry) => cellOf(entry, folder.path, mode));
-  const unlisted = folder.total_children - folder.children.length;
+  const drawn = folder.children.slice(0, MAX_TILES);
+  const cells = drawn.map((entry) => cellOf(entry, folder.path, mode));
+  const unlisted = folder.total_children - drawn.length;
   const label = unlisted > 0 ? plural(unlisted, "smaller item") : "other items";
   cells.push(...rest(sizeIn(folder, mode), cells, folder.path, label, null));
   const rootCell: Cell = {

@@ -1,6 +1,8 @@
 // The words that differ between the platforms the page runs on: a Linux desktop says "Trash"
 // and "Show in Files" where Windows says "Recycle Bin" and "Open in Explorer". The host names
-// its platform before the page renders; every text that names such a thing comes from here.
+// its platform before the page renders; every text that names such a thing comes from here, and
+// every screen says the same thing the same way: "Move to Trash" (it can be undone), "Delete
+// permanently" (it cannot) and "Show in Files", as the system's file manager says them.
 
 export type Platform = "linux" | "windows";
 
@@ -12,8 +14,8 @@ const WORDS = {
   emptyTrash: { windows: "Empty Recycle Bin", linux: "Empty Trash" },
   checkingTrash: { windows: "Checking Recycle Bin...", linux: "Checking Trash..." },
   moveSelectedToTrash: { windows: "Move selected to Recycle Bin", linux: "Move selected to Trash" },
-  /** The short button of a list row that sends its item to the bin. */
-  trashButton: { windows: "Delete", linux: "Trash" },
+  /** A removal that cannot be undone; the same words on both. */
+  deletePermanently: { windows: "Delete permanently", linux: "Delete permanently" },
   showInFolder: { windows: "Open in Explorer", linux: "Show in Files" },
   fileManager: { windows: "Explorer", linux: "Files" },
   theTrashTitle: { windows: "The Recycle Bin", linux: "The Trash" },

@@ -47,9 +47,11 @@ export const categories = {
       );
       checkEqual(card.paths, category.paths, `folders of "${category.name}"`);
       if (!["System Files", "Applications"].includes(category.name)) {
+        // The screen shows sizes on disk unless the settings ask for apparent sizes.
+        const shown = formatSize(category.disk_size ?? category.size);
         check(
-          card.texts.includes(formatSize(category.size)),
-          `"${category.name}" should show ${formatSize(category.size)}: ${JSON.stringify(card.texts)}`,
+          card.texts.includes(shown),
+          `"${category.name}" should show ${shown}: ${JSON.stringify(card.texts)}`,
         );
         const items = counted(category.items, await locale(category.items), "item");
         check(

@@ -112,6 +112,107 @@ async function clickCrumb(driver, path) {
   throw new FlowFailure(`no crumb for ${path}`);
 }
 
+/**
+ * The walk itself, in apparent sizes: the fixture's sparse survey makes Projects and data large
+ * enough to click in the treemap only by its length, and the sizes checked are `stat`'s.
+ */
+async function walk(driver, note) {
+  const sawProgress = (await explorerState(driver)).running;
+  const started = Date.now();
+  const state = await waitFor(
+    "the index of the home to be built and its root shown",
+    async () => {
+      const s = await explorerState(driver);
+      if (s.error) throw new FlowFailure(`the Explore screen says: ${s.error}`);
+      return !s.running && s.rows.length && s.crumbs.length ? s : null;
+    },
+    90_000,
+    250,
+  );
+  const buildSeconds = (Date.now() - started) / 1000;
+  checkEqual(state.crumbs, [home], "the root's crumbs");
+  check(!state.incomplete, "a finished build is marked incomplete");
+  await sleep(2000); // the window's picture follows a large change of the page late
+  await screenshot(driver, "15-explore-home");
+
+  // Down: Projects through the treemap, atlas by its row, data through the treemap again.
+  const tip = await clickInTreemap(driver, fixture.projects);
+  await waitForFolder(driver, fixture.projects, "a click in the treemap");
+  await clickRow(driver, fixture.atlas);
+  await waitForFolder(driver, fixture.atlas, "a click on its row");
+  await clickInTreemap(driver, fixture.data);
+  await waitForFolder(driver, fixture.data, "a click in the treemap");
+  await sleep(800);
+  await screenshot(driver, "16-explore-data");
+
+  // Up: Backspace one level, then the breadcrumb to the root.
+  await driver.actions().sendKeys(Key.BACK_SPACE).perform();
+  await waitForFolder(driver, fixture.atlas, "Backspace");
+  await clickCrumb(driver, home);
+  const before = { root: await waitForFolder(driver, home, "the breadcrumb") };
+
+  // Down again by the rows, noting each ancestor's size on the way.
+  await clickRow(driver, fixture.projects);
+  before.projects = await waitForFolder(driver, fixture.projects, "its row");
+  await clickRow(driver, fixture.atlas);
+  before.atlas = await waitForFolder(driver, fixture.atlas, "its row");
+  await clickRow(driver, fixture.data);
+  before.data = await waitForFolder(driver, fixture.data, "its row");
+
+  const target = fixture.target;
+  const name = target.split("/").at(-1);
+  const bytes = statSync(target).size;
+  check(rowSize(before.data, target) === bytes, `the row of ${name} does not show its size`);
+  const row = await driver.findElement(rowOf(target));
+  await (await row.findElement(byTestId("explore-trash"))).click();
+  checkEqual(await answerConfirm(driver, true), `Move "${name}" to the Trash?`, "the question");
+  const after = {
+    data: await waitFor(
+      `the row of ${name} to leave`,
+      async () => {
+        const s = await explorerState(driver);
+        return s.rows.length && !s.rows.some((r) => r.path === target) ? s : null;
+      },
+      15_000,
+    ),
+  };
+  check(!existsSync(target), `${target} is still in place`);
+  check(existsSync(join(manifest.trash, "files", name)), `${name} is not in the fixture trash`);
+  check(existsSync(fixture.keep) && existsSync(fixture.survey), "a file beside it went too");
+  checkEqual(after.data.folderSize, before.data.folderSize - bytes, "the data folder's size");
+  checkEqual(after.data.rootSize, before.data.rootSize - bytes, "the root's size");
+  await sleep(800);
+  await screenshot(driver, "17-explore-after-trash");
+
+  // Up again by the breadcrumb: every ancestor's row shows the drop.
+  for (const [level, child] of [
+    ["atlas", fixture.data],
+    ["projects", fixture.atlas],
+    ["root", fixture.projects],
+  ]) {
+    const path = level === "root" ? home : fixture[level];
+    await clickCrumb(driver, path);
+    after[level] = await waitForFolder(driver, path, "the breadcrumb");
+    checkEqual(
+      rowSize(after[level], child),
+      rowSize(before[level], child) - bytes,
+      `the size of ${child} in ${path}`,
+    );
+  }
+  checkEqual(after.root.rootSize, before.root.rootSize - bytes, "the root's size at the end");
+  note(
+    `built in ${buildSeconds.toFixed(1)}s${sawProgress ? " with progress shown" : ""}; hover "${tip}"; binned ${bytes} bytes: root ${before.root.rootSize} → ${after.root.rootSize}, each of data, atlas, Projects the same less`,
+  );
+}
+
+/** Sets Explore's size switch (kept in the settings, as the user's choice is). */
+async function sizeMode(driver, mode) {
+  await (await driver.findElement(byTestId(`explore-mode-${mode}`))).click();
+  await waitFor(`Explore to show ${mode} sizes`, async () =>
+    (await (await driver.findElement(byTestId(`explore-mode-${mode}`))).getAttribute("aria-pressed")) === "true",
+  );
+}
+
 export const explore = {
   name: "explore",
   title:
@@ -121,91 +222,13 @@ export const explore = {
     check(fixture, "the fixture has no Explore subtree (fixture/build.py)");
     const driver = await app();
     await openScreen(driver, "explore");
-    const sawProgress = (await explorerState(driver)).running;
-    const started = Date.now();
-    const state = await waitFor(
-      "the index of the home to be built and its root shown",
-      async () => {
-        const s = await explorerState(driver);
-        if (s.error) throw new FlowFailure(`the Explore screen says: ${s.error}`);
-        return !s.running && s.rows.length && s.crumbs.length ? s : null;
-      },
-      90_000,
-      250,
-    );
-    const buildSeconds = (Date.now() - started) / 1000;
-    checkEqual(state.crumbs, [home], "the root's crumbs");
-    check(!state.incomplete, "a finished build is marked incomplete");
-    await sleep(2000); // the window's picture follows a large change of the page late
-    await screenshot(driver, "15-explore-home");
-
-    // Down: Projects through the treemap, atlas by its row, data through the treemap again.
-    const tip = await clickInTreemap(driver, fixture.projects);
-    await waitForFolder(driver, fixture.projects, "a click in the treemap");
-    await clickRow(driver, fixture.atlas);
-    await waitForFolder(driver, fixture.atlas, "a click on its row");
-    await clickInTreemap(driver, fixture.data);
-    await waitForFolder(driver, fixture.data, "a click in the treemap");
-    await sleep(800);
-    await screenshot(driver, "16-explore-data");
-
-    // Up: Backspace one level, then the breadcrumb to the root.
-    await driver.actions().sendKeys(Key.BACK_SPACE).perform();
-    await waitForFolder(driver, fixture.atlas, "Backspace");
-    await clickCrumb(driver, home);
-    const before = { root: await waitForFolder(driver, home, "the breadcrumb") };
-
-    // Down again by the rows, noting each ancestor's size on the way.
-    await clickRow(driver, fixture.projects);
-    before.projects = await waitForFolder(driver, fixture.projects, "its row");
-    await clickRow(driver, fixture.atlas);
-    before.atlas = await waitForFolder(driver, fixture.atlas, "its row");
-    await clickRow(driver, fixture.data);
-    before.data = await waitForFolder(driver, fixture.data, "its row");
-
-    const target = fixture.target;
-    const name = target.split("/").at(-1);
-    const bytes = statSync(target).size;
-    check(rowSize(before.data, target) === bytes, `the row of ${name} does not show its size`);
-    const row = await driver.findElement(rowOf(target));
-    await (await row.findElement(byTestId("explore-trash"))).click();
-    checkEqual(await answerConfirm(driver, true), `Move "${name}" to the Trash?`, "the question");
-    const after = {
-      data: await waitFor(
-        `the row of ${name} to leave`,
-        async () => {
-          const s = await explorerState(driver);
-          return s.rows.length && !s.rows.some((r) => r.path === target) ? s : null;
-        },
-        15_000,
-      ),
-    };
-    check(!existsSync(target), `${target} is still in place`);
-    check(existsSync(join(manifest.trash, "files", name)), `${name} is not in the fixture trash`);
-    check(existsSync(fixture.keep) && existsSync(fixture.survey), "a file beside it went too");
-    checkEqual(after.data.folderSize, before.data.folderSize - bytes, "the data folder's size");
-    checkEqual(after.data.rootSize, before.data.rootSize - bytes, "the root's size");
-    await sleep(800);
-    await screenshot(driver, "17-explore-after-trash");
-
-    // Up again by the breadcrumb: every ancestor's row shows the drop.
-    for (const [level, child] of [
-      ["atlas", fixture.data],
-      ["projects", fixture.atlas],
-      ["root", fixture.projects],
-    ]) {
-      const path = level === "root" ? home : fixture[level];
-      await clickCrumb(driver, path);
-      after[level] = await waitForFolder(driver, path, "the breadcrumb");
-      checkEqual(
-        rowSize(after[level], child),
-        rowSize(before[level], child) - bytes,
-        `the size of ${child} in ${path}`,
-      );
+    // Sizes on disk are the default; the walk reads lengths, and the default comes back after.
+    await sizeMode(driver, "apparent");
+    try {
+      await walk(driver, note);
+    } finally {
+      await openScreen(driver, "explore");
+      await sizeMode(driver, "disk");
     }
-    checkEqual(after.root.rootSize, before.root.rootSize - bytes, "the root's size at the end");
-    note(
-      `built in ${buildSeconds.toFixed(1)}s${sawProgress ? " with progress shown" : ""}; hover "${tip}"; binned ${bytes} bytes: root ${before.root.rootSize} → ${after.root.rootSize}, each of data, atlas, Projects the same less`,
-    );
   },
 };

@@ -1,6 +1,7 @@
-// Large Files: Open reveals the file; Delete → Cancel keeps it; Delete → OK moves it to the
-// fixture trash, the row leaves, the freed pill shows its size and the drive figures are re-read.
-// A Delete the backend cannot carry out keeps the row, counts nothing and says why in a notice.
+// Large Files: Show in Files reveals the file; Move to Trash → Cancel keeps it; Move to Trash →
+// OK moves it to the fixture trash, the row leaves, the freed pill shows its size and the drive
+// figures are re-read. A move the backend cannot carry out keeps the row, counts nothing and says
+// why in a notice.
 
 import { existsSync, renameSync, rmSync } from "node:fs";
 import { join } from "node:path";
@@ -9,7 +10,6 @@ import {
   answerConfirm,
   app,
   byTestId,
-  byText,
   check,
   checkEqual,
   cli,
@@ -25,11 +25,11 @@ import {
   FlowFailure,
 } from "../lib/harness.mjs";
 
-/** The row of the file at `path` (its name carries the path as a tooltip), or null. */
+/** The row of the file at `path`, or null. */
 async function rowOf(driver, path) {
   return driver.executeScript(
     `return [...document.querySelectorAll('[data-testid="large-file-row"]')]
-       .find((r) => [...r.querySelectorAll("[title]")].some((e) => e.getAttribute("title") === arguments[0])) ?? null;`,
+       .find((r) => r.dataset.path === arguments[0]) ?? null;`,
     path,
   );
 }
@@ -89,7 +89,7 @@ async function failedDelete(driver, spare) {
 export const largeFiles = {
   name: "large-files",
   title:
-    "Open reveals; Delete → Cancel keeps; Delete → OK bins the file, the row leaves, freed pill and drive figures follow",
+    "Show in Files reveals; Move to Trash → Cancel keeps; → OK bins the file, the row leaves, freed pill and drive figures follow",
   async run({ note }) {
     const driver = await app();
     await openScreen(driver, "large-files");
@@ -99,9 +99,12 @@ export const largeFiles = {
     const listed = await cli("find_large_files", { dirPath: manifest.home, minSizeMb: 50 });
     const entry = listed.find((f) => f.path === target);
     check(entry, `cindral-cli does not list the fixture's ${target}`);
+    // The threshold of 50 MiB is written in the units the sizes are shown in.
+    const threshold = formatSize(50 * 1024 ** 2);
+    const subtitle = (count) => `${count} files of ${threshold} or more · sizes on disk`;
     checkEqual(
       await textOf(driver, byTestId("page-subtitle"), "the subtitle"),
-      `${listed.length} files over 50 MB`,
+      subtitle(listed.length),
       "Large Files subtitle",
     );
     checkEqual(
@@ -110,12 +113,14 @@ export const largeFiles = {
       "rows on Large Files",
     );
 
-    // Open: the file manager is asked to show this very file (name with a space and é).
+    // Show in Files: the file manager is asked to show this very file (name with a space and é).
     let row = await rowOf(driver, target);
     check(row, `no row for ${name}`);
     await driver.executeScript("arguments[0].scrollIntoView({block: 'center'});", row);
     const since = fileManagerCalls().length;
-    await (await row.findElement(byText("Open", "button"))).click();
+    const show = await row.findElement(byTestId("large-file-show"));
+    checkEqual((await show.getText()).trim(), "Show in Files", "the show button's words");
+    await show.click();
     const reveal = await waitForReveal(target, since);
 
     // Make the drive's free space change, so that the refresh after the deletion is visible.
@@ -131,8 +136,10 @@ export const largeFiles = {
     const pillBefore = await freedPill(driver);
 
     try {
-      // Delete → Cancel: nothing changes.
-      await (await row.findElement(byTestId("large-file-delete"))).click();
+      // Move to Trash → Cancel: nothing changes.
+      const move = await row.findElement(byTestId("large-file-delete"));
+      checkEqual((await move.getText()).trim(), "Move to Trash", "the move button's words");
+      await move.click();
       const question = await answerConfirm(driver, false);
       checkEqual(question, "Move to Trash?", "the delete question (a Linux desktop's words)");
       await sleep(500);
@@ -140,7 +147,7 @@ export const largeFiles = {
       check(await rowOf(driver, target), "the row left the list after Cancel");
       checkEqual(await freedPill(driver), pillBefore, "freed pill after Cancel");
 
-      // Delete → OK: to the fixture trash.
+      // Move to Trash → OK: to the fixture trash.
       row = await rowOf(driver, target);
       await (await row.findElement(byTestId("large-file-delete"))).click();
       await answerConfirm(driver, true);
@@ -179,7 +186,7 @@ export const largeFiles = {
         );
       checkEqual(
         await textOf(driver, byTestId("page-subtitle"), "the subtitle"),
-        `${listed.length - 1} files over 50 MB`,
+        subtitle(listed.length - 1),
         "subtitle after the deletion",
       );
       const badge = await driver.findElements(byTestId("nav-badge-large-files"));

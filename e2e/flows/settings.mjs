@@ -30,8 +30,9 @@ async function largeRows(driver) {
   await openScreen(driver, "large-files");
   return driver.executeScript(
     `return [...document.querySelectorAll('[data-testid="large-file-row"]')].map((r) => ({
-       path: [...r.querySelectorAll("[title]")].map((e) => e.getAttribute("title")).find((t) => t.startsWith("/")) ?? "",
+       path: r.dataset.path ?? "",
        size: r.getAttribute("aria-label") ?? "",
+       sparse: r.querySelector('[data-testid="sparse-badge"]') !== null,
      }));`,
   );
 }
@@ -105,10 +106,12 @@ export const settings = {
         `after the rescan a file under the excluded ${folder} is listed`,
       );
       check(existsSync(file), `${file} went from the disk: excluding must not remove anything`);
-      // A row's name reads "name, 83.9 MB"; the shown size is rounded to a tenth.
+      // A row's name reads "name, 83.9 MB": its size on disk, rounded to a tenth. The threshold
+      // is on a file's length, which a sparse file's room on disk falls far below.
       const small = rows
+        .filter((r) => !r.sparse)
         .map((r) => r.size.split(", ").at(-1) ?? "")
-        .filter((text) => parseSize(text) < THRESHOLD_MB * 1e6 - 1e5);
+        .filter((text) => parseSize(text) < THRESHOLD_MB * 1024 ** 2 - 1e5);
       checkEqual(small, [], `listed sizes under ${THRESHOLD_MB} MB`);
 
       // A fresh start reads the file back.

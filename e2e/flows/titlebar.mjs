@@ -23,12 +23,12 @@ import { allTexts, pressRescan, rescan, rescanEnd } from "./rescan-steps.mjs";
 
 const MIB = 1024 * 1024;
 
-/** Whether the Large Files screen lists the file at `path` (its name carries the path). */
+/** Whether the Large Files screen lists the file at `path` (a row carries its path). */
 async function listsLargeFile(driver, path) {
   await openScreen(driver, "large-files");
   return driver.executeScript(
-    `return [...document.querySelectorAll('[data-testid="large-file-row"] [title]')]
-       .some((e) => e.getAttribute("title") === arguments[0]);`,
+    `return [...document.querySelectorAll('[data-testid="large-file-row"]')]
+       .some((r) => r.dataset.path === arguments[0]);`,
     path,
   );
 }

@@ -1,4 +1,5 @@
-// Categories screen: bars, shares and folder lines.
+// Categories screen: bars, shares and folder lines, sizes in the mode the settings ask for, and
+// a category whose walk ran out of time.
 
 import { fireEvent, render, screen } from "@testing-library/react";
 import { expect, test, vi } from "vitest";
@@ -80,4 +81,43 @@ test("Explore beside a folder opens that folder there; a lossy folder offers non
   fireEvent.click(links[0] as HTMLElement);
   expect(exploreFolder).toHaveBeenCalledWith("/home/ann/Videos");
   expect(openFile).not.toHaveBeenCalled();
+});
+
+test.each([
+  [undefined, ["1.0 GB", "20.0 MB"], ["25.0%", "0.5%"], ["100%", "2%"]],
+  ["apparent", ["500.0 MB", "2.0 GB"], ["12.5%", "50.0%"], ["25%", "100%"]],
+] as const)("in %s mode sizes, bars and shares use that size", (mode, sizes, shares, bars) => {
+  render(
+    <Categories
+      categories={[
+        // Many small files: more on disk than their length. A sparse image: far less.
+        { ...category("Cache", 5e8), disk_size: 1e9 },
+        { ...category("Images", 2e9), disk_size: 2e7 },
+      ]}
+      drive={drive("/", 4e9, 1e10)}
+      openFile={vi.fn()}
+      sizeMode={mode}
+    />,
+  );
+  expect(screen.getAllByTestId("category-size").map((s) => s.textContent)).toEqual(sizes);
+  expect(screen.getAllByTestId("category-share").map((s) => s.textContent)).toEqual(shares);
+  expect(screen.getAllByTestId("category-bar").map((b) => b.style.width)).toEqual(bars);
+});
+
+test("a category measured only in part says so; a whole one does not", () => {
+  render(
+    <Categories
+      categories={[
+        { ...category("Cache & Temp", 5), complete: false },
+        { ...category("Documents", 5), complete: true },
+      ]}
+      drive={drive("/")}
+      openFile={vi.fn()}
+    />,
+  );
+  const cards = screen.getAllByTestId("category-card");
+  expect(cards.map((c) => c.querySelector('[data-testid="category-partial"]') !== null)).toEqual([
+    true,
+    false,
+  ]);
 });

@@ -6,6 +6,7 @@ import type { ReactNode } from "react";
 import { isLossy } from "../outcome";
 import { blockedBy } from "./common";
 import { Button } from "./ui/Button";
+import { Tooltip } from "./ui/Tooltip";
 
 export function ExcludeFolderButton(props: {
   folder: string;
@@ -17,19 +18,20 @@ export function ExcludeFolderButton(props: {
 }) {
   const { folder, exclude } = props;
   return (
-    <Button
-      variant="action"
-      data-testid={props.testId}
-      tabIndex={props.tabIndex}
-      title={`Leave ${folder} out of every scan and cleaning`}
-      aria-label={`Exclude this folder: ${folder}`}
-      {...blockedBy(isLossy(folder), props.reasonId)}
-      onClick={(event) => {
-        event.stopPropagation();
-        void exclude(folder);
-      }}
-    >
-      {props.children}
-    </Button>
+    <Tooltip content={`Leave ${folder} out of every scan and cleaning`}>
+      <Button
+        variant="action"
+        data-testid={props.testId}
+        tabIndex={props.tabIndex}
+        aria-label={`Exclude this folder: ${folder}`}
+        {...blockedBy(isLossy(folder), props.reasonId)}
+        onClick={(event) => {
+          event.stopPropagation();
+          void exclude(folder);
+        }}
+      >
+        {props.children}
+      </Button>
+    </Tooltip>
   );
 }

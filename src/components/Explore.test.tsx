@@ -1,17 +1,24 @@
 // The Explore screen on the small fake index: drilling by rows, crumbs and keys, the size mode,
-// the build's progress, Stop, Move to Trash, rows that are not entered, and a huge folder.
+// the build's progress, Stop, Move to Trash, rows that are not entered, a huge folder opened a
+// page at a time with a busy state, tooltips that go with the view, the sparse tag, and the
+// space a drive's root could not account for.
 
 import { word } from "../words";
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { describe, expect, test, vi } from "vitest";
-import { FIRST_CHILDREN } from "../exploreState";
-import type { ExploreStatus } from "../records";
+import { FIRST_CHILDREN, LIST_PAGE } from "../exploreState";
+import type { DriveInfo, ExploreStatus } from "../records";
 import { status, type Spec } from "../test/exploreFixture";
 import { HOME, setup, TREE, type Index, type Table } from "../test/exploreStore";
-import { drive } from "../test/fakeBackend";
+import { deferred, drive } from "../test/fakeBackend";
 import { Explore } from "./Explore";
+import { TOOLTIP_DELAY_MS } from "./ui/Tooltip";
 
-async function renderExplore(given: Table | ((index: Index) => Table) = {}, spec: Spec = TREE) {
+async function renderExplore(
+  given: Table | ((index: Index) => Table) = {},
+  spec: Spec = TREE,
+  drives: DriveInfo[] = [drive("/"), drive("/data")],
+) {
   const t = setup(
     (index) => ({
       get_explore_status: status("done", HOME, index.size(HOME)),
@@ -24,7 +31,7 @@ async function renderExplore(given: Table | ((index: Index) => Table) = {}, spec
     <Explore
       explore={t.store}
       home={HOME}
-      drives={[drive("/"), drive("/data")]}
+      drives={drives}
       canChooseFolder={false}
       openFile={openFile}
     />,
@@ -108,7 +115,7 @@ describe("drilling", () => {
     ] as const) {
       const shown = within(row(name)).getByTestId("explore-note");
       expect(shown.textContent).toBe(tag);
-      expect(shown.getAttribute("title")).toBe(note);
+      expect(shown.dataset.note).toBe(note);
       expect(within(row(name)).queryByRole("button", { name })).toBeNull();
       fireEvent.click(row(name));
       fireEvent.click(within(row(name)).getByTestId("explore-row-name"));
@@ -229,9 +236,11 @@ describe("Move to Trash", () => {
     expect(t.deps.notify).toHaveBeenCalledOnce();
   });
 
-  test("Show asks for the row's own path", async () => {
+  test("Show in Files asks for the row's own path", async () => {
     const t = await renderExplore();
-    fireEvent.click(within(row("Docs")).getByText("Show"));
+    const show = within(row("Docs")).getByTestId("explore-show");
+    expect(show.getAttribute("aria-label")).toBe(`${word("showInFolder")}: Docs`);
+    fireEvent.click(show);
     expect(t.openFile).toHaveBeenCalledWith(`${HOME}/Docs`);
     // Showing a folder does not open it.
     await settled();
@@ -239,24 +248,128 @@ describe("Move to Trash", () => {
   });
 });
 
-test("a folder of ten thousand children puts only a window of rows in the document", async () => {
+describe("a folder of ten thousand children", () => {
   const many: Record<string, number> = {};
-  for (let i = 0; i < FIRST_CHILDREN + 30; i++) many[`f${i}`] = 1_000_000 - i;
-  const t = await renderExplore({}, many);
-  const shown = screen.getAllByTestId("explore-row").length;
-  expect(shown).toBeGreaterThan(5);
-  expect(shown).toBeLessThan(60);
-  expect(t.lists()).toHaveLength(2);
+  for (let i = 0; i < 10_000; i++) many[`f${i}`] = 1_000_000 - i;
 
-  const list = screen.getByTestId("explore-list");
-  list.scrollTop = (FIRST_CHILDREN - 5) * 52;
-  fireEvent.scroll(list);
+  test("opens a page of rows, puts only a window of them in the document, and pages on", async () => {
+    const t = await renderExplore({}, many);
+    expect(t.lists().map((a) => (a as { limit: number }).limit)).toEqual([
+      FIRST_CHILDREN,
+      expect.any(Number),
+    ]);
+    expect(t.store.getState().rows).toHaveLength(FIRST_CHILDREN);
+    const shown = screen.getAllByTestId("explore-row").length;
+    expect(shown).toBeGreaterThan(5);
+    expect(shown).toBeLessThan(60);
+
+    // Scrolled near the end of the page: the next page comes by itself.
+    const list = screen.getByTestId("explore-list");
+    list.scrollTop = (FIRST_CHILDREN - 5) * 52;
+    fireEvent.scroll(list);
+    await settled();
+    expect(t.lists().at(-1)).toMatchObject({ offset: FIRST_CHILDREN, limit: LIST_PAGE, depth: 1 });
+    // And "Show more" asks for the one after it.
+    fireEvent.click(screen.getByTestId("explore-more"));
+    await settled();
+    const loaded = FIRST_CHILDREN + 2 * LIST_PAGE;
+    expect(t.lists().at(-1)).toMatchObject({ offset: FIRST_CHILDREN + LIST_PAGE });
+    expect(t.store.getState().rows).toHaveLength(loaded);
+    expect(screen.getByTestId("explore-more").textContent).toBe(
+      `Show more (${(10_000 - loaded).toLocaleString()} left)`,
+    );
+
+    list.scrollTop = loaded * 52 - 600;
+    fireEvent.scroll(list);
+    const paths = screen.getAllByTestId("explore-row").map((r) => r.getAttribute("data-path"));
+    expect(paths).toContain(`${HOME}/f${loaded - 1}`);
+    expect(paths).not.toContain(`${HOME}/f0`);
+    expect(screen.getAllByTestId("explore-row").length).toBeLessThan(60);
+  });
+
+  test("the map is bounded too: its blocks come from a page of the folder", async () => {
+    const t = await renderExplore({}, many);
+    const deep = t.lists().find((a) => (a as { depth: number }).depth === 2) as { limit: number };
+    expect(deep.limit).toBeLessThanOrEqual(FIRST_CHILDREN);
+    expect(t.store.getState().map?.children.length).toBeLessThanOrEqual(FIRST_CHILDREN);
+  });
+});
+
+test("while a folder's listing is on its way the screen says so, and the old rows wait dimmed", async () => {
+  const gate = deferred<null>();
+  const t = await renderExplore((index) => ({
+    list_explore_folder: async (args: Parameters<typeof index.answers.list_explore_folder>[0]) => {
+      if (args.path === `${HOME}/Docs`) await gate.promise;
+      return index.answers.list_explore_folder(args);
+    },
+  }));
+  expect(screen.queryByTestId("explore-opening")).toBeNull();
+  fireEvent.click(row("Docs"));
   await settled();
-  expect(t.lists().at(-1)).toMatchObject({ offset: FIRST_CHILDREN, depth: 1 });
-  list.scrollTop = (FIRST_CHILDREN + 30) * 52 - 600;
-  fireEvent.scroll(list);
-  const paths = screen.getAllByTestId("explore-row").map((r) => r.getAttribute("data-path"));
-  expect(paths).toContain(`${HOME}/f${FIRST_CHILDREN + 29}`);
-  expect(paths).not.toContain(`${HOME}/f0`);
-  expect(screen.getAllByTestId("explore-row").length).toBeLessThan(60);
+  expect(screen.getByTestId("explore-opening").textContent).toBe("Opening Docs…");
+  expect(screen.getByTestId("explore-list").getAttribute("aria-busy")).toBe("true");
+  expect(crumbs()).toEqual([HOME]);
+
+  gate.resolve(null);
+  await settled();
+  expect(crumbs()).toEqual([HOME, "Docs"]);
+  expect(screen.queryByTestId("explore-opening")).toBeNull();
+  expect(screen.getByTestId("explore-list").getAttribute("aria-busy")).toBe("false");
+  expect(t.store.getState().opening).toBeNull();
+});
+
+test("a row's tooltip goes when the row is clicked into, and does not come back over the new rows", async () => {
+  await renderExplore();
+  const name = within(row("Docs")).getByTestId("explore-row-name");
+  fireEvent.mouseEnter(name);
+  await act(async () => {
+    await new Promise((resolve) => setTimeout(resolve, TOOLTIP_DELAY_MS + 20));
+  });
+  expect(screen.getByRole("tooltip").textContent).toBe(`${HOME}/Docs`);
+  fireEvent.mouseDown(name);
+  fireEvent.click(name);
+  await settled();
+  expect(crumbs()).toEqual([HOME, "Docs"]);
+  expect(screen.queryByRole("tooltip")).toBeNull();
+});
+
+test("a sparse file's row is tagged sparse; a folder with one inside is not", async () => {
+  await renderExplore({}, { VMs: { "disk.img": [8e9, 2e6] }, "notes.txt": 100 });
+  expect(within(row("VMs")).queryByTestId("sparse-badge")).toBeNull();
+  fireEvent.click(row("VMs"));
+  await settled();
+  expect(within(row("disk.img")).getByTestId("sparse-badge").textContent).toBe(
+    "sparse file: 8.0 GB apparent, 2.0 MB on disk",
+  );
+});
+
+describe("the space a drive's root could not account for", () => {
+  // The fake tree takes 13 160 bytes on disk.
+  const built = (change: Partial<ExploreStatus> = {}) => ({
+    get_explore_status: { ...status("done", HOME, 17_150), disk_bytes: 13_160, ...change },
+  });
+  const mount = (used: number) => ({ ...drive(HOME, used, 100_000), name: "home" });
+
+  test("shows the drive's used space less what was counted on disk, labelled as such", async () => {
+    await renderExplore(built(), TREE, [drive("/"), mount(20_000)]);
+    const shown = screen.getByTestId("explore-unaccounted");
+    expect(shown.dataset.size).toBe(String(20_000 - 13_160));
+    expect(shown.textContent).toBe(
+      "Not accounted for: 6.8 KB (used by the system, other users or hidden from this view)",
+    );
+  });
+
+  test.each<[string, Partial<ExploreStatus>, DriveInfo[]]>([
+    ["the root is no drive's root", {}, [drive("/"), drive("/data", 90_000, 100_000)]],
+    ["the drive uses no more than was counted", {}, [mount(13_160)]],
+    [
+      "the build was stopped before it read everything",
+      { state: "stopped", complete: false },
+      [mount(20_000)],
+    ],
+  ])("is not shown when %s", async (_case, change, drives) => {
+    await renderExplore(built(change), TREE, drives);
+    expect(screen.getByTestId("explore-root-size")).toBeTruthy();
+    expect(screen.queryByTestId("explore-unaccounted")).toBeNull();
+  });
 });

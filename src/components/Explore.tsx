@@ -3,7 +3,7 @@
 
 import { useEffect } from "react";
 import { useExploreData, type ExploreData, type ExploreState } from "../exploreState";
-import { formatCount, formatSize, plural } from "../format";
+import { formatCount, formatSize, joinPath, plural } from "../format";
 import { mergeClasses } from "../mergeClasses";
 import type { DriveInfo, ExploreStatus, SizeMode } from "../records";
 import { sizeIn } from "../treemap";
@@ -11,6 +11,7 @@ import { Card, PageHeader } from "./common";
 import { ExploreList } from "./ExploreList";
 import { Treemap } from "./Treemap";
 import { Button } from "./ui/Button";
+import { Tooltip } from "./ui/Tooltip";
 
 export interface ExploreProps {
   explore: ExploreState;
@@ -26,6 +27,20 @@ const CHOOSE = "\u0000choose";
 
 /** The folder a drive entry stands for: its mount point, or a Windows letter's root folder. */
 const driveRoot = (letter: string) => (/^[A-Za-z]:$/.test(letter) ? `${letter}\\` : letter);
+
+const sameFolder = (a: string, b: string) => joinPath(a, "") === joinPath(b, "");
+
+/**
+ * The space a drive's used figure (df's Used) holds beyond what the build of its root counted:
+ * the file system's own metadata, folders that could not be read or are excluded, files deleted
+ * but still open, files hidden beneath a mount point. Null unless `root` is a drive's own root
+ * and the difference is positive.
+ */
+function unaccountedFor(root: string, countedOnDisk: number, drives: DriveInfo[]) {
+  const drive = drives.find((d) => sameFolder(driveRoot(d.letter), root));
+  if (!drive || !(drive.used > countedOnDisk)) return null;
+  return { drive, bytes: drive.used - countedOnDisk };
+}
 
 /** Backspace and Alt+Up go up, unless the user is typing or choosing in a field. */
 function useUpKeys(up: () => unknown) {
@@ -63,6 +78,11 @@ export function Explore(props: ExploreProps) {
   const running = status?.state === "running";
   const incomplete = status?.state === "stopped" || (folder !== null && !folder.complete);
   const rootTotal = sizeMode === "disk" ? data.rootDiskSize : data.rootSize;
+  // Only a whole build says what it could not see; a stopped one has not looked everywhere.
+  const missing =
+    status?.state === "done" && status.complete
+      ? unaccountedFor(status.root, data.rootDiskSize, drives)
+      : null;
   return (
     <div data-testid="screen-explore" className="flex h-full min-h-[560px] flex-col">
       <PageHeader
@@ -77,6 +97,7 @@ export function Explore(props: ExploreProps) {
                 {formatSize(rootTotal)}
               </span>{" "}
               in {status.root}
+              {missing && <Unaccounted {...missing} counted={data.rootDiskSize} />}
             </>
           ) : (
             "Where the space went, folder by folder"
@@ -107,7 +128,7 @@ export function Explore(props: ExploreProps) {
         <Card className="flex min-h-0 flex-col p-0">
           {folder ? (
             <>
-              <FolderLine data={data} />
+              <FolderLine key={folder.path} data={data} />
               <ExploreList
                 key={`${folder.path}\u0000${sizeMode}`}
                 rows={data.rows}
@@ -115,6 +136,7 @@ export function Explore(props: ExploreProps) {
                 parentSize={sizeIn(folder, sizeMode)}
                 sizeMode={sizeMode}
                 loadingMore={data.loadingMore}
+                busy={data.opening !== null}
                 open={explore.open}
                 reveal={openFile}
                 trash={explore.trash}
@@ -122,6 +144,10 @@ export function Explore(props: ExploreProps) {
                 excludeFolder={props.excludeFolder}
               />
             </>
+          ) : data.opening !== null ? (
+            <div className="flex justify-center px-5 py-16">
+              <Opening path={data.opening} />
+            </div>
           ) : (
             <div className="px-5 py-16 text-center text-[13px] text-text-muted">
               {running ? "Reading the folders…" : "Nothing explored yet"}
@@ -202,8 +228,8 @@ function TopBar(props: Omit<ExploreProps, "openFile" | "excludeFolder"> & { data
 
 function SizeSwitch({ mode, set }: { mode: SizeMode; set: (mode: SizeMode) => unknown }) {
   const options: [SizeMode, string][] = [
+    ["disk", "Size on disk"],
     ["apparent", "Apparent size"],
-    ["disk", "Disk usage"],
   ];
   return (
     <div
@@ -262,16 +288,51 @@ function Crumbs({ data, open }: { data: ExploreData; open: (path: string) => unk
   );
 }
 
+/** A listing on its way: a spinner and the folder's name, said once to assistive technology. */
+function Opening({ path }: { path: string }) {
+  const name = path.split(/[/\\]/).filter(Boolean).pop() ?? path;
+  return (
+    <span
+      role="status"
+      data-testid="explore-opening"
+      className="flex min-w-0 items-center gap-2 text-[12px] text-text-muted"
+    >
+      <span
+        aria-hidden="true"
+        className="inline-block size-3 shrink-0 animate-scan-spin rounded-full border-2 border-accent border-t-transparent"
+      />
+      <span className="truncate">Opening {name}…</span>
+    </span>
+  );
+}
+
+function Unaccounted(props: { drive: DriveInfo; bytes: number; counted: number }) {
+  const { drive, bytes, counted } = props;
+  const tip = `${formatSize(drive.used)} used on ${drive.letter} (as df counts it), ${formatSize(counted)} on disk counted here`;
+  return (
+    <>
+      {" · "}
+      <Tooltip content={tip}>
+        <span data-testid="explore-unaccounted" data-size={bytes}>
+          Not accounted for: {formatSize(bytes)} (used by the system, other users or hidden from
+          this view)
+        </span>
+      </Tooltip>
+    </>
+  );
+}
+
 function FolderLine({ data }: { data: ExploreData }) {
   const { folder, sizeMode } = data;
   if (!folder) return null;
   const size = sizeIn(folder, sizeMode);
   return (
-    <div className="flex items-baseline justify-between border-b border-border px-4 py-2.5 text-[12px] text-text-muted">
-      <span className="truncate font-semibold text-text-main" title={folder.path}>
-        {folder.name}
-      </span>
-      <span className="shrink-0">
+    <div className="flex items-baseline justify-between gap-3 border-b border-border px-4 py-2.5 text-[12px] text-text-muted">
+      <Tooltip content={folder.path}>
+        <span className="truncate font-semibold text-text-main">{folder.name}</span>
+      </Tooltip>
+      {data.opening !== null && <Opening path={data.opening} />}
+      <span className="ml-auto shrink-0">
         {plural(folder.total_children, "item")} ·{" "}
         <span
           data-testid="explore-folder-size"

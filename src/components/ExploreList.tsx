@@ -1,16 +1,19 @@
 // The Explore screen's list of a folder's children, largest first. Only the rows in view (and a
 // few either side) are in the document, so a folder of ten thousand children scrolls as one of
-// ten; the next page is asked for as the list nears its end.
+// ten; the next page is asked for as the list nears its end, or by its "Show more" button.
 
 import { useEffect, useId, useLayoutEffect, useRef, useState } from "react";
 import { fileIcon, formatCount, formatSize, parentFolder, plural, timeAgo } from "../format";
+import { mergeClasses } from "../mergeClasses";
 import { isLossy } from "../outcome";
 import type { ExploreEntry, SizeMode } from "../records";
 import { enterable, sizeIn } from "../treemap";
-import { blockedBy, LossyMark } from "./common";
-import { ExcludeFolderButton } from "./ExcludeFolderButton";
 import { word } from "../words";
+import { blockedBy, LossyMark, SparseBadge } from "./common";
+import { ExcludeFolderButton } from "./ExcludeFolderButton";
+import { Badge } from "./ui/Badge";
 import { Button } from "./ui/Button";
+import { Tooltip } from "./ui/Tooltip";
 import { useRovingRows, type RovingRows } from "./ui/useRovingRows";
 
 export const ROW_HEIGHT = 52;
@@ -24,6 +27,8 @@ export interface ExploreListProps {
   parentSize: number;
   sizeMode: SizeMode;
   loadingMore: boolean;
+  /** Another folder's listing is on its way: these rows are about to be replaced. */
+  busy?: boolean;
   open: (path: string) => unknown;
   reveal: (path: string) => unknown;
   trash: (entry: ExploreEntry) => unknown;
@@ -40,12 +45,15 @@ const glyphOf = (entry: ExploreEntry): string => {
   return fileIcon(dot > 0 ? entry.name.slice(dot + 1) : "");
 };
 
-/** A row button's label: its word where the window is wide, a glyph where it is narrow. */
+/**
+ * A row button's label: its words where the window is wide, else a glyph (the words are then its
+ * tooltip and its name), which leaves the item's name room to be read.
+ */
 function Compact({ glyph, text }: { glyph: string; text: string }) {
   return (
     <>
-      <span className="hidden xl:inline">{text}</span>
-      <span aria-hidden="true" title={text} className="xl:hidden">
+      <span className="hidden 2xl:inline">{text}</span>
+      <span aria-hidden="true" className="2xl:hidden">
         {glyph}
       </span>
     </>
@@ -116,7 +124,11 @@ export function ExploreList(props: ExploreListProps) {
       ref={box}
       onScroll={onScroll}
       data-testid="explore-list"
-      className="relative min-h-0 flex-1 overflow-y-auto"
+      aria-busy={props.busy === true}
+      className={mergeClasses(
+        "relative min-h-0 flex-1 overflow-y-auto transition-opacity",
+        props.busy && "opacity-50",
+      )}
     >
       <div
         role="list"
@@ -137,8 +149,14 @@ export function ExploreList(props: ExploreListProps) {
         ))}
       </div>
       {rows.length < total && (
-        <div className="py-2 text-center text-[11px] text-text-dim">
-          {loadingMore ? "Loading more…" : `${formatCount(total - rows.length)} more`}
+        <div className="flex justify-center py-2 text-[11px] text-text-dim">
+          {loadingMore ? (
+            <span role="status">Loading more…</span>
+          ) : (
+            <Button variant="action" data-testid="explore-more" onClick={() => void loadMore()}>
+              Show more ({formatCount(total - rows.length)} left)
+            </Button>
+          )}
         </div>
       )}
     </div>
@@ -189,90 +207,91 @@ function Row(
       </span>
       <div className="min-w-0 flex-1">
         <div className="flex min-w-0 items-center gap-2">
-          {canEnter ? (
-            <button
-              type="button"
-              data-testid="explore-row-name"
-              title={entry.path}
-              tabIndex={tabIndex}
-              onClick={(event) => {
-                event.stopPropagation();
-                enter();
-              }}
-              className="cursor-pointer truncate border-0 bg-transparent p-0 text-left font-sans text-[13px] text-text-main hover:underline"
-            >
-              {entry.name}
-            </button>
-          ) : (
-            <span
-              data-testid="explore-row-name"
-              title={entry.path}
-              className="truncate text-[13px]"
-            >
-              {entry.name}
-            </span>
-          )}
+          <Tooltip content={entry.path}>
+            {canEnter ? (
+              <button
+                type="button"
+                data-testid="explore-row-name"
+                tabIndex={tabIndex}
+                onClick={(event) => {
+                  event.stopPropagation();
+                  enter();
+                }}
+                className="cursor-pointer truncate border-0 bg-transparent p-0 text-left font-sans text-[13px] text-text-main hover:underline"
+              >
+                {entry.name}
+              </button>
+            ) : (
+              <span data-testid="explore-row-name" className="truncate text-[13px]">
+                {entry.name}
+              </span>
+            )}
+          </Tooltip>
           {entry.note !== "" && (
-            <span
-              data-testid="explore-note"
-              title={entry.note}
-              className="shrink-0 rounded-[10px] bg-warning-soft px-[7px] py-[1px] font-mono text-[10px] font-semibold text-warning"
-            >
-              {noteTag(entry.note)}
-            </span>
+            <Tooltip content={entry.note}>
+              <Badge variant="tag-warning" data-testid="explore-note" data-note={entry.note}>
+                {noteTag(entry.note)}
+              </Badge>
+            </Tooltip>
           )}
+          {entry.kind === "file" && <SparseBadge item={entry} />}
           {lossy && <LossyMark id={reasonId} />}
         </div>
         <div className="truncate text-[11px] text-text-dim">{details.join(" · ")}</div>
       </div>
       <div className="w-[76px] shrink-0 text-right xl:w-[92px]">
         <div className="font-mono text-[12px] font-bold">{formatSize(size)}</div>
-        <div
-          role="progressbar"
-          aria-label="Share of this folder"
-          aria-valuemin={0}
-          aria-valuemax={100}
-          aria-valuenow={Math.round(share)}
-          aria-valuetext={`${share.toFixed(1)}% of this folder`}
-          className="mt-1 h-1 overflow-hidden rounded-sm bg-track"
-          title={`${share.toFixed(1)}%`}
-        >
+        <Tooltip content={`${share.toFixed(1)}% of this folder`}>
           <div
-            data-testid="explore-share"
-            className="h-full rounded-sm bg-accent"
-            style={{ width: `${share}%` }}
-          />
-        </div>
+            role="progressbar"
+            aria-label="Share of this folder"
+            aria-valuemin={0}
+            aria-valuemax={100}
+            aria-valuenow={Math.round(share)}
+            aria-valuetext={`${share.toFixed(1)}% of this folder`}
+            className="mt-1 h-1 overflow-hidden rounded-sm bg-track"
+          >
+            <div
+              data-testid="explore-share"
+              className="h-full rounded-sm bg-accent"
+              style={{ width: `${share}%` }}
+            />
+          </div>
+        </Tooltip>
       </div>
-      <Button
-        variant="action"
-        tabIndex={tabIndex}
-        title={word("showInFolder")}
-        aria-label={`Show ${entry.name} in ${word("fileManager")}`}
-        {...blockedBy(lossy, reasonId)}
-        onClick={(event) => {
-          event.stopPropagation();
-          void props.reveal(entry.path);
-        }}
-      >
-        <Compact glyph="📂" text="Show" />
-      </Button>
-      <Button
-        variant="action"
-        data-testid="explore-trash"
-        aria-label={`${word("trashButton")} ${entry.name}`}
-        tabIndex={tabIndex}
-        className="hover:border-[rgba(248,113,113,0.2)] hover:bg-danger-soft hover:text-danger"
-        {...(entry.note === "mount point"
-          ? { disabled: true, title: "A mount point is another drive: it is not moved" }
-          : blockedBy(lossy, reasonId))}
-        onClick={(event) => {
-          event.stopPropagation();
-          void props.trash(entry);
-        }}
-      >
-        <Compact glyph="🗑" text={word("trashButton")} />
-      </Button>
+      <Tooltip content={word("showInFolder")}>
+        <Button
+          variant="action"
+          data-testid="explore-show"
+          tabIndex={tabIndex}
+          aria-label={`${word("showInFolder")}: ${entry.name}`}
+          {...blockedBy(lossy, reasonId)}
+          onClick={(event) => {
+            event.stopPropagation();
+            void props.reveal(entry.path);
+          }}
+        >
+          <Compact glyph="📂" text={word("showInFolder")} />
+        </Button>
+      </Tooltip>
+      <Tooltip content={word("moveToTrash")}>
+        <Button
+          variant="action"
+          data-testid="explore-trash"
+          aria-label={`${word("moveToTrash")}: ${entry.name}`}
+          tabIndex={tabIndex}
+          className="hover:border-[rgba(248,113,113,0.2)] hover:bg-danger-soft hover:text-danger"
+          {...(entry.note === "mount point"
+            ? { disabled: true, title: "A mount point is another drive: it is not moved" }
+            : blockedBy(lossy, reasonId))}
+          onClick={(event) => {
+            event.stopPropagation();
+            void props.trash(entry);
+          }}
+        >
+          <Compact glyph="🗑" text={word("moveToTrash")} />
+        </Button>
+      </Tooltip>
       {excludeFolder && (
         <ExcludeFolderButton
           folder={folder}

@@ -41,7 +41,9 @@ describe("Save", () => {
     const props = renderSettings();
     fireEvent.change(screen.getByTestId("settings-large-mb"), { target: { value: "120" } });
     fireEvent.change(screen.getByTestId("settings-old-days"), { target: { value: "30" } });
-    fireEvent.click(screen.getByTestId("settings-size-disk"));
+    // The record shows apparent sizes; unticking goes back to sizes on disk.
+    expect(screen.getByLabelText<HTMLInputElement>("Show apparent sizes").checked).toBe(true);
+    fireEvent.click(screen.getByLabelText("Show apparent sizes"));
     fireEvent.click(screen.getByTestId("settings-root-choose"));
     expect(await screen.findByText("/media/usb")).toBeTruthy();
     fireEvent.click(screen.getByTestId("settings-save"));
@@ -86,11 +88,30 @@ describe("Save", () => {
     expect(hint?.textContent).toMatch(/^Enter a whole number, 1–/);
   });
 
-  test("the thresholds name their units and limits", () => {
+  test("the thresholds name their units and limits, the size one also as sizes are shown", () => {
     renderSettings();
     expect(screen.getByLabelText("Large files from").getAttribute("max")).toBe("1048576");
-    expect(screen.getByText("(1–1,048,576 MB)")).toBeTruthy();
+    expect(screen.getByText("(1–1,048,576 MiB)")).toBeTruthy();
     expect(screen.getByText("(1–36,500 days)")).toBeTruthy();
+    const shown = () => screen.queryByTestId("settings-large-mb-shown")?.textContent;
+    expect(shown()).toBe("= 52.4 MB, as sizes are shown");
+    fireEvent.change(screen.getByTestId("settings-large-mb"), { target: { value: "1024" } });
+    expect(shown()).toBe("= 1.1 GB, as sizes are shown");
+    fireEvent.change(screen.getByTestId("settings-large-mb"), { target: { value: "0" } });
+    expect(shown()).toBeUndefined();
+  });
+});
+
+describe("Show apparent sizes", () => {
+  test("ticked, it saves apparent sizes for every screen; by default it is not", async () => {
+    const props = renderSettings({ settings: settingsRecord({ size_mode: "disk" }) });
+    const box = screen.getByRole<HTMLInputElement>("checkbox", { name: "Show apparent sizes" });
+    expect(box.checked).toBe(false);
+    fireEvent.click(box);
+    expect(box.checked).toBe(true);
+    fireEvent.click(screen.getByTestId("settings-save"));
+    expect(await screen.findByTestId("settings-saved")).toBeTruthy();
+    expect(props.save).toHaveBeenCalledWith(expect.objectContaining({ sizeMode: "apparent" }));
   });
 });
 

@@ -1,9 +1,10 @@
 // What the user sets that lasts between runs: the scan's two thresholds, where Explore starts
-// and how it measures, kept by Save; and the folders every scan and cleaning leaves out, each
-// added or removed at once.
+// and which sizes every screen shows, kept by Save; and the folders every scan and cleaning
+// leaves out, each added or removed at once.
 
 import { useId, useState, type ReactNode, type SyntheticEvent } from "react";
 import type { SaveOutcome } from "../appState";
+import { thresholdText } from "../format";
 import type { Settings as SettingsRecord, SettingsArgs, SizeMode } from "../records";
 import {
   LARGE_FILE_MB_LIMITS,
@@ -12,6 +13,7 @@ import {
 } from "../settingsState";
 import { Card, enterAfter, PageHeader, SectionLabel } from "./common";
 import { Button } from "./ui/Button";
+import { Check } from "./ui/Check";
 
 export interface SettingsProps {
   settings: SettingsRecord | null;
@@ -122,7 +124,8 @@ function SettingsForm(props: SettingsProps & { settings: SettingsRecord }) {
           id={`${id}-mb`}
           testId="settings-large-mb"
           label="Large files from"
-          unit="MB"
+          unit="MiB"
+          shownAs={mb === null ? undefined : `= ${thresholdText(mb)}, as sizes are shown`}
           value={minMb}
           limits={LARGE_FILE_MB_LIMITS}
           valid={mb !== null}
@@ -178,31 +181,28 @@ function SettingsForm(props: SettingsProps & { settings: SettingsRecord }) {
             </Button>
           )}
         </div>
-        <fieldset className="flex flex-wrap items-center gap-2 text-[13px]">
-          <legend className="float-left w-[220px] text-text-muted">Sizes shown</legend>
-          {(
-            [
-              ["apparent", "File sizes"],
-              ["disk", "Space on disk"],
-            ] as const
-          ).map(([mode, label]) => (
-            <label key={mode} className="mr-3 flex cursor-pointer items-center gap-1.5">
-              <input
-                type="radio"
-                name={`${id}-size-mode`}
-                value={mode}
-                data-testid={`settings-size-${mode}`}
-                checked={sizeMode === mode}
-                onChange={() => {
-                  setSizeMode(mode);
-                  changed();
-                }}
-                className="accent-accent"
-              />
-              {label}
-            </label>
-          ))}
-        </fieldset>
+      </Card>
+
+      <Card className="mb-5 animate-fade-up" style={enterAfter(150)}>
+        <div className="mb-3">
+          <SectionLabel>Sizes</SectionLabel>
+        </div>
+        <label className="flex w-fit cursor-pointer items-center gap-2.5 text-[13px]">
+          <Check
+            data-testid="settings-apparent"
+            checked={sizeMode === "apparent"}
+            aria-describedby={`${id}-apparent`}
+            onChange={(event) => {
+              setSizeMode(event.target.checked ? "apparent" : "disk");
+              changed();
+            }}
+          />
+          Show apparent sizes
+        </label>
+        <p id={`${id}-apparent`} className="mt-1 ml-[26px] text-xs text-text-dim">
+          Every screen then shows how long each file is, as du --apparent-size counts, in place of
+          the space it takes on disk. A sparse file takes less than its length.
+        </p>
       </Card>
 
       <div className="mb-6 flex items-center gap-3">
@@ -247,6 +247,8 @@ function NumberField(props: {
   testId: string;
   label: string;
   unit: string;
+  /** The value in the units sizes are shown in, where the field's own unit differs. */
+  shownAs?: string | undefined;
   value: string;
   limits: { min: number; max: number };
   valid: boolean;
@@ -277,6 +279,11 @@ function NumberField(props: {
         className={`${fieldClass} w-[120px]`}
       />
       <span>{props.unit}</span>
+      {props.shownAs !== undefined && (
+        <span data-testid={`${props.testId}-shown`} className="text-xs text-text-muted">
+          {props.shownAs}
+        </span>
+      )}
       <span
         id={`${id}-range`}
         className={props.valid ? "text-xs text-text-dim" : "text-xs text-danger"}
@@ -301,7 +308,7 @@ function ExcludedFolders(props: SettingsProps & { folders: string[] }) {
   };
 
   return (
-    <Card className="animate-fade-up" style={enterAfter(150)} testId="settings-excluded">
+    <Card className="animate-fade-up" style={enterAfter(200)} testId="settings-excluded">
       <div className="mb-1">
         <SectionLabel>Excluded folders</SectionLabel>
       </div>

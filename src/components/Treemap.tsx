@@ -168,7 +168,10 @@ export function Treemap({ map, sizeMode, open }: TreemapProps) {
           onClick={(event) => {
             const { rect } = pointAt(event);
             const path = rect ? drillTarget(rect) : null;
-            if (path) void open(path);
+            if (!path) return;
+            // The view is about to change under a still pointer: its tooltip goes now.
+            setHover(null);
+            void open(path);
           }}
         />
         {hover && (

@@ -1,9 +1,12 @@
 // The recurring compositions every screen is built from: page header, card, section label,
-// file row, icon tile and empty state.
+// file row, icon tile and empty state, and the tags a row's item may carry.
 
 import type { ComponentProps, CSSProperties, KeyboardEvent, ReactNode } from "react";
+import { formatSize, isSparse, sizeIn, type Sized } from "../format";
 import { mergeClasses } from "../mergeClasses";
 import { LOSSY_NAME_REASON } from "../outcome";
+import { Badge } from "./ui/Badge";
+import { Tooltip } from "./ui/Tooltip";
 
 /** Inline style that delays the entrance animation, for staggering blocks. */
 export const enterAfter = (ms: number): CSSProperties | undefined =>
@@ -92,8 +95,8 @@ export function FileRow(props: {
   size: string;
   children?: ReactNode;
   testId?: string;
-  /** A list's row attributes (role, roving tab index). */
-  rowProps?: ComponentProps<"div">;
+  /** A list's row attributes (role, roving tab index, data attributes). */
+  rowProps?: ComponentProps<"div"> & Record<`data-${string}`, string | number | undefined>;
 }) {
   return (
     <div
@@ -103,9 +106,9 @@ export function FileRow(props: {
     >
       <IconTile glyph={props.glyph} />
       <div className="min-w-0 flex-1">
-        <div className="truncate text-[13px]" title={props.nameTitle}>
-          {props.name}
-        </div>
+        <Tooltip content={props.nameTitle}>
+          <div className="truncate text-[13px]">{props.name}</div>
+        </Tooltip>
         <div className="mt-0.5 truncate text-[11px] text-text-dim">{props.detail}</div>
       </div>
       <div className="shrink-0 font-mono text-[13px] font-bold">{props.size}</div>
@@ -121,18 +124,31 @@ export function FileRow(props: {
 export function LossyMark({ id }: { id: string }) {
   return (
     <>
-      <span
-        aria-hidden="true"
-        title={LOSSY_NAME_REASON}
-        data-testid="lossy-mark"
-        className="shrink-0 rounded-[10px] bg-warning-soft px-[7px] py-[2px] font-mono text-[10px] font-semibold text-warning"
-      >
-        ⚠ not UTF-8
-      </span>
+      <Tooltip content={LOSSY_NAME_REASON}>
+        <Badge variant="tag-warning" aria-hidden="true" data-testid="lossy-mark">
+          ⚠ not UTF-8
+        </Badge>
+      </Tooltip>
       <span id={id} className="sr-only">
         {LOSSY_NAME_REASON}
       </span>
     </>
+  );
+}
+
+/**
+ * Marks a sparse file (a disk image that takes far less room than its length); the tooltip, and
+ * what assistive technology reads, give both sizes. Nothing for any other file.
+ */
+export function SparseBadge({ item }: { item: Sized & { sparse?: boolean | undefined } }) {
+  if (!isSparse(item)) return null;
+  const both = `${formatSize(sizeIn(item, "apparent"))} apparent, ${formatSize(sizeIn(item, "disk"))} on disk`;
+  return (
+    <Tooltip content={`Sparse file: ${both}`}>
+      <Badge variant="tag" data-testid="sparse-badge">
+        sparse<span className="sr-only"> file: {both}</span>
+      </Badge>
+    </Tooltip>
   );
 }
 

@@ -1,4 +1,5 @@
-// Small labels: the three risk pills, and the coloured counters pushed to the end of a row.
+// Small labels: the three risk pills, the coloured counters pushed to the end of a row, and the
+// tags that sit beside a name and say what is special about it ("sparse", "mount point").
 
 import { cva, type VariantProps } from "class-variance-authority";
 import type { ComponentProps } from "react";
@@ -6,7 +7,9 @@ import { mergeClasses } from "../../mergeClasses";
 
 const risk =
   "inline-block rounded-[20px] px-2.5 py-[3px] text-[10px] font-semibold tracking-[0.3px]";
-const counter = "ml-auto rounded-[10px] px-[7px] py-[2px] font-mono text-[10px] font-semibold";
+const pill = "rounded-[10px] px-[7px] py-[2px] font-mono text-[10px] font-semibold";
+const counter = ["ml-auto", pill];
+const tag = ["shrink-0 whitespace-nowrap", pill];
 
 export const badgeVariants = cva("", {
   variants: {
@@ -18,6 +21,8 @@ export const badgeVariants = cva("", {
       warning: [counter, "bg-warning-soft text-warning"],
       success: [counter, "bg-success-soft text-success"],
       none: counter,
+      tag: [tag, "bg-accent-soft text-accent"],
+      "tag-warning": [tag, "bg-warning-soft text-warning"],
     },
   },
   defaultVariants: { variant: "none" },
