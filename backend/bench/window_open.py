@@ -2,9 +2,7 @@
 """Times opening a folder of 10 000 children in the real window: from the click on its row in
 Explore until its rows are on the screen (the first frame after they are in the page).
 
-The window runs under its own Xvfb, driven by WebKitWebDriver over plain HTTP, on a home folder
-made for the run (the folder, a few others, empty caches and trash), so the start-up scan is short
-and nothing of the machine's own home is read. The runs alternate between the folder and the
+The window runs as window_driver.py sets it up. The runs alternate between the folder and the
 home; the figure is their median. Beside it: the round trip of the two list_explore_folder calls
 the page makes to open the folder, timed in the page, which is the backend's share.
 
@@ -12,139 +10,13 @@ Usage: window_open.py --bin BUILD/cindral [--children 10000] [--runs 5]
 Prints one block of lines; prints "skipped: reason" when there is no window or no tools to run it.
 """
 import argparse
-import json
-import os
-import shutil
-import socket
 import statistics
-import subprocess
-import tempfile
 import time
-import urllib.error
-import urllib.request
+
+from window_driver import Skip, Window
 
 TARGET_MS = 300
 CSS_ROW = '[data-testid="explore-row"]'
-
-
-class Skip(Exception):
-    pass
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-class Driver:
-    """The few WebDriver commands the measurement needs."""
-
-    def __init__(self, url):
-        self.url = url
-        self.session = None
-
-    def call(self, method, path, body=None, timeout=120):
-        data = None if body is None else json.dumps(body).encode()
-        prefix = f"/session/{self.session}" if self.session else ""
-        request = urllib.request.Request(f"{self.url}{prefix}{path}", data=data, method=method,
-                                         headers={"Content-Type": "application/json"})
-        try:
-            with urllib.request.urlopen(request, timeout=timeout) as response:
-                return json.load(response)["value"]
-        except urllib.error.HTTPError as error:
-            raise SystemExit(f"WebDriver {method} {path}: {error.read().decode()[:300]}")
-
-    def start(self, binary):
-        caps = {"capabilities": {"alwaysMatch": {
-            "browserName": "cindral",
-            "webkitgtk:browserOptions": {"binary": binary, "args": ["--automation"]}}}}
-        self.session = self.call("POST", "/session", caps)["sessionId"]
-        self.call("POST", "/timeouts", {"script": 90_000})
-
-    def script(self, source, *args):
-        return self.call("POST", "/execute/sync", {"script": source, "args": list(args)})
-
-    def script_async(self, source, *args):
-        return self.call("POST", "/execute/async", {"script": source, "args": list(args)})
-
-    def wait(self, what, source, *args, limit=120):
-        end = time.monotonic() + limit
-        while time.monotonic() < end:
-            value = self.script(source, *args)
-            if value:
-                return value
-            time.sleep(0.2)
-        raise SystemExit(f"timed out waiting for {what}")
-
-    def quit(self):
-        if self.session:
-            try:
-                self.call("DELETE", "", timeout=20)
-            except Exception:  # the window may be gone already
-                pass
-            self.session = None
-
-
-def make_home(root, children):
-    home = os.path.join(root, "home")
-    big = os.path.join(home, "big")
-    os.makedirs(big)
-    # Sizes spread over four decades, so that the order of the rows is real work.
-    for i in range(children):
-        with open(os.path.join(big, f"file {i:05d}.dat"), "wb") as f:
-            f.write(b"x" * ((i * 7919) % 20000))
-    for name in ("Documents", "Downloads", "Pictures", ".config", ".local/share/Trash/files",
-                 ".local/share/Trash/info"):
-        os.makedirs(os.path.join(home, name), exist_ok=True)
-    for name in ("cache", "tmp", "run", "dpkg", "share"):
-        os.makedirs(os.path.join(root, name))
-    open(os.path.join(root, "dpkg", "status"), "w").close()
-    os.chmod(os.path.join(root, "run"), 0o700)
-    return home, big
-
-
-def environment(root, home, display):
-    env = dict(os.environ)
-    env.update(HOME=home, XDG_CONFIG_HOME=f"{home}/.config", XDG_DATA_HOME=f"{home}/.local/share",
-               XDG_CACHE_HOME=f"{root}/cache", XDG_RUNTIME_DIR=f"{root}/run",
-               XDG_DATA_DIRS=f"{root}/share", TMPDIR=f"{root}/tmp", DPKG_ADMINDIR=f"{root}/dpkg",
-               FLATPAK_SYSTEM_DIR=f"{root}/flatpak", DISPLAY=display, NO_AT_BRIDGE="1",
-               MESA_SHADER_CACHE_DISABLE="true")
-    return env
-
-
-def start_display(root, processes):
-    read, write = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1920x1080x24",
-                             "-nolisten", "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL)
-    processes.append(xvfb)
-    os.close(write)
-    number = b""
-    while not number.endswith(b"\n"):
-        chunk = os.read(read, 16)
-        if not chunk:
-            raise SystemExit("Xvfb did not start")
-        number += chunk
-    os.close(read)
-    return f":{number.decode().strip()}"
-
-
-def start_driver(env, processes):
-    port = free_port()
-    driver = subprocess.Popen(["WebKitWebDriver", f"--port={port}", "--host=127.0.0.1"], env=env,
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    processes.append(driver)
-    url = f"http://127.0.0.1:{port}"
-    end = time.monotonic() + 15
-    while time.monotonic() < end:
-        try:
-            urllib.request.urlopen(f"{url}/status", timeout=1).read()
-            return Driver(url)
-        except OSError:
-            time.sleep(0.1)
-    raise SystemExit("WebKitWebDriver did not answer")
 
 
 SHOWS_FOLDER = """
@@ -207,24 +79,8 @@ return !!crumb;""", path)
 
 
 def measure(args):
-    for tool in ("Xvfb", "WebKitWebDriver"):
-        if not shutil.which(tool):
-            raise Skip(f"{tool} is not installed")
-    binary = os.path.abspath(args.bin)
-    if not os.access(binary, os.X_OK):
-        raise Skip(f"no window was built ({binary})")
-    processes = []
-    root = tempfile.mkdtemp(prefix="cindral-bench-window-")
-    driver = None
-    try:
-        home, big = make_home(root, args.children)
-        display = start_display(root, processes)
-        env = environment(root, home, display)
-        driver = start_driver(env, processes)
-        driver.start(binary)
-        driver.wait("the start-up scan", """
-return !document.querySelector('[data-testid="scan-screen"]') &&
-  !!document.querySelector('[data-testid="content"]');""", limit=300)
+    with Window(args.bin, args.children) as w:
+        driver, home, big = w.driver, w.home, w.big
         driver.script("""document.querySelector('[data-testid="nav-explore"]').click();""")
         driver.wait("the index of the home", SHOWS_FOLDER, home, limit=120)
         times = []
@@ -244,16 +100,6 @@ return !document.querySelector('[data-testid="scan-screen"]') &&
                 raise SystemExit(f"list_explore_folder: {trip['error']}")
             trips.append(trip["ms"])
         return times, trips
-    finally:
-        if driver:
-            driver.quit()
-        for process in reversed(processes):
-            process.terminate()
-            try:
-                process.wait(10)
-            except subprocess.TimeoutExpired:
-                process.kill()
-        shutil.rmtree(root, ignore_errors=True)
 
 
 def main():

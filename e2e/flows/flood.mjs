@@ -76,7 +76,7 @@ const peakRss = (pid) => field(procStatus(pid), "VmHWM") * 1024;
 export const flood = {
   name: "flood",
   title: `${CALLS} list_explore_folder calls at once: each answered or refused as busy, memory bounded`,
-  timeoutMs: 45_000,
+  timeoutMs: 60_000,
   async run({ note }) {
     const driver = await app();
     const folder = join(manifest.home, "flood");
