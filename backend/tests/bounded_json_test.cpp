@@ -75,5 +75,45 @@ TEST(BoundedJson, DefaultLimitsAcceptARealDeletionList) {
   EXPECT_EQ(r.value(), message);
 }
 
+// The parser keeps the last of two values under one key; the check names the first key that any
+// object repeats and how deep that object lies, and keeps the limits.
+TEST(BoundedJson, NamesTheFirstRepeatedKeyAtAnyDepth) {
+  struct Case {
+    std::string text;
+    const char* key; // nullptr: no key repeated
+    std::size_t depth;
+  };
+  const Case cases[] = {
+      {R"({"path":"/a","path":"/b"})", "path", 1},
+      {R"({"invoke":"x","args":{"path":"/a","dirPath":"/c","path":"/b"}})", "path", 2},
+      {R"({"args":{"items":[{"path":"/a","size":1},{"size":2,"size":3}]}})", "size", 4},
+      // One key spelled two ways is one key.
+      {R"({"path":1,"p\u0061th":2})", "path", 1},
+      {R"({"a":{"x":1},"b":{"x":2},"x":3})", nullptr, 0},
+      {R"([{"x":1},{"x":2}])", nullptr, 0},
+      {R"({"x":{"x":{"x":1}}})", nullptr, 0},
+      {R"({"Path":1,"path":2})", nullptr, 0},
+      // The first met, in text order: the inner object closes before the outer key repeats.
+      {R"({"a":{"b":1,"b":2},"a":3})", "b", 2},
+      {R"({"a":1,"a":{"b":1,"b":2}})", "a", 1},
+  };
+  for (const auto& c : cases) {
+    const auto r = core::parse_checked(c.text);
+    ASSERT_TRUE(r.ok()) << c.text << ": " << r.error().text;
+    EXPECT_EQ(r.value().value, nlohmann::json::parse(c.text)) << c.text;
+    if (c.key == nullptr) {
+      EXPECT_FALSE(r.value().repeated.has_value()) << c.text;
+      continue;
+    }
+    ASSERT_TRUE(r.value().repeated.has_value()) << c.text;
+    EXPECT_EQ(r.value().repeated->key, c.key) << c.text;
+    EXPECT_EQ(r.value().repeated->depth, c.depth) << c.text;
+  }
+  const core::JsonLimits limits{.max_bytes = 100, .max_depth = 4};
+  for (const auto& text : {nested(5), std::string(R"({"a":1,"a":2)")}) {
+    EXPECT_FALSE(core::parse_checked(text, limits).ok()) << text;
+  }
+}
+
 } // namespace
 } // namespace cindral::test

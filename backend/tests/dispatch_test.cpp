@@ -1,8 +1,12 @@
 // The command table: name matching, argument decoding in table order and its error texts.
 #include "commands/dispatch.hpp"
+#include "core/json_args.hpp"
+#include "core/settings.hpp"
 #include "support/temp_tree.hpp"
 
+#include <cstdint>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace cindral::test {
 namespace {
@@ -124,7 +128,7 @@ TEST(Dispatch, TableHasTheFifteenNamesThenTheJobCommands) {
 TEST(Dispatch, ExtraKeysAreIgnoredAndBoundaryIntegersAccepted) {
   TempTree tree;
   const auto env = env_for_home(tree.root());
-  for (const char* size : {"0", "18446744073709551615"}) {
+  for (const char* size : {"0", "17592186044415"}) {
     auto args =
         nlohmann::json::parse(std::string(R"({"dirPath":)") + nlohmann::json(tree.root()).dump() +
                               R"(,"minSizeMb":)" + size + R"(,"extra":[1,{"x":null}]})");
@@ -155,6 +159,90 @@ TEST(Dispatch, SystemInfoAnswersSixKeysInOrder) {
   EXPECT_GE(value["cpu_count"].get<std::uint64_t>(), 1U);
   EXPECT_EQ(value["home_dir"], tree.root());
 }
+
+// Every integer argument of the table, each in its command's arguments: `@` stands for the value
+// and HOME for the fixture's home. A command added with an integer argument gets a row here.
+struct IntegerArgument {
+  const char* command;
+  const char* key; // the argument the error names
+  const char* args;
+  std::uint64_t largest; // accepted; one more is refused
+};
+
+void PrintTo(const IntegerArgument& c, std::ostream* out) {
+  *out << c.command << "." << c.key;
+}
+
+constexpr std::uint64_t kExact = core::kMaxExactInteger;
+
+const IntegerArgument kIntegerArguments[] = {
+    // Its bytes, in megabytes of either kind, stay within 64 bits.
+    {"find_large_files", "minSizeMb", R"({"dirPath":"HOME","minSizeMb":@})", UINT64_MAX >> 20U},
+    // Its seconds stay within 64 bits.
+    {"find_old_downloads", "daysOld", R"({"daysOld":@})", UINT64_MAX / 86400},
+    {"delete_items", "items",
+     R"({"items":[{"path":"HOME/none","size":1,"move_to_trash":false},)"
+     R"({"path":"HOME/none","size":@,"move_to_trash":false}]})",
+     kExact},
+    {"delete_items", "items", R"({"items":[["HOME/none",@,true]]})", kExact},
+    {"list_explore_folder", "offset",
+     R"({"path":"HOME","sizeMode":"disk","offset":@,"limit":1,"depth":1})", kExact},
+    // More than there are is the rows there are: the answer's total_children says how many.
+    {"list_explore_folder", "limit",
+     R"({"path":"HOME","sizeMode":"disk","offset":0,"limit":@,"depth":1})", kExact},
+    {"list_explore_folder", "depth",
+     R"({"path":"HOME","sizeMode":"disk","offset":0,"limit":1,"depth":@})", 2},
+    {"start_duplicates", "minSize", R"({"rootPath":"HOME/none","minSize":@})", kExact},
+    {"set_settings", "largeFileMinMb",
+     R"({"largeFileMinMb":@,"oldDownloadDays":30,"exploreRoot":"","sizeMode":"disk",)"
+     R"("excludedFolders":[]})",
+     core::kMaxLargeFileMinMb},
+    {"set_settings", "oldDownloadDays",
+     R"({"largeFileMinMb":50,"oldDownloadDays":@,"exploreRoot":"","sizeMode":"disk",)"
+     R"("excludedFolders":[]})",
+     core::kMaxOldDownloadDays},
+};
+
+class IntegerArguments : public ::testing::TestWithParam<IntegerArgument> {
+protected:
+  // The command's answer with `value` written in place of `@`: its error text, or "" when it
+  // succeeded.
+  std::string answer_to(const std::string& value) {
+    std::string args = GetParam().args;
+    args.replace(args.find('@'), 1, value);
+    for (auto at = args.find("HOME"); at != std::string::npos; at = args.find("HOME")) {
+      args.replace(at, 4, tree_.root());
+    }
+    auto answer = cmd::dispatch(GetParam().command, nlohmann::json::parse(args),
+                                env_for_home(tree_.root()), nullptr, &jobs_);
+    EXPECT_TRUE(answer.has_value());
+    return answer && !answer->ok() ? answer->error().text : "";
+  }
+
+  TempTree tree_;
+  cmd::Jobs jobs_{[](std::string_view, const std::string&) {}};
+};
+
+TEST_P(IntegerArguments, PastTheLargestUsableAreRefusedNamingTheKey) {
+  const auto& c = GetParam();
+  const std::string prefix = std::string("invalid args `") + c.key + "` for command `" + c.command +
+                             "`: invalid value: integer `";
+  const std::string too_large[] = {std::to_string(c.largest + 1), std::to_string(kExact + 1),
+                                   "18000000000000000000", "18446744073709551615"};
+  for (const auto& value : too_large) {
+    const auto error = answer_to(value);
+    EXPECT_EQ(error.rfind(prefix + value + "`, expected", 0), 0U) << value << ": " << error;
+  }
+  // The largest decodes: whatever the command then answers, it is not about its arguments.
+  const auto error = answer_to(std::to_string(c.largest));
+  EXPECT_EQ(error.find("invalid args"), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Dispatch, IntegerArguments, ::testing::ValuesIn(kIntegerArguments),
+                         [](const auto& info) {
+                           return std::string(info.param.command) + "_" + info.param.key +
+                                  std::to_string(info.index);
+                         });
 
 } // namespace
 } // namespace cindral::test

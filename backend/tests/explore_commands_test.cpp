@@ -147,8 +147,8 @@ TEST(ExploreListing, PagesAreSlicesOfTheWholeOrder) {
     std::size_t from;
     std::size_t to;
   };
-  const Case cases[] = {{0, 3, 0, 3},  {1, 2, 1, 3}, {6, 5, 6, 8},          {8, 5, 8, 8},
-                        {50, 1, 8, 8}, {2, 0, 2, 2}, {0, UINT64_MAX, 0, 8}, {7, UINT64_MAX, 7, 8}};
+  const Case cases[] = {{0, 3, 0, 3}, {1, 2, 1, 3},          {6, 5, 6, 8},         {8, 5, 8, 8},
+                        {2, 0, 2, 2}, {0, UINT64_MAX, 0, 8}, {7, UINT64_MAX, 7, 8}};
   for (const auto& c : cases) {
     const auto page = list(index, listing(f.root, SizeMode::apparent, c.offset, c.limit));
     const std::vector<std::string> expected(whole.begin() + static_cast<std::ptrdiff_t>(c.from),
@@ -157,6 +157,11 @@ TEST(ExploreListing, PagesAreSlicesOfTheWholeOrder) {
     EXPECT_EQ(page.total_children, 8U);
     EXPECT_EQ(page.offset, c.offset);
   }
+  // The end is a page of its own, empty; past it there is none to give.
+  const auto past = cmd::list_index_folder(index, listing(f.root, SizeMode::apparent, 9, 1));
+  ASSERT_FALSE(past.ok());
+  EXPECT_EQ(past.error().text, "invalid args `offset` for command `list_explore_folder`: invalid "
+                               "value: integer `9`, past the end of the folder's 8 entries");
 }
 
 TEST(ExploreListing, DepthTwoGivesEachFolderItsLargest64Children) {

@@ -130,5 +130,57 @@ TEST(JsonArgs, MismatchesNameTheTypeWithoutQuotingTheValue) {
   }
 }
 
+// The page writes numbers as doubles: past 2^53 - 1 a value has been rounded on the way, so an
+// offset or a size of 1.8e19 names nothing for certain. Signed and unsigned readings alike.
+TEST(JsonArgs, IntegersStopAtWhatThePageWritesExactly) {
+  const std::string reason = " for command `find_large_files`: invalid value: integer `";
+  const std::pair<Json, const char*> refused[] = {
+      {Json(std::uint64_t{9007199254740992}), "9007199254740992"},
+      {Json(std::int64_t{9007199254740993}), "9007199254740993"},
+      {Json(std::uint64_t{18000000000000000000U}), "18000000000000000000"},
+      {Json(UINT64_MAX), "18446744073709551615"},
+  };
+  for (const auto& [value, shown] : refused) {
+    const Json payload = {{"minSizeMb", value}};
+    const auto r = core::arg_u64({"find_large_files", payload}, "minSizeMb");
+    ASSERT_FALSE(r.ok()) << shown;
+    EXPECT_EQ(r.error().text, "invalid args `minSizeMb`" + reason + shown +
+                                  "`, expected an integer up to 9007199254740991");
+  }
+  const Json largest = {{"minSizeMb", std::int64_t{9007199254740991}}};
+  const auto r = core::arg_u64({"find_large_files", largest}, "minSizeMb");
+  ASSERT_TRUE(r.ok()) << r.error().text;
+  EXPECT_EQ(r.value(), core::kMaxExactInteger);
+
+  // Inside a deletion list too, and in a range with no upper bound of its own.
+  const Json items = {{"items", {{"/x", std::uint64_t{1} << 60U, true}}}};
+  EXPECT_EQ(error_of(core::arg_delete_items({"delete_items", items}, "items")),
+            "invalid args `items` for command `delete_items`: invalid value: integer "
+            "`1152921504606846976`, expected an integer up to 9007199254740991");
+  const Json min_size = {{"minSize", UINT64_MAX}};
+  EXPECT_EQ(error_of(core::arg_u64_in({"start_duplicates", min_size}, "minSize", 1, UINT64_MAX)),
+            "invalid args `minSize` for command `start_duplicates`: invalid value: integer "
+            "`18446744073709551615`, expected an integer up to 9007199254740991");
+}
+
+TEST(JsonArgs, ADuplicateKeyIsNamedEscapedAndCut) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"path", "path"},
+      {"", ""},
+      {"a\nb\x07`", "a\\nb\\u0007`"},
+      {"line\nbreak\x1b[31m", "line\\nbreak\\u001b[31m"},
+      {"tab\t", "tab\\t"},
+      {std::string(64, 'k') + "tail", std::string(64, 'k') + "..."},
+      // Cut between whole characters: 63 ASCII bytes and then a two-byte letter.
+      {std::string(63, 'k') + "\xC3\xA9z", std::string(63, 'k') + "..."},
+  };
+  for (const auto& [key, shown] : cases) {
+    EXPECT_EQ(core::duplicate_key_text("delete_items", key),
+              "invalid args: duplicate key `" + shown + "` in command `delete_items`");
+  }
+  EXPECT_EQ(core::duplicate_key_text("x\ny", "k"),
+            "invalid args: duplicate key `k` in command `x\\ny`");
+}
+
 } // namespace
 } // namespace cindral::test

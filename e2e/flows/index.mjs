@@ -6,6 +6,7 @@ import { applications } from "./applications.mjs";
 import { categories } from "./categories.mjs";
 import { duplicates } from "./duplicates.mjs";
 import { explore } from "./explore.mjs";
+import { flood } from "./flood.mjs";
 import { largeFiles } from "./large-files.mjs";
 import { overview } from "./overview.mjs";
 import { responsive, scan } from "./scan.mjs";
@@ -25,7 +26,9 @@ export const flows = [
   explore,
   duplicates,
   settings,
-  // Last: it checks every screen in the state the flows above leave (Explore built, Duplicates
+  // It checks every screen in the state the flows above leave (Explore built, Duplicates
   // verified), and only reads.
   a11y,
+  // Last: it replaces the Explore index with one of a folder of its own.
+  flood,
 ];

@@ -9,6 +9,7 @@
 #include "cli/scan_report.hpp"
 #include "commands/dispatch.hpp"
 #include "core/bounded_json.hpp"
+#include "core/json_args.hpp"
 #include "platform/platform.hpp"
 
 #include <cstdio>
@@ -51,13 +52,17 @@ void print_usage(std::ostream& out) {
 
 int run_command(std::string_view name, std::string_view args_text) {
   // The window's bounds apply here too: the same dispatcher reads the value.
-  auto payload = cindral::core::parse_bounded(args_text);
+  auto payload = cindral::core::parse_checked(args_text);
   if (!payload) {
     std::cerr << "cindral-cli: ARGS_JSON is refused: " << payload.error().text << "\n";
     return kExitUsage;
   }
+  if (const auto& repeated = payload.value().repeated) {
+    std::cerr << cindral::core::duplicate_key_text(name, repeated->key) << "\n";
+    return kExitCommandFailed;
+  }
   const auto env = cindral::platform::make_env();
-  auto answer = cindral::cmd::dispatch(name, payload.value(), env);
+  auto answer = cindral::cmd::dispatch(name, payload.value().value, env);
   if (!answer) {
     std::cerr << cindral::cmd::not_found_text(name) << "\n";
     return kExitCommandFailed;

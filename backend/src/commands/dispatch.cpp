@@ -37,6 +37,12 @@ template <class T> Answer serialise(const Call& call, const Result<T>& result) {
   return core::to_json_text(result.value());
 }
 
+// Integer arguments stop at what the page writes exactly (json_args.hpp); those multiplied into
+// bytes or seconds stop sooner, where the product would leave 64 bits and wrap round to a small
+// threshold that lists everything.
+constexpr std::uint64_t kMaxMinSizeMb = UINT64_MAX >> 20U; // bytes of a MiB, the larger megabyte
+constexpr std::uint64_t kMaxDaysOld = UINT64_MAX / 86400;  // seconds of a day
+
 template <auto Body> Answer no_args(const Call& call) {
   return serialise(call, Body(call.env));
 }
@@ -54,7 +60,7 @@ Answer run_find_large_files(const Call& call) {
   if (!dir) {
     return dir.error();
   }
-  auto min_mb = core::arg_u64(call.src, "minSizeMb");
+  auto min_mb = core::arg_u64_in(call.src, "minSizeMb", 0, kMaxMinSizeMb);
   if (!min_mb) {
     return min_mb.error();
   }
@@ -62,7 +68,7 @@ Answer run_find_large_files(const Call& call) {
 }
 
 Answer run_find_old_downloads(const Call& call) {
-  auto days = core::arg_u64(call.src, "daysOld");
+  auto days = core::arg_u64_in(call.src, "daysOld", 0, kMaxDaysOld);
   if (!days) {
     return days.error();
   }

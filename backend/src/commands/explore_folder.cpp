@@ -2,11 +2,13 @@
 // at a time. Only the folder's own children are looked at, and only the page is put in order, so
 // a folder of a million entries answers as quickly as the page is small.
 #include "commands.hpp"
+#include "core/json_args.hpp"
 #include "core/os_error.hpp"
 #include "core/path_text.hpp"
 #include "core/timestamp.hpp"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace cindral::cmd {
@@ -203,6 +205,15 @@ Result<core::ExploreFolder> list_index_folder(const ExploreIndex& index,
   out.items = index.folder(id).items;
   // A folder is shown as whole only when the build read everything and this folder itself.
   out.complete = index.complete() && entry.mark == core::IndexMark::None;
+  // The end of the listing is a page of its own (empty); past it the page asked for rows that
+  // are not there, which an empty answer would not tell it.
+  const std::uint64_t children = index.folder(id).child_count;
+  if (args.offset > children) {
+    return core::fail(core::invalid_arg_text(
+        "list_explore_folder", "offset",
+        "invalid value: integer `" + std::to_string(args.offset) +
+            "`, past the end of the folder's " + std::to_string(children) + " entries"));
+  }
   out.crumbs = crumbs_to(index, id);
   out.offset = args.offset;
   const auto ids =

@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace cindral::core {
@@ -25,6 +27,24 @@ inline constexpr JsonLimits kMessageLimits{.max_bytes = std::size_t{16} << 20U, 
 // reason never quotes the text.
 Result<nlohmann::json> parse_bounded(std::string_view text,
                                      const JsonLimits& limits = kMessageLimits);
+
+// A key that one object of the text holds twice, and how deep that object lies, counting arrays
+// and objects as JsonLimits does (1 for the outermost value). The parser would keep the last of its
+// values without a word, so a page or a script that wrote `path` twice would see a command act on
+// one it may not have meant.
+struct RepeatedKey {
+  std::string key;
+  std::size_t depth;
+};
+
+struct CheckedJson {
+  nlohmann::json value;
+  std::optional<RepeatedKey> repeated; // the first met in the text, if any
+};
+
+// parse_bounded, also naming the first repeated key. The caller, who knows what the text is the
+// arguments of, words the refusal.
+Result<CheckedJson> parse_checked(std::string_view text, const JsonLimits& limits = kMessageLimits);
 
 // Whether `text` opens more than `max_depth` arrays or objects inside each other, counting only
 // brackets outside strings. One pass, no recursion.

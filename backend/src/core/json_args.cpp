@@ -44,9 +44,32 @@ std::string describe(const Json& v) {
 }
 
 std::string invalid(const ArgSource& src, std::string_view key, std::string_view reason) {
-  std::string text = "invalid args `";
-  text.append(key).append("` for command `").append(src.command).append("`: ").append(reason);
-  return text;
+  return invalid_arg_text(src.command, key, reason);
+}
+
+// Whole UTF-8 characters of `text` up to `max_bytes`.
+std::string_view utf8_prefix(std::string_view text, std::size_t max_bytes) {
+  if (text.size() <= max_bytes) {
+    return text;
+  }
+  std::size_t end = max_bytes;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0U) == 0x80U) {
+    --end; // a continuation byte: the character began before it
+  }
+  return text.substr(0, end);
+}
+
+// A key of the page's as an error text may carry it: escaped as in JSON (no control character
+// reaches a terminal) and cut after 64 bytes.
+std::string shown_key(std::string_view key) {
+  constexpr std::size_t kMaxShown = 64;
+  const auto part = utf8_prefix(key, kMaxShown);
+  std::string quoted = Json(std::string(part)).dump(-1, ' ', false, Json::error_handler_t::replace);
+  std::string shown = quoted.substr(1, quoted.size() - 2);
+  if (part.size() < key.size()) {
+    shown.append("...");
+  }
+  return shown;
 }
 
 // The payload value under key, or the error text for a bytes payload or a missing key.
@@ -71,16 +94,24 @@ Result<const Json*> lookup(const ArgSource& src, std::string_view key) {
 // Plain decoders answer the reason alone; the caller adds the key and command.
 using Reason = std::string;
 
+std::string exact_limit_text(std::uint64_t n) {
+  return "invalid value: integer `" + std::to_string(n) + "`, expected an integer up to " +
+         std::to_string(kMaxExactInteger);
+}
+
 std::optional<Reason> as_u64(const Json& v, std::uint64_t& out) {
   if (v.is_number_unsigned()) {
     out = v.get<std::uint64_t>();
+    if (out > kMaxExactInteger) {
+      return exact_limit_text(out);
+    }
     return std::nullopt;
   }
   if (v.is_number_integer()) {
     auto n = v.get<std::int64_t>();
     if (n >= 0) {
       out = static_cast<std::uint64_t>(n);
-      return std::nullopt;
+      return out > kMaxExactInteger ? std::optional<Reason>(exact_limit_text(out)) : std::nullopt;
     }
     return "invalid value: integer `" + std::to_string(n) + "`, expected u64";
   }
@@ -194,6 +225,19 @@ std::string choice_list(std::span<const std::string_view> choices) {
 }
 
 } // namespace
+
+std::string invalid_arg_text(std::string_view command, std::string_view key,
+                             std::string_view reason) {
+  std::string text = "invalid args `";
+  text.append(key).append("` for command `").append(command).append("`: ").append(reason);
+  return text;
+}
+
+std::string duplicate_key_text(std::string_view command, std::string_view key) {
+  std::string text = "invalid args: duplicate key `";
+  text.append(shown_key(key)).append("` in command `").append(shown_key(command)).append("`");
+  return text;
+}
 
 std::string type_mismatch(const Json& found, std::string_view expected) {
   std::string text = "invalid type: " + describe(found) + ", expected ";

@@ -9,15 +9,17 @@ namespace cindral::shell {
 inline constexpr std::string_view kMessageHandlerName = "cindral";
 
 // Every call answers with a promise; a message that cannot be written (a cyclic argument object)
-// rejects instead of throwing. The handler is captured before any page script runs. Long jobs
-// report to the page the other way, as "cindral:job" events on window (job_events.hpp).
-// `platform` picks the page's words (Trash, Show in Files); this host only runs on Linux.
+// rejects instead of throwing. The host answers with JSON text, parsed here. The handler is
+// captured before any page script runs. Long jobs report to the page the other way, as
+// "cindral:job" events on window (job_events.hpp). `platform` picks the page's words (Trash, Show
+// in Files); this host only runs on Linux.
 inline constexpr std::string_view kBridgeScript = R"js((() => {
   "use strict";
   const handler = window.webkit.messageHandlers.cindral;
+  const parse = JSON.parse;
   const post = (message) => {
     try {
-      return handler.postMessage(JSON.stringify(message));
+      return handler.postMessage(JSON.stringify(message)).then((text) => parse(text));
     } catch (error) {
       return Promise.reject(error);
     }

@@ -2,6 +2,7 @@
 #include "shell/channel.hpp"
 
 #include "core/bounded_json.hpp"
+#include "core/json_args.hpp"
 
 #include <array>
 #include <utility>
@@ -52,28 +53,39 @@ Message decode_window(const nlohmann::json& value) {
                     " instead of a name)");
 }
 
-Message decode_invocation(nlohmann::json& message) {
+Message decode_invocation(nlohmann::json& message, const std::optional<core::RepeatedKey>& repeated,
+                          std::size_t bytes) {
   auto& name = message["invoke"];
   if (!name.is_string()) {
     return core::fail("a command name must be a string");
   }
+  // Below the message's own keys, a repeated key is one of the arguments'.
+  if (repeated) {
+    return core::fail(core::duplicate_key_text(name.get_ref<const std::string&>(), repeated->key));
+  }
   auto args = message.contains("args") ? std::move(message["args"]) : nlohmann::json::object();
-  return Invocation{name.get<std::string>(), std::move(args)};
+  return Invocation{name.get<std::string>(), std::move(args), bytes};
 }
 
 } // namespace
 
 Message decode_message(std::string_view text) {
-  auto parsed = core::parse_bounded(text);
+  auto parsed = core::parse_checked(text);
   if (!parsed) {
     return core::fail("malformed message to the window host: " + parsed.error().text);
   }
-  auto& message = parsed.value();
+  auto& [message, repeated] = parsed.value();
   if (!message.is_object()) {
     return core::fail("malformed message to the window host");
   }
-  if (message.contains("invoke")) {
-    return decode_invocation(message);
+  // A repeated key of the message itself (two names, two argument objects) leaves which one the
+  // page meant untold.
+  const bool own_key_repeated = repeated && repeated->depth == 1;
+  if (message.contains("invoke") && !own_key_repeated) {
+    return decode_invocation(message, repeated, text.size());
+  }
+  if (repeated) {
+    return core::fail("malformed message to the window host: a key is given twice");
   }
   if (message.contains("window")) {
     return decode_window(message["window"]);

@@ -5,6 +5,7 @@
 
 #include "core/result.hpp"
 
+#include <cstddef>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -14,7 +15,8 @@ namespace cindral::shell {
 
 struct Invocation {
   std::string name;
-  nlohmann::json args; // passed to the dispatcher as it came, object or not
+  nlohmann::json args;   // passed to the dispatcher as it came, object or not
+  std::size_t bytes = 0; // the message's length, which the queue counts while the call waits
 };
 
 enum class WindowAction { minimize, toggle_maximize, close, start_dragging };

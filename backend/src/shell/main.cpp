@@ -39,6 +39,16 @@ void to_main_thread(std::function<void()> task) {
       heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
+// The page is dark whatever the desktop's theme; GTK's own windows over it (the alert and confirm
+// boxes, the folder chooser, WebKit's select pop-ups and script dialogs) take the theme's dark
+// variant to match. A theme without one keeps its light look.
+void prefer_dark_theme() {
+  GtkSettings* settings = gtk_settings_get_default();
+  if (settings != nullptr) {
+    g_object_set(settings, "gtk-application-prefer-dark-theme", TRUE, nullptr);
+  }
+}
+
 Request parse_options(int argc, char** argv, Options& options) {
   // WebKitWebDriver starts the binary with its own arguments and sets WEBKIT_INSPECTOR_SERVER.
   options.automation = std::getenv("WEBKIT_INSPECTOR_SERVER") != nullptr;
@@ -91,6 +101,7 @@ int run(int argc, char** argv) {
     report_failure("cannot open a display (DISPLAY or WAYLAND_DISPLAY is unset or unreachable)");
     return 1;
   }
+  prefer_dark_theme();
   Host host;
   host.options = options;
   host.jobs = make_window_jobs(host, to_main_thread);

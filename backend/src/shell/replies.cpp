@@ -16,11 +16,13 @@ void reject(WebKitScriptMessageReply* reply, const std::string& text) {
 }
 
 void resolve(JSCContext* context, WebKitScriptMessageReply* reply, const std::string& json) {
-  JSCValue* value = jsc_value_new_from_json(context, json.c_str());
-  if (value == nullptr) {
+  if (g_utf8_validate(json.data(), static_cast<gssize>(json.size()), nullptr) == FALSE) {
     reject(reply, "the answer is not valid JSON");
     return;
   }
+  GBytes* bytes = g_bytes_new(json.data(), json.size());
+  JSCValue* value = jsc_value_new_string_from_bytes(context, bytes);
+  g_bytes_unref(bytes);
   webkit_script_message_reply_return_value(reply, value);
   g_object_unref(value);
 }

@@ -17,8 +17,11 @@ ContextRef hold_context(JSCContext* context);
 
 void reject(WebKitScriptMessageReply* reply, const std::string& text);
 
-// Answers are built in the context the message came in: making a JavaScript context of our own
-// in this process before the page loads stops the web view from loading at all.
+// Resolves with the JSON text as one string, which the page's half of the channel parses
+// (bridge_script.hpp): a value built here instead is copied object by object into the page, and a
+// folder's 10 000 rows took seconds that way. Answers are built in the context the message came
+// in: making a JavaScript context of our own in this process before the page loads stops the web
+// view from loading at all.
 void resolve(JSCContext* context, WebKitScriptMessageReply* reply, const std::string& json);
 
 } // namespace cindral::shell

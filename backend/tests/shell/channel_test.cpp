@@ -123,6 +123,36 @@ TEST(Channel, UnknownWindowOperationsAreNamedByType) {
   }
 }
 
+// A key written twice was once acted on by its last value. Inside the arguments the refusal names
+// the key and the command; the message's own keys are the message's fault.
+TEST(Channel, RefusesRepeatedKeys) {
+  const std::pair<std::string, const char*> cases[] = {
+      {R"({"invoke":"open_in_explorer","args":{"path":"/keep","path":"/home"}})",
+       "invalid args: duplicate key `path` in command `open_in_explorer`"},
+      {R"({"invoke":"delete_items","args":{"items":[{"path":"/a","size":1,"size":2,)"
+       R"("move_to_trash":true}]}})",
+       "invalid args: duplicate key `size` in command `delete_items`"},
+      {R"({"invoke":"get_drives","args":{"x":{"y":[{"\u0000":1,"\u0000":2}]}}})",
+       "invalid args: duplicate key `\\u0000` in command `get_drives`"},
+      {R"({"invoke":"get_drives","invoke":"clean_temp_files","args":{}})",
+       "malformed message to the window host: a key is given twice"},
+      {R"({"invoke":"get_drives","args":{},"args":{"x":1}})",
+       "malformed message to the window host: a key is given twice"},
+      {R"({"window":"close","window":"minimize"})",
+       "malformed message to the window host: a key is given twice"},
+      {R"({"window":{"a":1,"a":2}})", "malformed message to the window host: a key is given twice"},
+  };
+  for (const auto& [text, error] : cases) {
+    EXPECT_EQ(error_text(decode_message(text)), error) << text;
+  }
+  // The same key in sibling objects is no repeat; the call keeps its message's size.
+  const std::string text = R"({"invoke":"x","args":{"a":{"k":1},"b":{"k":2}}})";
+  const auto message = decode_message(text);
+  const auto* call = std::get_if<Invocation>(&message);
+  ASSERT_NE(call, nullptr) << error_text(message);
+  EXPECT_EQ(call->bytes, text.size());
+}
+
 TEST(Navigation, OnlyTheAppOriginIsShown) {
   for (const char* uri :
        {"app://localhost/", "app://localhost/index.html", "app://localhost/assets/x.js?q#f"}) {

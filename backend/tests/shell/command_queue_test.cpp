@@ -27,8 +27,14 @@ public:
         const std::lock_guard lock(mutex_);
         tasks_.push_back(std::move(task));
       }
-      wake_.notify_one();
+      wake_.notify_all();
     };
+  }
+
+  // Waits until `count` tasks wait to run, without running them.
+  void wait_posted(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    wake_.wait(lock, [&] { return tasks_.size() >= count; });
   }
 
   // Runs posted tasks on the calling thread until `count` have run.
@@ -310,6 +316,110 @@ TEST(CommandQueue, AnswersWhileALongJobRuns) {
   EXPECT_NE(ends.front().find(R"("state":"done")"), std::string::npos) << ends.front();
   EXPECT_TRUE(answers[4].ok) << answers[4].text;
   EXPECT_NE(answers[4].text.find(R"("name":"file.txt")"), std::string::npos) << answers[4].text;
+}
+
+// A command held at a gate until the test opens it; the others answer at once.
+class Gate {
+public:
+  void wait() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return open_; });
+  }
+  void open() {
+    const std::lock_guard lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+  }
+
+private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool open_ = false;
+};
+
+Invocation sized(const char* name, std::size_t bytes) {
+  return {name, nlohmann::json::object(), bytes};
+}
+
+// A flood: past the calls in flight each call is refused at once, on the calling thread, before
+// submit returns; every call gets exactly one answer; the queue takes calls again once the page
+// has its answers.
+TEST(CommandQueue, CallsPastTheBoundAreAnsweredBusyAtOnce) {
+  MainLoop loop;
+  Gate gate;
+  std::atomic<int> ran{0};
+  CommandQueue queue(
+      [&](const Invocation& c) {
+        if (c.name == "held") {
+          gate.wait();
+        }
+        ++ran;
+        return Answer{true, "\"" + c.name + "\""};
+      },
+      loop.poster(), {.calls = 3, .bytes = std::size_t{1} << 20U});
+  std::vector<std::string> answers;
+  const auto keep = [&](Answer a) { answers.push_back(a.ok ? a.text : "error: " + a.text); };
+  queue.submit(call("held"), keep);
+  queue.submit(call("a"), keep);
+  queue.submit(call("b"), keep);
+  for (int i = 0; i < 1000; ++i) {
+    queue.submit(call("flood"), keep);
+  }
+  ASSERT_EQ(answers.size(), 1000U);
+  for (const auto& a : answers) {
+    ASSERT_EQ(a, "error: Cindral is busy; try again");
+  }
+  gate.open();
+  loop.run(3);
+  EXPECT_EQ(std::vector<std::string>(answers.begin() + 1000, answers.end()),
+            (std::vector<std::string>{"\"held\"", "\"a\"", "\"b\""}));
+  queue.submit(call("later"), keep);
+  loop.run(1);
+  EXPECT_EQ(answers.back(), "\"later\"");
+  EXPECT_EQ(ran.load(), 4);
+}
+
+// Bytes in flight: the waiting messages and the answers not yet handed over. Past the bound new
+// calls are busy, and the worker holds the next command until the main thread catches up.
+TEST(CommandQueue, BytesInFlightAreBounded) {
+  MainLoop loop;
+  Gate gate;
+  std::atomic<int> ran{0};
+  CommandQueue queue(
+      [&](const Invocation& c) {
+        if (c.name == "held") {
+          gate.wait();
+        }
+        ++ran;
+        return Answer{true, std::string(c.name == "small" ? 10 : 150, ' ')};
+      },
+      loop.poster(), {.calls = 100, .bytes = 100});
+  std::vector<Answer> answers;
+  const auto keep = [&](Answer a) { answers.push_back(std::move(a)); };
+  queue.submit(sized("held", 40), keep);   // alone in flight: taken whatever its size
+  queue.submit(sized("second", 60), keep); // 40 + 60 waiting: at the bound, taken
+  queue.submit(sized("third", 1), keep);   // one byte past it
+  ASSERT_EQ(answers.size(), 1U);
+  EXPECT_EQ(answers[0].text, kBusyText);
+
+  gate.open();
+  loop.wait_posted(1); // "held" answered with 150 bytes, more than the bound: "second" waits
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(ran.load(), 1);
+  queue.submit(sized("small", 0), keep);
+  ASSERT_EQ(answers.size(), 2U);
+  EXPECT_EQ(answers[1].text, kBusyText);
+
+  loop.run(1); // handed over: "second" runs
+  loop.run(1);
+  EXPECT_EQ(ran.load(), 2);
+  ASSERT_EQ(answers.size(), 4U);
+  EXPECT_TRUE(answers[2].ok && answers[3].ok);
+  // Nothing in flight: an answer larger than the bound is still made and handed over.
+  queue.submit(sized("alone", 5000), keep);
+  loop.run(1);
+  EXPECT_TRUE(answers.back().ok);
+  EXPECT_EQ(answers.size(), 5U);
 }
 
 } // namespace
