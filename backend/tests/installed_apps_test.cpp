@@ -15,13 +15,14 @@ core::Env env_listing(core::Result<std::vector<core::InstalledProgram>> listed) 
 }
 
 core::InstalledProgram program(std::string name, std::uint64_t kib, std::string date = "") {
-  return {std::move(name), kib, std::move(date), "", "", "", ""};
+  return {std::move(name), kib, std::move(date), "", "", "", "", {}};
 }
 
 // The fields taken from the listing, as compact JSON (the usage fields are "", null, 0, [] here).
 std::string read_fields(const core::AppInfo& app) {
   auto json = core::to_json(app);
-  for (const char* key : {"last_used", "days_since_used", "cache_size", "cache_paths"}) {
+  for (const char* key :
+       {"last_used", "days_since_used", "last_used_source", "cache_size", "cache_paths"}) {
     json.erase(key);
   }
   return core::dump_compact(json);
@@ -37,7 +38,8 @@ TEST(GetInstalledApps, ShowsTheListedPrograms) {
       {"all_fields",
        {{"7-Zip 23.01 (x64)", 2048, "20240115", "Igor Pavlov", "C:\\Program Files\\7-Zip\\",
          "\"C:\\Program Files\\7-Zip\\Uninstall.exe\"",
-         "\"C:\\Program Files\\7-Zip\\Uninstall.exe\" /S"}},
+         "\"C:\\Program Files\\7-Zip\\Uninstall.exe\" /S",
+         {}}},
        {R"j({"name":"7-Zip 23.01 (x64)","size":2097152,"publisher":"Igor Pavlov",)j"
         R"("install_date":"2024-01-15","location":"C:\\Program Files\\7-Zip\\",)"
         R"("uninstall_string":"\"C:\\Program Files\\7-Zip\\Uninstall.exe\"",)"
