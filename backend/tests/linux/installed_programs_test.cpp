@@ -67,7 +67,6 @@ TEST(ListedPrograms, EveryFieldCarriedTextsAsUtf8) {
   EXPECT_EQ(p.use.recently_used->nanoseconds, 5);
   EXPECT_EQ(p.use.executable_read->seconds, 1600000000);
   EXPECT_FALSE(p.use.location_shows_use); // the folder of a package or an AppImage
-
 }
 
 } // namespace

@@ -76,7 +76,8 @@ ProgramEntry appimage_program(const std::string& path, const struct stat& st) {
   p.estimated_kib = (bytes + kBytesPerKib - 1) / kBytesPerKib;
   p.install_date = local_date_of(file);
   p.install_location = core::split_parent(file).parent;
-  p.use_names = {p.display_name, std::string(without_suffix(name))};
+  add_once(p.use_names, p.display_name);
+  add_once(p.use_names, without_suffix(name));
   p.executables = {file};
   return p;
 }

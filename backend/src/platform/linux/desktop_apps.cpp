@@ -25,8 +25,8 @@ constexpr std::uint64_t kMaxApplicationDepth = 8;
 // Programs that run what their arguments name: a shell, an interpreter, a sandbox or a privilege
 // wrapper. Their name and their file's reads belong to every program they run.
 constexpr std::array<std::string_view, 22> kLaunchers = {
-    "env",  "sh",   "bash", "dash", "zsh",      "flatpak", "snap",       "python",
-    "perl", "ruby", "java", "mono", "wine",     "gjs",     "node",       "electron",
+    "env",  "sh",   "bash",   "dash",     "zsh",        "flatpak", "snap", "python",
+    "perl", "ruby", "java",   "mono",     "wine",       "gjs",     "node", "electron",
     "sudo", "gio",  "pkexec", "xdg-open", "gtk-launch", "exo-open"};
 
 // By file name, version digits dropped: "python3.11" is "python".
@@ -62,9 +62,14 @@ std::string exec_command(GDesktopAppInfo* info) {
   gchar** word = words;
   if (*word != nullptr && core::last_component(*word) == "env") {
     ++word;
-    while (*word != nullptr && (std::string_view(*word).find('=') != std::string_view::npos ||
-                                (*word)[0] == '-')) {
-      ++word;
+    while (*word != nullptr &&
+           (std::string_view(*word).find('=') != std::string_view::npos || (*word)[0] == '-')) {
+      const std::string_view option = *word++;
+      // The options that take the next word: a variable to unset, a folder to start in.
+      if ((option == "-u" || option == "--unset" || option == "-C" || option == "--chdir") &&
+          *word != nullptr) {
+        ++word;
+      }
     }
   }
   return *word == nullptr || launcher(*word) ? std::string() : std::string(*word);
@@ -165,21 +170,22 @@ bool is_appimage(std::string_view path) {
                     [](char lower, char c) { return lower == g_ascii_tolower(c); });
 }
 
+void add_once(std::vector<std::string>& list, std::string_view item) {
+  if (!item.empty() && std::find(list.begin(), list.end(), item) == list.end()) {
+    list.emplace_back(item);
+  }
+}
+
 void add_identity(const DesktopEntry& entry, ProgramEntry& program) {
   constexpr std::string_view kDesktop = ".desktop";
-  program.desktop_ids.push_back(entry.id);
+  add_once(program.desktop_ids, entry.id);
   const std::string_view id = entry.id;
   const bool suffixed = id.size() > kDesktop.size() && id.ends_with(kDesktop);
-  program.use_names.emplace_back(suffixed ? id.substr(0, id.size() - kDesktop.size()) : id);
-  program.use_names.push_back(entry.name);
-  for (const auto& file : {entry.command, entry.executable}) {
-    if (!file.empty()) {
-      program.use_names.emplace_back(core::last_component(file));
-    }
-  }
-  if (!entry.executable.empty()) {
-    program.executables.push_back(entry.executable);
-  }
+  add_once(program.use_names, suffixed ? id.substr(0, id.size() - kDesktop.size()) : id);
+  add_once(program.use_names, entry.name);
+  add_once(program.use_names, core::last_component(entry.command));
+  add_once(program.use_names, core::last_component(entry.executable));
+  add_once(program.executables, entry.executable);
 }
 
 ProgramSources program_sources(const core::Places& places) {

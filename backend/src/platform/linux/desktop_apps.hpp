@@ -72,8 +72,11 @@ struct ProgramEntry {
   core::RecordedUse use;
 };
 
+// Appends the item unless it is empty or already listed.
+void add_once(std::vector<std::string>& list, std::string_view item);
+
 // What a program's desktop entry says of it for its records of use: its ID, name, command and
-// program file.
+// program file, each once.
 void add_identity(const DesktopEntry& entry, ProgramEntry& program);
 
 // The Debian packages that own one of these entries, one program per package, named after the

@@ -56,8 +56,8 @@ std::string program_of(std::string_view command) {
     return "";
   }
   const auto end = text.find_first_of(" \t", start);
-  return folded(core::last_component(
-      text.substr(start, end == std::string_view::npos ? end : end - start)));
+  return folded(
+      core::last_component(text.substr(start, end == std::string_view::npos ? end : end - start)));
 }
 
 // One application's entry for one file: its time, and its command when it can be read.
@@ -124,8 +124,8 @@ RecentFiles read_recent_files(const std::string& path) {
 std::optional<core::FileTime> recorded_read(const std::string& path) {
   struct stat st {};
   struct statvfs fs {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-      ::statvfs(path.c_str(), &fs) != 0 || (fs.f_flag & ST_NOATIME) != 0) {
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::statvfs(path.c_str(), &fs) != 0 ||
+      (fs.f_flag & ST_NOATIME) != 0) {
     return std::nullopt;
   }
   if (!later(st.st_atim, st.st_mtim) || !later(st.st_atim, st.st_ctim)) {
