@@ -130,9 +130,9 @@ RecentFiles read_recent_files(const std::string& path);
 // moment of installation and its modification time to the package's build.
 std::optional<core::FileTime> recorded_read(const std::string& path);
 
-// Each program's recorded use: its newest entry in the user's recent-files list, or for a
-// Flatpak app in its own ("<flatpak_data>/<id>/data/recently-used.xbel"); and the newest
-// recorded read of its program files.
+// Each program's recorded use: its newest entry in the user's recent-files list and, for a
+// Flatpak app, in the list of its own data folder ("<flatpak_data>/<id>/data/recently-used.xbel",
+// where only the app writes); and the newest recorded read of its program files.
 void add_recorded_use(std::vector<ProgramEntry>& programs, const std::string& recent_files,
                       const std::string& flatpak_data);
 
