@@ -79,6 +79,10 @@ export interface RecycleBinInfo {
   count: number;
 }
 
+/** Where an application's last use was read: the recent-files list, its data folders' newest
+ * change, or its program file's last read. */
+export type LastUsedSource = "recently-used" | "data-folder" | "access-time" | "";
+
 export interface AppInfo {
   name: string;
   size: number;
@@ -89,6 +93,8 @@ export interface AppInfo {
   quiet_uninstall_string?: string;
   last_used?: string;
   days_since_used?: number | null;
+  /** What gave `last_used`; "" when nothing did. */
+  last_used_source?: LastUsedSource;
   cache_size?: number;
   cache_paths?: string[];
 }

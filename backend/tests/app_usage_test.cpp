@@ -64,6 +64,7 @@ protected:
 TEST_F(Discovery, NothingFound) {
   const auto usage = discover_usage("Nothing Here", "", env);
   EXPECT_EQ(usage.last_used, "");
+  EXPECT_EQ(usage.last_used_source, "");
   EXPECT_FALSE(usage.days_since_used);
   EXPECT_EQ(usage.cache_size, 0U);
   EXPECT_TRUE(usage.cache_paths.empty());
@@ -127,6 +128,63 @@ TEST_F(Discovery, LastUseLooksTwoLevelsDeep) {
   EXPECT_EQ(usage.days_since_used, 50);
   EXPECT_EQ(discover_usage("zz", "\"" + home.path("opt/tool") + "\"", env).days_since_used,
             std::nullopt);
+}
+
+TEST_F(Discovery, TheFirstSourceFoundGivesTheLastUse) {
+#ifdef _WIN32
+  GTEST_SKIP()
+      << "the fixture lays out the XDG folders; the Windows home keeps its data in AppData";
+#endif
+  home.file(".config/ordered/settings", 1);
+  home.file("opt/ordered/run", 1);
+  stamp_all(5 * kDay);
+  stamp("opt/ordered/run", 2 * kDay);
+  const core::FileTime recent{kNow - 20 * kDay, 0};
+  const core::FileTime read{kNow - 1 * kDay, 0};
+  const std::string location = home.path("opt/ordered");
+  struct Case {
+    const char* what;
+    const char* name; // "Ordered" matches its data folder, "Elsewhere" nothing
+    std::string location;
+    core::RecordedUse recorded;
+    const char* source;
+    std::optional<std::int64_t> days;
+  };
+  const Case cases[] = {
+      {"recent files first, though older",
+       "Ordered",
+       location,
+       {recent, read, true},
+       "recently-used",
+       20},
+      {"then the data folders", "Ordered", "", {std::nullopt, read, true}, "data-folder", 5},
+      {"and the install folder where it tells of use",
+       "Elsewhere",
+       location,
+       {std::nullopt, read, true},
+       "data-folder",
+       2},
+      {"but not where it does not",
+       "Elsewhere",
+       location,
+       {std::nullopt, read, false},
+       "access-time",
+       1},
+      {"then the program file's read",
+       "Elsewhere",
+       "",
+       {std::nullopt, read, true},
+       "access-time",
+       1},
+      {"nothing", "Elsewhere", location, {std::nullopt, std::nullopt, false}, "", std::nullopt},
+      {"nothing, as before", "Elsewhere", "", {}, "", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto usage = discover_usage(c.name, c.location, env, c.recorded);
+    EXPECT_EQ(usage.last_used_source, c.source) << c.what;
+    EXPECT_EQ(usage.days_since_used, c.days) << c.what;
+    EXPECT_EQ(usage.last_used.empty(), !c.days) << c.what;
+  }
 }
 
 // The names of a folder in the order the walk meets them.

@@ -15,13 +15,14 @@ core::Env env_listing(core::Result<std::vector<core::InstalledProgram>> listed) 
 }
 
 core::InstalledProgram program(std::string name, std::uint64_t kib, std::string date = "") {
-  return {std::move(name), kib, std::move(date), "", "", "", ""};
+  return {std::move(name), kib, std::move(date), "", "", "", "", {}};
 }
 
 // The fields taken from the listing, as compact JSON (the usage fields are "", null, 0, [] here).
 std::string read_fields(const core::AppInfo& app) {
   auto json = core::to_json(app);
-  for (const char* key : {"last_used", "days_since_used", "cache_size", "cache_paths"}) {
+  for (const char* key :
+       {"last_used", "days_since_used", "last_used_source", "cache_size", "cache_paths"}) {
     json.erase(key);
   }
   return core::dump_compact(json);
@@ -35,9 +36,14 @@ TEST(GetInstalledApps, ShowsTheListedPrograms) {
   };
   const Case cases[] = {
       {"all_fields",
-       {{"7-Zip 23.01 (x64)", 2048, "20240115", "Igor Pavlov", "C:\\Program Files\\7-Zip\\",
+       {{"7-Zip 23.01 (x64)",
+         2048,
+         "20240115",
+         "Igor Pavlov",
+         "C:\\Program Files\\7-Zip\\",
          "\"C:\\Program Files\\7-Zip\\Uninstall.exe\"",
-         "\"C:\\Program Files\\7-Zip\\Uninstall.exe\" /S"}},
+         "\"C:\\Program Files\\7-Zip\\Uninstall.exe\" /S",
+         {}}},
        {R"j({"name":"7-Zip 23.01 (x64)","size":2097152,"publisher":"Igor Pavlov",)j"
         R"("install_date":"2024-01-15","location":"C:\\Program Files\\7-Zip\\",)"
         R"("uninstall_string":"\"C:\\Program Files\\7-Zip\\Uninstall.exe\"",)"
@@ -75,6 +81,22 @@ TEST(GetInstalledApps, ShowsTheListedPrograms) {
     }
     EXPECT_EQ(got, c.apps) << c.name;
   }
+}
+
+TEST(GetInstalledApps, TheLastUseTheSystemRecorded) {
+  auto used = program("Zqxv Recorded", 1);
+  used.use.recently_used = core::FileTime{1'700'000'000, 0};
+  auto read = program("Zqxv Read", 1);
+  read.use.executable_read = core::FileTime{1'600'000'000, 0};
+  auto apps = get_installed_apps(env_listing(std::vector{used, read, program("Zqxv", 1)}));
+  ASSERT_TRUE(apps.ok()) << apps.error().text;
+  ASSERT_EQ(apps.value().size(), 3U);
+  EXPECT_EQ(apps.value()[0].last_used, "2023-11-14T22:13:20");
+  EXPECT_EQ(apps.value()[0].last_used_source, "recently-used");
+  EXPECT_EQ(apps.value()[1].last_used, "2020-09-13T12:26:40");
+  EXPECT_EQ(apps.value()[1].last_used_source, "access-time");
+  EXPECT_EQ(apps.value()[2].last_used, "");
+  EXPECT_EQ(apps.value()[2].last_used_source, "");
 }
 
 TEST(GetInstalledApps, InstallDateForms) {

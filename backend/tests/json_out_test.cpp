@@ -19,7 +19,7 @@ TEST(JsonOut, KeysFollowRecordOrder) {
   EXPECT_EQ(to_json_text(app),
             R"({"name":"A","size":0,"publisher":"","install_date":"","location":"",)"
             R"("uninstall_string":"","quiet_uninstall_string":"","last_used":"",)"
-            R"("days_since_used":null,"cache_size":0,"cache_paths":[]})");
+            R"("days_since_used":null,"last_used_source":"","cache_size":0,"cache_paths":[]})");
   app.days_since_used = -3;
   EXPECT_NE(to_json_text(app).find(R"("days_since_used":-3,)"), std::string::npos);
 }

@@ -63,6 +63,29 @@ test("an app without cache, last use or uninstaller (the mock's): Unknown and tw
   expect([uninstall.disabled, uninstall.title]).toEqual([true, "No uninstaller registered"]);
 });
 
+test.each([
+  ["recently-used", " · last used 3 days ago (from recent files)"],
+  ["data-folder", " · last used 3 days ago (from its data folder's last change)"],
+  ["access-time", " · last used 3 days ago (from the program file's last read)"],
+  ["", " · last used 3 days ago"],
+  [undefined, " · last used 3 days ago"],
+] as const)("a last use read from %j says where it comes from", (source, shown) => {
+  const threeDaysAgo = new Date(Date.now() - 3.5 * 86_400_000).toISOString().slice(0, 19);
+  render(
+    <Applications
+      apps={[
+        app("Editor", { last_used: threeDaysAgo, last_used_source: source }),
+        app("Never", { last_used: "", last_used_source: "" }),
+      ]}
+      uninstallApp={vi.fn()}
+      cleanAppCache={vi.fn()}
+      refreshApps={vi.fn()}
+    />,
+  );
+  const lastUsed = screen.getAllByTestId("app-last-used").map((e) => e.textContent);
+  expect(lastUsed).toEqual([shown, " · last used Unknown"]);
+});
+
 test("a 2.5 GB cache shows 2.5 GB on the pill and tooltip, enabling both buttons", () => {
   render(
     <Applications

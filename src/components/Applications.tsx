@@ -6,7 +6,7 @@ import { hasCache, hasUninstaller, isUnused } from "../appState";
 import { formatCount, formatSize, plural, timeAgo } from "../format";
 import { mergeClasses } from "../mergeClasses";
 import { isLossy } from "../outcome";
-import type { AppInfo } from "../records";
+import type { AppInfo, LastUsedSource } from "../records";
 import { blockedBy, EmptyState, enterAfter, IconTile, LossyMark, PageTitle } from "./common";
 import { Badge } from "./ui/Badge";
 import { Button } from "./ui/Button";
@@ -23,6 +23,13 @@ type Filter = "all" | "unused" | "cache";
 type SortBy = "size" | "cache" | "unused";
 
 const MAX_ROWS = 100;
+/** How sure a "last used" is depends on where it was read; the row says which. */
+const lastUsedSources: Record<LastUsedSource, string> = {
+  "recently-used": "from recent files",
+  "data-folder": "from its data folder's last change",
+  "access-time": "from the program file's last read",
+  "": "",
+};
 const filterTests: Record<Filter, (app: AppInfo) => boolean> = {
   all: () => true,
   unused: isUnused,
@@ -238,7 +245,10 @@ function AppRow(props: {
   const uninstallBlocked = uninstallable && isLossy(command);
   const reasonId = useId();
   const installed = app.install_date ? ` · installed ${app.install_date}` : "";
-  const lastUsed = app.last_used ? timeAgo(app.last_used) : "Unknown";
+  const source = lastUsedSources[app.last_used_source ?? ""];
+  const lastUsed = app.last_used
+    ? `${timeAgo(app.last_used)}${source ? ` (${source})` : ""}`
+    : "Unknown";
 
   return (
     <div

@@ -2,6 +2,8 @@
 // application-data folders, the well-known cache folders inside the matches measured with the
 // folder-size walk, and a bounded last-use scan that leaves those cache folders out: emptying
 // them is our own doing and changes their times, so they must not count as the program's use.
+// What the system recorded of the program's use goes before the scan, and its program file's last
+// read after it.
 #include "commands/app_usage.hpp"
 
 #include "core/folder_size.hpp"
@@ -175,11 +177,12 @@ void add_cache_candidates(const std::string& match, FolderIds& taken,
   }
 }
 
-void fill_last_use(const std::optional<core::FileTime>& newest, const core::Env& env,
-                   AppUsage& usage) {
+void fill_last_use(const std::optional<core::FileTime>& newest, const char* source,
+                   const core::Env& env, AppUsage& usage) {
   if (!newest) {
     return;
   }
+  usage.last_used_source = source;
   const auto since_epoch = env.now().time_since_epoch();
   const std::int64_t now_seconds = std::max<std::int64_t>(
       0, std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count());
@@ -212,7 +215,7 @@ std::vector<std::string> app_data_folders(const core::Places& places) {
 }
 
 AppUsage discover_usage(std::string_view display_name, std::string_view location,
-                        const core::Env& env) {
+                        const core::Env& env, const core::RecordedUse& recorded) {
   AppUsage usage;
   const auto matches = matched_entries(search_keys(display_name), env.places);
   FolderIds caches;
@@ -220,14 +223,21 @@ AppUsage discover_usage(std::string_view display_name, std::string_view location
   for (const auto& match : matches) {
     add_cache_candidates(match, caches, candidates);
   }
-  std::optional<core::FileTime> newest;
-  if (!location.empty()) {
-    scan_last_use(std::string(location), kLocationEntries, caches, env, newest);
+  if (recorded.recently_used) {
+    fill_last_use(recorded.recently_used, "recently-used", env, usage);
+  } else {
+    std::optional<core::FileTime> newest;
+    if (!location.empty() && recorded.location_shows_use) {
+      scan_last_use(std::string(location), kLocationEntries, caches, env, newest);
+    }
+    for (const auto& match : matches) {
+      scan_last_use(match, kMatchEntries, caches, env, newest);
+    }
+    fill_last_use(newest, "data-folder", env, usage);
   }
-  for (const auto& match : matches) {
-    scan_last_use(match, kMatchEntries, caches, env, newest);
+  if (usage.last_used_source.empty()) {
+    fill_last_use(recorded.executable_read, "access-time", env, usage);
   }
-  fill_last_use(newest, env, usage);
   for (const auto& candidate : candidates) {
     if (env.excluded->holding(candidate)) {
       continue; // never offered for cleaning, which would refuse it

@@ -33,13 +33,14 @@ core::AppInfo app_info(const core::InstalledProgram& program, const Env& env) {
   app.size =
       program.size_kib > UINT64_MAX / kBytesPerKib ? UINT64_MAX : program.size_kib * kBytesPerKib;
   app.location = program.location;
-  AppUsage usage = discover_usage(app.name, app.location, env);
+  AppUsage usage = discover_usage(app.name, app.location, env, program.use);
   app.publisher = program.publisher;
   app.install_date = shown_date(program.install_date);
   app.uninstall_string = program.uninstall;
   app.quiet_uninstall_string = program.quiet_uninstall;
   app.last_used = std::move(usage.last_used);
   app.days_since_used = usage.days_since_used;
+  app.last_used_source = std::move(usage.last_used_source);
   app.cache_size = usage.cache_size;
   app.cache_paths = std::move(usage.cache_paths);
   return app;

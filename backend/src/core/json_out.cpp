@@ -48,6 +48,7 @@ OrderedJson to_json(const AppInfo& v) {
           {"quiet_uninstall_string", v.quiet_uninstall_string},
           {"last_used", v.last_used},
           {"days_since_used", days},
+          {"last_used_source", v.last_used_source},
           {"cache_size", v.cache_size},
           {"cache_paths", to_json(v.cache_paths)}};
 }

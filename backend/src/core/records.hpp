@@ -62,6 +62,8 @@ struct AppInfo {
   std::string quiet_uninstall_string;
   std::string last_used;
   std::optional<std::int64_t> days_since_used;
+  // What gave `last_used`: "recently-used", "data-folder", "access-time"; "" when nothing did.
+  std::string last_used_source;
   std::uint64_t cache_size = 0;
   std::vector<std::string> cache_paths;
 };

@@ -4,9 +4,11 @@
 #pragma once
 
 #include "result.hpp"
+#include "timestamp.hpp"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,16 @@ struct TrashSummary {
   std::uint64_t size = 0;
 };
 
+// What the system itself recorded of a program's use. Windows records none of it: there the
+// install folder's times stand in, as they do where nothing else is known.
+struct RecordedUse {
+  std::optional<FileTime> recently_used;   // the newest recent-files entry the program made
+  std::optional<FileTime> executable_read; // the program file's last read after its last change
+  // Whether the install folder's times tell of use. A package's files change only when it is
+  // updated, and an AppImage's folder holds other programs, so on Linux they do not.
+  bool location_shows_use = true;
+};
+
 // An installed program with a name and a positive declared size, as the system lists it.
 struct InstalledProgram {
   std::string name;
@@ -36,6 +48,7 @@ struct InstalledProgram {
   std::string location;
   std::string uninstall;
   std::string quiet_uninstall;
+  RecordedUse use;
 };
 
 struct SystemAccess {

@@ -6,11 +6,19 @@
 #include "support/temp_tree.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <thread>
+#include <tuple>
 
 namespace cindral::platform {
 namespace {
@@ -99,6 +107,48 @@ TEST(DesktopEntry, WhatAMenuShows) {
   }
 }
 
+// A program file that GLib takes for one: executable, with some bytes of its own.
+std::string program_file(test::TempTree& t, const std::string& relative, std::size_t bytes = 100) {
+  const std::string path = t.text_file(relative, std::string(bytes, 'p'));
+  ::chmod(path.c_str(), 0755);
+  return path;
+}
+
+TEST(DesktopEntry, TheProgramItStarts) {
+  test::TempTree t;
+  const std::string tool = program_file(t, "bin/tool");
+  const std::string image = program_file(t, "apps/My Tool-1.0.AppImage");
+  program_file(t, "bin/snap");
+  t.symlink("tool", "bin/tool-link");
+  t.symlink("snap", "bin/snapped"); // as /snap/bin/<app> are links to the snap launcher
+  struct Case {
+    const char* what;
+    std::string keys;
+    std::string command;
+    std::string executable;
+  };
+  const Case cases[] = {
+      {"a path", "Exec=" + tool + " %F\n", tool, tool},
+      {"quoted, with blanks", "Exec=\"" + image + "\" --no-sandbox %U\n", image, image},
+      {"past env and its settings", "Exec=env -u X A=1 B=2 " + tool + " %U\n", tool, tool},
+      {"a link, resolved", "Exec=" + t.path("bin/tool-link") + "\n", t.path("bin/tool-link"), tool},
+      {"a shell runs it: TryExec names it", "Exec=sh -c " + tool + "\nTryExec=" + tool + "\n", "",
+       tool},
+      {"TryExec's AppImage wins", "Exec=" + tool + "\nTryExec=" + image + "\n", tool, image},
+      {"a launcher under another name", "Exec=" + t.path("bin/snapped") + " run x\n",
+       t.path("bin/snapped"), ""},
+      {"a launcher", "Exec=" + t.path("bin/snap") + " run x\n", "", ""},
+      {"an interpreter", "Exec=sh " + tool + "\n", "", ""},
+      {"no Exec", "", "", ""},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = parse_desktop_entry("[Desktop Entry]\nType=Application\nName=T\n" + c.keys);
+    ASSERT_TRUE(parsed) << c.what;
+    EXPECT_EQ(parsed->entry.command, c.command) << c.what;
+    EXPECT_EQ(parsed->entry.executable, c.executable) << c.what;
+  }
+}
+
 TEST(DesktopEntry, FirstFolderWinsAndHiddenHides) {
   test::TempTree t;
   const std::string app = "[Desktop Entry]\nType=Application\nName=";
@@ -142,6 +192,226 @@ TEST(DpkgStatus, InstalledPackagesOfALargeDatabase) {
   EXPECT_EQ(packages.at("pkg2999").maintainer, "Team 2999 <t@e.x>");
   EXPECT_EQ(packages.count("pkg2:amd64"), 1U);
   EXPECT_EQ(packages.size(), 2000U * 2); // each installed one also as "name:arch"
+}
+
+TEST(AppImageName, PlainNamesFromFileNames) {
+  struct Case {
+    const char* file;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"Krita-5.2.2-x86_64.appimage", "Krita"},
+      {"Obsidian-1.5.3.AppImage", "Obsidian"},
+      {"balenaEtcher-v1.18.11-x64.AppImage", "balenaEtcher"},
+      {"appimagetool-x86_64.AppImage", "appimagetool"},
+      {"MuseScore-Studio-4.4.0.242461140-x86_64.AppImage", "MuseScore-Studio"},
+      {"FreeCAD_0.21.2-2023-12-17-conda-Linux-x86_64-py310.AppImage", "FreeCAD"},
+      {"Tool-linux-arm64.AppImage", "Tool"},
+      {"1password-8.10.AppImage", "1password"},
+      {"nvim.appimage", "nvim"},
+      {"Inkscape-e7c3feb-x86_64.AppImage", "Inkscape-e7c3feb"}, // a commit is not plain
+      {"-1.0.AppImage", "-1.0"},                                // nothing would be left
+      {"2.0.AppImage", "2.0"},
+      {"Plain Name", "Plain Name"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(appimage_name(c.file), c.name) << c.file;
+  }
+}
+
+// Bytes on disk as du counts them.
+std::uint64_t du_bytes(const std::string& path) {
+  const auto r = test::run_process({"/usr/bin/du", "-B1", "--", path});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  return std::stoull(r.out);
+}
+
+// A home with AppImages that desktop entries start, that lie in the usual folders, or both; and a
+// package whose entry starts one.
+struct AppImageHome {
+  test::TempTree t;
+  std::string quill, bar, baz, packaged;
+  AppImageHome() {
+    quill = program_file(t, "home/Applications/Quill-1.2-x86_64.AppImage", 10000);
+    bar = t.text_file("home/AppImages/bar.appimage", std::string(5000, 'b')); // not executable
+    baz = program_file(t, "home/Downloads/Baz.AppImage", 3000);
+    const std::string hidden = program_file(t, "home/Downloads/Hidden.AppImage");
+    packaged = program_file(t, "opt/packaged/Packaged.AppImage");
+    const std::string app = "[Desktop Entry]\nType=Application\nName=";
+    const std::string mine = "home/.local/share/applications/";
+    // An integration tool writes an entry of its own; the user has written another.
+    t.text_file(mine + "appimagekit_0f1e-Quill.desktop",
+                app + "Quill Writer\nExec=\"" + quill + "\" %U\nTryExec=" + quill + "\n");
+    t.text_file(mine + "quill.desktop", app + "Quill (mine)\nExec=" + quill + "\n");
+    t.text_file(mine + "baz.desktop", app + "Baz\nExec=env BAZ=1 " + baz + " %F\n");
+    t.text_file(mine + "hidden.desktop", app + "Hidden\nNoDisplay=true\nExec=" + hidden + "\n");
+    t.text_file("share/applications/packaged.desktop", app + "Packaged\nExec=" + packaged + "\n");
+    t.text_file("dpkg/status", "Package: packaged\nStatus: install ok installed\n"
+                               "Installed-Size: 77\n");
+    t.text_file("dpkg/info/packaged.list", t.path("share/applications/packaged.desktop") + "\n");
+    t.symlink("../AppImages/bar.appimage", "home/Applications/Bar link.AppImage");
+    t.text_file("home/Applications/readme.txt", "x");
+    t.dir("home/Applications/folder.AppImage");
+  }
+
+  ProgramSources sources() const {
+    ProgramSources s;
+    s.application_dirs = {t.path("home/.local/share/applications"), t.path("share/applications")};
+    s.dpkg_admin_dir = t.path("dpkg");
+    s.appimage_dirs = {t.path("home/Applications"), t.path("home/AppImages")};
+    return s;
+  }
+};
+
+TEST(AppImagePrograms, EachFileOnceWithOrWithoutAnEntry) {
+  AppImageHome h;
+  const auto listed = installed_programs(h.sources());
+  std::vector<std::string> seen;
+  for (const auto& p : listed) {
+    seen.push_back(p.name + " in " + p.location);
+  }
+  // Largest first; the package's AppImage once, as the package.
+  EXPECT_EQ(seen, (std::vector<std::string>{"Packaged in ",
+                                            "Quill Writer in " + h.t.path("home/Applications"),
+                                            "Bar link in " + h.t.path("home/AppImages"),
+                                            "Baz in " + h.t.path("home/Downloads")}));
+  ASSERT_EQ(listed.size(), 4U);
+  for (const auto& [p, file] :
+       {std::pair{listed[1], h.quill}, std::pair{listed[2], h.bar}, std::pair{listed[3], h.baz}}) {
+    EXPECT_EQ(p.size_kib * 1024, du_bytes(file)) << file;
+    EXPECT_EQ(p.install_date, local_date_of(file)) << file;
+    EXPECT_EQ(p.publisher, "") << file;
+    EXPECT_EQ(p.uninstall, "") << file;
+    EXPECT_EQ(p.quiet_uninstall, "") << file;
+    EXPECT_FALSE(p.use.location_shows_use) << file;
+  }
+}
+
+TEST(AppImagePrograms, WhatRecordsOfUseMayCallThem) {
+  AppImageHome h;
+  const auto found = appimage_programs(
+      desktop_entries({h.t.path("home/.local/share/applications")}), {h.t.path("home/AppImages")});
+  ASSERT_EQ(found.size(), 3U);
+  EXPECT_EQ(found[0].desktop_ids,
+            (std::vector<std::string>{"appimagekit_0f1e-Quill.desktop", "quill.desktop"}));
+  EXPECT_EQ(found[0].executables, std::vector<std::string>{h.quill});
+  const auto& names = found[0].use_names;
+  for (const char* name : {"Quill", "Quill-1.2-x86_64", "Quill Writer", "appimagekit_0f1e-Quill",
+                           "Quill-1.2-x86_64.AppImage"}) {
+    EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+  }
+  EXPECT_EQ(found[1].display_name, "Baz");
+  EXPECT_EQ(found[2].display_name, "bar");
+  EXPECT_EQ(found[2].use_names, std::vector<std::string>{"bar"});
+}
+
+// A recent-files list, one bookmark per (file, application, command, time) row; a time of ""
+// leaves the attribute out.
+std::string recent_files(
+    const std::vector<std::tuple<std::string, std::string, std::string, std::string>>& rows) {
+  std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xbel version=\"1.0\" "
+                     "xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\" "
+                     "xmlns:mime=\"http://www.freedesktop.org/standards/shared-mime-info\">\n";
+  for (const auto& [file, app, command, time] : rows) {
+    text += "<bookmark href=\"file:///home/u/" + file +
+            "\" added=\"2020-01-01T00:00:00Z\" modified=\"2020-01-01T00:00:00Z\" "
+            "visited=\"2020-01-01T00:00:00Z\"><info><metadata owner=\"http://freedesktop.org\">"
+            "<mime:mime-type type=\"text/plain\"/><bookmark:applications>"
+            "<bookmark:application name=\"" +
+            app + "\" exec=\"" + command + "\"" +
+            (time.empty() ? "" : " modified=\"" + time + "\"") +
+            " count=\"1\"/></bookmark:applications></metadata></info></bookmark>\n";
+  }
+  return text + "</xbel>\n";
+}
+
+std::string when(const std::map<std::string, core::FileTime>& index, const std::string& key) {
+  const auto it = index.find(key);
+  return it == index.end() ? "none" : core::timestamp_text(it->second);
+}
+
+TEST(RecentFiles, TheNewestEntryOfEachApplication) {
+  test::TempTree t;
+  t.text_file(
+      "recently-used.xbel",
+      recent_files({
+          {"a.txt", "gedit", "&apos;gedit %u&apos;", "2024-01-03T10:00:00Z"},
+          {"b.txt", "gedit", "&apos;gedit %u&apos;", "2024-01-05T10:00:00.5Z"},
+          {"c.txt", "Text Editor", "&apos;gnome-text-editor %u&apos;", "2024-02-01T08:00:00Z"},
+          {"d.html", "Firefox", "&quot;/usr/lib/firefox/firefox&quot; %u", "2023-12-24T18:30:00Z"},
+          {"e.txt", "NoTime", "notime %u", ""},
+          {"f.txt", "Future", "future %u", "2999-01-01T00:00:00Z"},
+      }));
+  const auto recent = read_recent_files(t.path("recently-used.xbel"));
+  EXPECT_EQ(when(recent.by_name, "gedit"), "2024-01-05T10:00:00");
+  EXPECT_EQ(recent.by_name.at("gedit").nanoseconds, 500000000);
+  EXPECT_EQ(when(recent.by_program, "gedit"), "2024-01-05T10:00:00");
+  EXPECT_EQ(when(recent.by_name, "text editor"), "2024-02-01T08:00:00");
+  EXPECT_EQ(when(recent.by_program, "gnome-text-editor"), "2024-02-01T08:00:00");
+  EXPECT_EQ(when(recent.by_name, "firefox"), "2023-12-24T18:30:00");
+  EXPECT_EQ(when(recent.by_program, "firefox"), "2023-12-24T18:30:00");
+  // GLib dates an entry without a time to the moment of reading: such an entry, and one from the
+  // future, say nothing.
+  for (const char* key : {"notime", "future"}) {
+    EXPECT_EQ(when(recent.by_name, key), "none") << key;
+    EXPECT_EQ(when(recent.by_program, key), "none") << key;
+  }
+  ASSERT_TRUE(recent.newest);
+  EXPECT_EQ(core::timestamp_text(*recent.newest), "2024-02-01T08:00:00");
+
+  t.text_file("broken.xbel", "<xbel version=\"1.0\"><bookmark href=");
+  for (const char* file : {"broken.xbel", "missing.xbel", ""}) {
+    const auto none = read_recent_files(*file == '\0' ? "" : t.path(file));
+    EXPECT_TRUE(none.by_name.empty() && none.by_program.empty() && !none.newest) << file;
+  }
+}
+
+struct timespec access_time(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_atim;
+}
+
+// A file installed the way dpkg does it (access time at installation, modification time at the
+// package's build), then read once after a clock tick.
+void install_then_read(test::TempTree& t, const std::string& relative, bool read) {
+  program_file(t, relative);
+  t.set_times(relative, kNoon20240115 - 100 * 86400, kNoon20240115);
+  if (read) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // past the coarse clock's tick
+    std::ifstream(t.path(relative)).get();
+  }
+}
+
+TEST(RecordedRead, OnlyAReadAfterTheLastChange) {
+  test::TempTree t;
+  // On a tmpfs of our own, which records reads whatever the fixture's file system does.
+  const std::string mount_point = t.dir("relatime");
+  if (::mount("tmpfs", mount_point.c_str(), "tmpfs", MS_RELATIME, "size=1m") != 0) {
+    GTEST_SKIP() << "cannot mount here: " << std::strerror(errno);
+  }
+  install_then_read(t, "relatime/installed", false);
+  install_then_read(t, "relatime/read", true);
+  t.dir("relatime/folder");
+  const auto installed = recorded_read(t.path("relatime/installed"));
+  const auto read = recorded_read(t.path("relatime/read"));
+  const auto folder = recorded_read(t.path("relatime/folder"));
+  const auto missing = recorded_read(t.path("relatime/missing"));
+  const auto atime = access_time(t.path("relatime/read"));
+  // A read recorded before the mount stopped recording reads is no longer the last one.
+  const bool remounted =
+      ::mount("tmpfs", mount_point.c_str(), "tmpfs", MS_REMOUNT | MS_NOATIME, "size=1m") == 0;
+  const auto after_remount = recorded_read(t.path("relatime/read"));
+  ::umount2(mount_point.c_str(), MNT_DETACH);
+
+  EXPECT_FALSE(installed) << "installed, never read: its access time is not after its change";
+  ASSERT_TRUE(read) << "read after installation";
+  EXPECT_EQ(read->seconds, atime.tv_sec);
+  EXPECT_EQ(read->nanoseconds, atime.tv_nsec);
+  EXPECT_FALSE(folder);
+  EXPECT_FALSE(missing);
+  ASSERT_TRUE(remounted) << std::strerror(errno);
+  EXPECT_FALSE(after_remount) << "on a mount that records no reads";
 }
 
 // An empty Flatpak installation: the repository libflatpak opens (it would create one itself).
@@ -406,6 +676,58 @@ TEST(InstalledPrograms, CliOnAFixtureMachine) {
                                   {"FLATPAK_USER_DIR", m.t.path("nothing")}});
   EXPECT_EQ(empty.exit_code, 0) << empty.err;
   EXPECT_EQ(empty.out, "[]\n");
+}
+
+// Each program's last use from the first source that has one, and the source named.
+TEST(InstalledPrograms, CliSaysWhereEachLastUseComesFrom) {
+  FixtureMachine m;
+  const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                               std::chrono::system_clock::now().time_since_epoch())
+                               .count();
+  const auto iso_days_ago = [&](std::int64_t days) {
+    g_autoptr(GDateTime) t = g_date_time_new_from_unix_utc(now - days * 86400);
+    g_autofree gchar* text = g_date_time_format(t, "%Y-%m-%dT%H:%M:%SZ");
+    return std::string(text);
+  };
+  // Editor: an entry of its second desktop file, though its data folder changed since.
+  // Notes: in the list inside its own Flatpak data folder. Viewer: only its data folder.
+  m.t.text_file("home/.local/share/recently-used.xbel",
+                recent_files({{"a.txt", "editor-extra", "editor-extra %u", iso_days_ago(40)},
+                              {"b.txt", "Unrelated", "unrelated %u", iso_days_ago(1)}}));
+  m.t.text_file("home/.var/app/org.example.Notes/data/recently-used.xbel",
+                recent_files({{"n.md", "notes", "notes %u", iso_days_ago(3)}}));
+  m.t.text_file("home/.config/viewer/state", "v");
+  m.t.set_times("home/.config/viewer/state", now - 7 * 86400, now - 7 * 86400);
+  m.t.set_times("home/.config/viewer", now - 7 * 86400, now - 7 * 86400);
+  // Quill: an AppImage read after it was made executable. Idle: one never run since download.
+  install_then_read(m.t, "home/Applications/Quill.AppImage", true);
+  m.t.text_file("home/AppImages/Idle.AppImage", std::string(2000, 'i'));
+  auto r = test::run_process({test::cli_path(), "get_installed_apps"},
+                             {{"HOME", m.t.path("home")},
+                              {"XDG_DATA_HOME", m.t.path("home/.local/share")},
+                              {"XDG_CONFIG_HOME", m.t.path("home/.config")},
+                              {"XDG_DATA_DIRS", m.t.path("share")},
+                              {"DPKG_ADMINDIR", m.t.path("dpkg")},
+                              {"FLATPAK_SYSTEM_DIR", m.t.path("flatpak")},
+                              {"FLATPAK_USER_DIR", m.t.path("user-flatpak")}});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::map<std::string, std::string> seen;
+  for (const auto& app : nlohmann::json::parse(r.out)) {
+    seen[app["name"].get<std::string>()] = app["last_used_source"].get<std::string>() + " " +
+                                           app["days_since_used"].dump() + " " +
+                                           app["last_used"].get<std::string>();
+  }
+  struct stat quill {};
+  ASSERT_EQ(::stat(m.t.path("home/Applications/Quill.AppImage").c_str(), &quill), 0);
+  const std::string read_at = core::timestamp_text({quill.st_atim.tv_sec, quill.st_atim.tv_nsec});
+  const auto at = [&](std::int64_t days) { return core::timestamp_text({now - days * 86400, 0}); };
+  EXPECT_EQ(seen, (std::map<std::string, std::string>{{"Editor", "recently-used 40 " + at(40)},
+                                                      {"Notes", "recently-used 3 " + at(3)},
+                                                      {"Viewer", "data-folder 7 " + at(7)},
+                                                      {"Quill", "access-time 0 " + read_at},
+                                                      {"Idle", " null "},
+                                                      {"Paint", " null "}}))
+      << r.out;
 }
 
 // The desktop the user runs and the language they read, as the CLI's environment gives them.

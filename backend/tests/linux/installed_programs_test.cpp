@@ -7,7 +7,10 @@ namespace cindral::platform {
 namespace {
 
 ProgramEntry entry(std::string name, std::uint64_t kib) {
-  return {std::move(name), kib, "", "", "", "", ""};
+  ProgramEntry e;
+  e.display_name = std::move(name);
+  e.estimated_kib = kib;
+  return e;
 }
 
 std::string names(const std::vector<core::InstalledProgram>& programs) {
@@ -42,9 +45,15 @@ TEST(ListedPrograms, NamedAndSizedOnlyLargestFirstTiesInOrder) {
 }
 
 TEST(ListedPrograms, EveryFieldCarriedTextsAsUtf8) {
-  const auto listed =
-      listed_programs({{"Edit\xff", 2048, "20240115", "Editors <e@x>", "/opt/ed",
-                        "pkexec dpkg --remove editor", "flatpak uninstall -y x\xfe"}});
+  ProgramEntry given = entry("Edit\xff", 2048);
+  given.install_date = "20240115";
+  given.publisher = "Editors <e@x>";
+  given.install_location = "/opt/ed";
+  given.uninstall = "pkexec dpkg --remove editor";
+  given.quiet_uninstall = "flatpak uninstall -y x\xfe";
+  given.use.recently_used = core::FileTime{1700000000, 5};
+  given.use.executable_read = core::FileTime{1600000000, 7};
+  const auto listed = listed_programs({given});
   ASSERT_EQ(listed.size(), 1U);
   const auto& p = listed[0];
   EXPECT_EQ(p.name, "Edit\xef\xbf\xbd");
@@ -54,6 +63,10 @@ TEST(ListedPrograms, EveryFieldCarriedTextsAsUtf8) {
   EXPECT_EQ(p.location, "/opt/ed");
   EXPECT_EQ(p.uninstall, "pkexec dpkg --remove editor");
   EXPECT_EQ(p.quiet_uninstall, "flatpak uninstall -y x\xef\xbf\xbd");
+  ASSERT_TRUE(p.use.recently_used && p.use.executable_read);
+  EXPECT_EQ(p.use.recently_used->nanoseconds, 5);
+  EXPECT_EQ(p.use.executable_read->seconds, 1600000000);
+  EXPECT_FALSE(p.use.location_shows_use); // the folder of a package or an AppImage
 }
 
 } // namespace

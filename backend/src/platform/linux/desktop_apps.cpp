@@ -1,6 +1,7 @@
 // Installed programs on Linux: reading desktop entries from the XDG data folders and choosing the
 // sources from the environment. The package databases are read in dpkg_programs.cpp and
-// flatpak_programs.cpp.
+// flatpak_programs.cpp, AppImages found in appimage_programs.cpp, records of use read in
+// recorded_use.cpp.
 #include "platform/linux/desktop_apps.hpp"
 
 #include "core/path_text.hpp"
@@ -8,6 +9,8 @@
 #include "platform/linux/text_file.hpp"
 
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <cstdlib>
 #include <ctime>
 #include <gio/gdesktopappinfo.h>
@@ -18,6 +21,69 @@ namespace cindral::platform {
 namespace {
 
 constexpr std::uint64_t kMaxApplicationDepth = 8;
+
+// Programs that run what their arguments name: a shell, an interpreter, a sandbox or a privilege
+// wrapper. Their name and their file's reads belong to every program they run.
+constexpr std::array<std::string_view, 22> kLaunchers = {
+    "env",  "sh",   "bash",   "dash",     "zsh",        "flatpak", "snap", "python",
+    "perl", "ruby", "java",   "mono",     "wine",       "gjs",     "node", "electron",
+    "sudo", "gio",  "pkexec", "xdg-open", "gtk-launch", "exo-open"};
+
+// By file name, version digits dropped: "python3.11" is "python".
+bool launcher(std::string_view path) {
+  std::string_view name = core::last_component(path);
+  while (!name.empty() && ((name.back() >= '0' && name.back() <= '9') || name.back() == '.')) {
+    name.remove_suffix(1);
+  }
+  return std::find(kLaunchers.begin(), kLaunchers.end(), name) != kLaunchers.end();
+}
+
+// The program's file found on $PATH (or at its absolute path), links resolved; "" for none or a
+// launcher.
+std::string program_file(const std::string& program) {
+  if (program.empty() || launcher(program)) {
+    return "";
+  }
+  g_autofree gchar* found = g_find_program_in_path(program.c_str());
+  char resolved[PATH_MAX];
+  if (found == nullptr || ::realpath(found, resolved) == nullptr || launcher(resolved)) {
+    return "";
+  }
+  return resolved;
+}
+
+// The program Exec starts, as written: past "env", its options and its settings.
+std::string exec_command(GDesktopAppInfo* info) {
+  g_autofree gchar* exec = g_desktop_app_info_get_string(info, "Exec");
+  g_auto(GStrv) words = nullptr;
+  if (exec == nullptr || !g_shell_parse_argv(exec, nullptr, &words, nullptr)) {
+    return "";
+  }
+  gchar** word = words;
+  if (*word != nullptr && core::last_component(*word) == "env") {
+    ++word;
+    while (*word != nullptr &&
+           (std::string_view(*word).find('=') != std::string_view::npos || (*word)[0] == '-')) {
+      const std::string_view option = *word++;
+      // The options that take the next word: a variable to unset, a folder to start in.
+      if ((option == "-u" || option == "--unset" || option == "-C" || option == "--chdir") &&
+          *word != nullptr) {
+        ++word;
+      }
+    }
+  }
+  return *word == nullptr || launcher(*word) ? std::string() : std::string(*word);
+}
+
+void read_programs(GDesktopAppInfo* info, DesktopEntry& entry) {
+  entry.command = exec_command(info);
+  g_autofree gchar* try_exec = g_desktop_app_info_get_string(info, "TryExec");
+  const std::string tried = program_file(try_exec == nullptr ? "" : try_exec);
+  entry.executable = program_file(entry.command);
+  if (entry.executable.empty() || (is_appimage(tried) && !is_appimage(entry.executable))) {
+    entry.executable = tried;
+  }
+}
 
 // The file's entry, if its ID is new: the first file of an ID masks later ones whatever it holds.
 void add_entry(std::string id, std::string path, std::map<std::string, ParsedEntry>& by_id) {
@@ -76,6 +142,7 @@ std::optional<ParsedEntry> parse_desktop_entry(std::string_view text) {
   parsed.entry.name = text_of(g_key_file_get_locale_string(
       keys, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_NAME, nullptr, nullptr));
   parsed.entry.flatpak_id = text_of(g_desktop_app_info_get_string(info, "X-Flatpak"));
+  read_programs(info, parsed.entry);
   parsed.shown = !parsed.entry.name.empty() && g_app_info_should_show(G_APP_INFO(info)) != FALSE &&
                  g_desktop_app_info_get_is_hidden(info) == FALSE;
   return parsed;
@@ -93,6 +160,32 @@ std::vector<DesktopEntry> desktop_entries(const std::vector<std::string>& applic
     }
   }
   return entries;
+}
+
+bool is_appimage(std::string_view path) {
+  constexpr std::string_view kSuffix = ".appimage";
+  const std::string_view name = core::last_component(path);
+  return name.size() > kSuffix.size() &&
+         std::equal(kSuffix.begin(), kSuffix.end(), name.end() - kSuffix.size(),
+                    [](char lower, char c) { return lower == g_ascii_tolower(c); });
+}
+
+void add_once(std::vector<std::string>& list, std::string_view item) {
+  if (!item.empty() && std::find(list.begin(), list.end(), item) == list.end()) {
+    list.emplace_back(item);
+  }
+}
+
+void add_identity(const DesktopEntry& entry, ProgramEntry& program) {
+  constexpr std::string_view kDesktop = ".desktop";
+  add_once(program.desktop_ids, entry.id);
+  const std::string_view id = entry.id;
+  const bool suffixed = id.size() > kDesktop.size() && id.ends_with(kDesktop);
+  add_once(program.use_names, suffixed ? id.substr(0, id.size() - kDesktop.size()) : id);
+  add_once(program.use_names, entry.name);
+  add_once(program.use_names, core::last_component(entry.command));
+  add_once(program.use_names, core::last_component(entry.executable));
+  add_once(program.executables, entry.executable);
 }
 
 ProgramSources program_sources(const core::Places& places) {
@@ -118,6 +211,14 @@ ProgramSources program_sources(const core::Places& places) {
   const std::string user = environment_path("FLATPAK_USER_DIR", user_default);
   if (!user.empty()) {
     sources.flatpak.push_back({user, true});
+  }
+  if (!places.home.empty()) {
+    sources.appimage_dirs = {core::join_path(places.home, "Applications"),
+                             core::join_path(places.home, "AppImages")};
+    sources.flatpak_app_data = core::join_path(places.home, ".var/app");
+  }
+  if (!places.data_home.empty()) {
+    sources.recent_files = core::join_path(places.data_home, "recently-used.xbel");
   }
   return sources;
 }

@@ -149,8 +149,10 @@ std::vector<ProgramEntry> dpkg_programs(const std::vector<DesktopEntry>& entries
   const auto packages = parse_dpkg_status(read_text_file(core::join_path(admin_dir, "status")));
   const std::string info_dir = core::join_path(admin_dir, "info");
   std::map<std::string, const DesktopEntry*> chosen; // package stem → the entry naming it
+  std::map<std::string, std::vector<const DesktopEntry*>> owned; // package stem → its entries
   for (const auto& [stem, path] : owners_of(wanted, info_dir)) {
     const DesktopEntry* entry = &entries[wanted.at(path)];
+    owned[stem].push_back(entry);
     const std::string package = stem.substr(0, stem.find(':'));
     auto [it, fresh] = chosen.emplace(stem, entry);
     const bool better = entry->id == package + ".desktop" || entry->id < it->second->id;
@@ -174,6 +176,9 @@ std::vector<ProgramEntry> dpkg_programs(const std::vector<DesktopEntry>& entries
     p.publisher = package->second.maintainer;
     if (safe_package_name(stem)) {
       p.uninstall = "pkexec dpkg --remove " + stem;
+    }
+    for (const DesktopEntry* owned_entry : owned[stem]) {
+      add_identity(*owned_entry, p);
     }
     programs.push_back(std::move(p));
   }

@@ -136,6 +136,10 @@ std::optional<ProgramEntry> program_of(const FlatpakInstallation& inst, const st
   p.install_location = core::join_path(core::join_path(inst.path, "app"), id);
   p.uninstall = command + id;
   p.quiet_uninstall = command + "-y " + id;
+  DesktopEntry exported_entry = parsed->entry;
+  exported_entry.id = id + ".desktop";
+  add_identity(exported_entry, p);
+  p.flatpak_id = id;
   return p;
 }
 

@@ -1,5 +1,5 @@
 // Linux: the system's facts read directly: the drives from the mount table, the freedesktop.org
-// trash of the home folder and of those drives, the programs from dpkg and Flatpak.
+// trash of the home folder and of those drives, the programs from dpkg, Flatpak and AppImages.
 #include "platform/system_access.hpp"
 
 #include "platform/linux/desktop_apps.hpp"
@@ -47,11 +47,7 @@ core::Status empty_all_trash(const core::Places& places) {
 }
 
 std::vector<core::InstalledProgram> package_programs(const core::Places& places) {
-  const ProgramSources sources = program_sources(places);
-  auto programs = dpkg_programs(desktop_entries(sources.application_dirs), sources.dpkg_admin_dir);
-  auto flatpaks = flatpak_programs(sources.flatpak);
-  programs.insert(programs.end(), flatpaks.begin(), flatpaks.end());
-  return listed_programs(std::move(programs));
+  return installed_programs(program_sources(places));
 }
 
 } // namespace

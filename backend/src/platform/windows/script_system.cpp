@@ -33,7 +33,8 @@ std::optional<core::InstalledProgram> program_from(const Json& element) {
                                 member_text(element, "Publisher"),
                                 member_text(element, "InstallLocation"),
                                 member_text(element, "UninstallString"),
-                                member_text(element, "QuietUninstallString")};
+                                member_text(element, "QuietUninstallString"),
+                                {}};
 }
 
 // The elements of the script's list that `read` makes a record of, in order.
