@@ -15,5 +15,8 @@ export default defineConfig({
     environment: "jsdom",
     setupFiles: ["./src/test/setup.ts"],
     include: ["src/**/*.test.{ts,tsx}"],
+    // make test runs the page's checks beside two compilers on two cores: a test that renders
+    // hundreds of rows may take longer than the default 5 s there without being wrong.
+    testTimeout: 30_000,
   },
 });
