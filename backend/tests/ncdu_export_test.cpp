@@ -257,7 +257,7 @@ Totals totals_of(const std::string& export_text) {
 }
 
 std::uint64_t du_bytes(const std::string& dir, const char* unit) {
-  const auto r = run_process({"du", "-s", unit, dir});
+  const auto r = run_process({"/usr/bin/du", "-s", unit, dir});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   return std::stoull(r.out);
 }

@@ -15,7 +15,7 @@ namespace {
 
 // du's grand total of `paths`, each file once however many of them reach it.
 std::uint64_t du_total(const std::vector<std::string>& paths, bool apparent) {
-  std::vector<std::string> argv = {"du", "-scB1"};
+  std::vector<std::string> argv = {"/usr/bin/du", "-scB1"};
   if (apparent) {
     argv.emplace_back("--apparent-size");
   }
@@ -28,7 +28,7 @@ std::uint64_t du_total(const std::vector<std::string>& paths, bool apparent) {
 
 // Names of regular files below `paths`, as find lists them.
 std::uint64_t find_files(const std::vector<std::string>& paths) {
-  std::vector<std::string> argv = {"find"};
+  std::vector<std::string> argv = {"/usr/bin/find"};
   argv.insert(argv.end(), paths.begin(), paths.end());
   argv.insert(argv.end(), {"-xdev", "-type", "f"});
   const auto r = run_process(argv);
@@ -51,6 +51,7 @@ TEST(CategoryFigures, EachCategoryIsWhatDuCountsOfItsFolders) {
   home.text_file("Documents/p/q/r/s/t/report.odt", std::string(300000, 'r'));
   hard_link(home, "Documents/p/q/r/s/t/report.odt", "Documents/report-again.odt");
   home.text_file("Documents/shared.pdf", std::string(120000, 's'));
+  home.dir("Desktop");
   hard_link(home, "Documents/shared.pdf", "Desktop/shared.pdf"); // both folders of one category
   home.file("Pictures/a/b/c/d/disk.img", 50'000'000);            // sparse
   home.text_file("Pictures/a/b/c/d/photo.jpg", std::string(70000, 'p'));

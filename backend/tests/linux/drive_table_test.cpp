@@ -130,7 +130,7 @@ std::ostream& operator<<(std::ostream& out, const DfFigures& f) {
 }
 
 DfFigures df_of(const std::string& mount_point) {
-  const auto r = test::run_process({"df", "-B1", "--output=size,used,avail", mount_point});
+  const auto r = test::run_process({"/usr/bin/df", "-B1", "--output=size,used,avail", mount_point});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   std::istringstream lines(r.out);
   std::string header;

@@ -29,7 +29,7 @@ struct Stat {
 
 // What stat(1) says of a path, a link not followed.
 Stat stat_of(const std::string& path) {
-  const auto r = run_process({"stat", "-c", "%b %B %d %i", path});
+  const auto r = run_process({"/usr/bin/stat", "-c", "%b %B %d %i", path});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   std::istringstream fields(r.out);
   std::uint64_t blocks = 0, unit = 0, dev = 0, ino = 0;
@@ -39,7 +39,7 @@ Stat stat_of(const std::string& path) {
 
 // du's total of a path in bytes: allocated, or apparent with --apparent-size.
 std::uint64_t du_of(const std::string& path, bool apparent) {
-  std::vector<std::string> argv = {"du", "-sB1"};
+  std::vector<std::string> argv = {"/usr/bin/du", "-sB1"};
   if (apparent) {
     argv.emplace_back("--apparent-size");
   }
