@@ -164,7 +164,7 @@ std::string label_from_file_system(const std::string& mount_point) {
 }
 
 // a - b, or 0 where a broken file system reports more free blocks than it has.
-std::uint64_t less(std::uint64_t a, std::uint64_t b) {
+std::uint64_t minus_or_zero(std::uint64_t a, std::uint64_t b) {
   return a > b ? a - b : 0;
 }
 
@@ -172,10 +172,10 @@ std::uint64_t less(std::uint64_t a, std::uint64_t b) {
 
 void set_space(core::LocalDrive& drive, const struct statvfs& figures) {
   const std::uint64_t unit = figures.f_frsize;
-  const std::uint64_t used = less(figures.f_blocks, figures.f_bfree) * unit;
+  const std::uint64_t used = minus_or_zero(figures.f_blocks, figures.f_bfree) * unit;
   drive.free = static_cast<std::uint64_t>(figures.f_bavail) * unit;
   drive.size = used + drive.free;
-  drive.reserved = less(figures.f_bfree, figures.f_bavail) * unit;
+  drive.reserved = minus_or_zero(figures.f_bfree, figures.f_bavail) * unit;
 }
 
 core::LocalDrive measure_drive(const MountEntry& mount) {
