@@ -1,5 +1,6 @@
-// scan_categories on a fixture "drive" and home: table order, which folders exist, the depth of
-// three, and the drive root's separator.
+// scan_categories on a fixture "drive" and home: table order, which folders exist, folders
+// measured in full without following links, and the drive root's separator. (Figures beside du:
+// linux/category_figures_test.cpp.)
 #include "commands/commands.hpp"
 #include "core/path_text.hpp"
 #include "support/temp_tree.hpp"
@@ -38,8 +39,10 @@ TEST(ScanCategories, seven_records_in_table_order_also_when_nothing_exists) {
     EXPECT_EQ(categories[i].name, kTable[i].name);
     EXPECT_EQ(categories[i].icon, kTable[i].icon);
     EXPECT_EQ(categories[i].size, 0U);
+    EXPECT_EQ(categories[i].disk_size, 0U);
     EXPECT_EQ(categories[i].items, 0U);
     EXPECT_TRUE(categories[i].paths.empty());
+    EXPECT_TRUE(categories[i].complete);
   }
 }
 
@@ -52,16 +55,16 @@ TEST(ScanCategories, drive_root_gains_one_separator_and_keeps_the_one_it_has) {
     const auto categories = scan(letter, home.root());
     EXPECT_EQ(categories[0].paths,
               (std::vector<std::string>{drive.path("usr"), drive.path("var/log")}));
-    EXPECT_EQ(categories[0].size, 15U);
+    EXPECT_GE(categories[0].size, 15U); // the folders' own sizes too, where they have one
     EXPECT_EQ(categories[0].items, 2U);
     EXPECT_EQ(categories[5].paths, std::vector<std::string>{drive.path("var/tmp")});
   }
 }
 
-TEST(ScanCategories, home_folders_measured_three_levels_deep_without_following_links) {
+TEST(ScanCategories, home_folders_measured_in_full_without_following_links) {
   test::TempTree drive, home;
   home.file("Documents/a/b/at_depth3.bin", 100);
-  home.file("Documents/a/b/c/at_depth4.bin", 1000);
+  home.file("Documents/a/b/c/d/e/f/at_depth7.bin", 1000);
   home.file("Desktop/note.txt", 1);
   home.file("Music", 42); // a file where a folder is expected counts as itself
   home.file("Downloads/x.iso", 3);
@@ -69,14 +72,18 @@ TEST(ScanCategories, home_folders_measured_three_levels_deep_without_following_l
   home.symlink(home.path(".local/share"), ".local/share/app/back_up");
   home.file(".config/app.conf", 2);
   const auto c = scan(drive.root(), home.root());
-  EXPECT_EQ(c[2].size, 101U);
-  EXPECT_EQ(c[2].items, 2U);
+  EXPECT_GE(c[2].size, 1101U);
+  EXPECT_EQ(c[2].items, 3U);
   EXPECT_EQ(c[2].paths, (std::vector<std::string>{home.path("Documents"), home.path("Desktop")}));
   EXPECT_EQ(c[3].size, 42U);
+  EXPECT_EQ(c[3].items, 1U);
   EXPECT_EQ(c[3].paths, std::vector<std::string>{home.path("Music")});
-  EXPECT_EQ(c[4].size, 3U);
-  EXPECT_EQ(c[6].size, 22U);
-  EXPECT_EQ(c[6].items, 2U);
+  EXPECT_GE(c[4].size, 3U);
+  EXPECT_EQ(c[4].items, 1U);
+  EXPECT_EQ(c[6].items, 2U); // the link is neither counted nor followed
+  for (const auto& category : c) {
+    EXPECT_TRUE(category.complete) << category.name;
+  }
 }
 
 } // namespace

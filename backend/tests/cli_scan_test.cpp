@@ -33,9 +33,10 @@ TEST(CliScan, AFailedStageIsNamedAndTheOthersStillReport) {
 #ifdef _WIN32
   GTEST_SKIP() << "the home comes from $HOME here; Windows takes the profile folder";
 #endif
+  enum class Downloads { Missing, File, Folder };
   struct Case {
     const char* name;
-    bool downloads;
+    Downloads downloads;
     std::vector<std::string> present;
     std::vector<std::string> absent;
   };
@@ -43,16 +44,22 @@ TEST(CliScan, AFailedStageIsNamedAndTheOthersStillReport) {
                                std::chrono::system_clock::now().time_since_epoch())
                                .count();
   const Case cases[] = {
+      // A standard folder that does not exist holds nothing: no failure.
       {"home without Downloads",
-       false,
-       {"Old downloads (60 days)\n  failed: no Downloads folder\n",
+       Downloads::Missing,
+       {"Old downloads (60 days)\n  0 items, ",
+        "Large files (50 MB and more)\n  1 item, 60.0 MB\n"},
+       {"failed", "Stages that failed"}},
+      {"Downloads is a file",
+       Downloads::File,
+       {"Old downloads (60 days)\n  failed: Not a directory (os error 20)\n",
         "Stages that failed (the others are reported above):\n"
-        "  Old downloads: no Downloads folder\n",
+        "  Old downloads: Not a directory (os error 20)\n",
         "Large files (50 MB and more)\n  1 item, 60.0 MB\n", "/Documents/film.mkv\n",
         "Temporary files\n  ", "Applications\n  "},
-       {"failed: No such file"}},
+       {}},
       {"home with Downloads",
-       true,
+       Downloads::Folder,
        {"Old downloads (60 days)\n  1 item, ", "/Downloads/setup.iso\n", "/Documents/film.mkv\n"},
        {"failed", "Stages that failed"}},
   };
@@ -61,9 +68,11 @@ TEST(CliScan, AFailedStageIsNamedAndTheOthersStillReport) {
     const std::string home = tree.dir("home");
     // Over the 50 MiB floor, and 60.0 MB in the report, which counts MB of 10^6 bytes.
     tree.file("home/Documents/film.mkv", 60'000'000);
-    if (c.downloads) {
+    if (c.downloads == Downloads::Folder) {
       tree.file("home/Downloads/setup.iso", 2 * kMb);
       tree.set_times("home/Downloads/setup.iso", now - 90 * kDay, now - 90 * kDay);
+    } else if (c.downloads == Downloads::File) {
+      tree.file("home/Downloads", 10);
     }
     auto r = run_process({cli_path(), "scan"}, home_env(home));
     EXPECT_EQ(r.exit_code, 0) << c.name << "\n" << r.err;

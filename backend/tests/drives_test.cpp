@@ -25,20 +25,21 @@ TEST(GetDrives, ShowsTheListedDrives) {
   const Case cases[] = {
       {"one",
        {{"C:", "Windows", "NTFS", 1000, 400}},
-       R"([{"letter":"C:","name":"Windows","total":1000,"free":400,"used":600,"fs_type":"NTFS"}])"},
+       R"([{"letter":"C:","name":"Windows","total":1000,"free":400,"used":600,"fs_type":"NTFS","reserved":0}])"},
       {"order_kept",
        {{"D:", "", "", 10, 1}, {"C:", "", "", 20, 2}},
-       R"([{"letter":"D:","name":"","total":10,"free":1,"used":9,"fs_type":""},)"
-       R"({"letter":"C:","name":"","total":20,"free":2,"used":18,"fs_type":""}])"},
-      {"mount_point_as_letter",
-       {{"/", "root", "ext4", 8, 5}},
-       R"([{"letter":"/","name":"root","total":8,"free":5,"used":3,"fs_type":"ext4"}])"},
+       R"([{"letter":"D:","name":"","total":10,"free":1,"used":9,"fs_type":"","reserved":0},)"
+       R"({"letter":"C:","name":"","total":20,"free":2,"used":18,"fs_type":"","reserved":0}])"},
+      {"mount_point_as_letter_with_the_roots_reserve",
+       {{"/", "root", "ext4", 8, 5, 2}},
+       R"([{"letter":"/","name":"root","total":8,"free":5,"used":3,"fs_type":"ext4",)"
+       R"("reserved":2}])"},
       {"nothing_free",
        {{"C:", "", "", 9, 0}},
-       R"([{"letter":"C:","name":"","total":9,"free":0,"used":9,"fs_type":""}])"},
+       R"([{"letter":"C:","name":"","total":9,"free":0,"used":9,"fs_type":"","reserved":0}])"},
       {"free_above_total_uses_zero",
        {{"C:", "", "", 9, 10}},
-       R"([{"letter":"C:","name":"","total":9,"free":10,"used":0,"fs_type":""}])"},
+       R"([{"letter":"C:","name":"","total":9,"free":10,"used":0,"fs_type":"","reserved":0}])"},
       {"none", {}, "[]"},
   };
   for (const auto& c : cases) {

@@ -127,12 +127,15 @@ TEST(DuplicatesJob, FromNoRunThroughVerificationToListingAndTrashing) {
   ASSERT_EQ(listed["groups"].size(), 2U);
   EXPECT_EQ(listed["groups"][0]["id"], 1);
   EXPECT_EQ(listed["groups"][0]["count"], 3);
+  struct stat copy {};
+  ASSERT_EQ(lstat(w.at("b/one.bin").c_str(), &copy), 0);
   EXPECT_EQ(listed["groups"][0]["files"][1],
             (json{{"path", w.at("b/one.bin")},
                   {"name", "one.bin"},
                   {"folder", w.at("b")},
                   {"modified", listed["groups"][0]["files"][1]["modified"]},
-                  {"size", 5000}}));
+                  {"size", 5000},
+                  {"disk_size", static_cast<std::uint64_t>(copy.st_blocks) * 512}}));
   EXPECT_FALSE(w.reported.refusal(core::Reported::revealable_item, w.at("c/one.bin")));
 
   const auto moved =

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 
 namespace cindral::test {
 namespace {
@@ -177,7 +178,13 @@ TEST(ExcludedFolders, ScansNeverReportWhatIsInside) {
 
   for (const auto& category : value_of(cmd::scan_categories({f.tree.path("drive")}, f.env))) {
     if (category.name == "Documents") {
-      EXPECT_EQ(category.size, 10U);
+      // notes.txt and the two folders' own sizes; nothing of what Private holds.
+      struct stat documents {
+      }, excluded{};
+      ASSERT_EQ(lstat((f.home + "/Documents").c_str(), &documents), 0);
+      ASSERT_EQ(lstat((f.home + "/Documents/Private").c_str(), &excluded), 0);
+      EXPECT_EQ(category.size, 10U + static_cast<std::uint64_t>(documents.st_size) +
+                                   static_cast<std::uint64_t>(excluded.st_size));
       EXPECT_EQ(category.items, 1U);
     }
   }

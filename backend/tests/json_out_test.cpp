@@ -9,9 +9,19 @@ namespace {
 using core::to_json_text;
 
 TEST(JsonOut, KeysFollowRecordOrder) {
-  core::DriveInfo drive{"/", "root", 100, 40, 60, "ext4"};
-  EXPECT_EQ(to_json_text(drive),
-            R"({"letter":"/","name":"root","total":100,"free":40,"used":60,"fs_type":"ext4"})");
+  core::DriveInfo drive{"/", "root", 100, 40, 60, "ext4", 7};
+  EXPECT_EQ(to_json_text(drive), R"({"letter":"/","name":"root","total":100,"free":40,"used":60,)"
+                                 R"("fs_type":"ext4","reserved":7})");
+  core::FileInfo file{"/h/d.img", "d.img", 9000000, 4096, "2020-01-01T00:00:00",
+                      "",         "img",   false,   true, "2049:12"};
+  EXPECT_EQ(to_json_text(file),
+            R"({"path":"/h/d.img","name":"d.img","size":9000000,"disk_size":4096,)"
+            R"("modified":"2020-01-01T00:00:00","accessed":"","ext":"img","is_dir":false,)"
+            R"("sparse":true,"file_id":"2049:12"})");
+  core::CategoryInfo category{"Downloads", "x", 10, 12, 3, {"/h/Downloads"}, false};
+  EXPECT_EQ(to_json_text(category),
+            R"({"name":"Downloads","icon":"x","size":10,"disk_size":12,"items":3,)"
+            R"("paths":["/h/Downloads"],"complete":false})");
   core::DeleteResult result{5, 1, {"a: gone"}};
   EXPECT_EQ(to_json_text(result), R"({"freed_space":5,"deleted_count":1,"errors":["a: gone"]})");
   core::AppInfo app;
@@ -44,11 +54,11 @@ TEST(JsonOut, ExploreRecordsKeepTheirKeyOrderAndNestTheTreemapLevel) {
 
 TEST(JsonOut, VerifiedDuplicatesKeepTheirKeyOrder) {
   core::VerifiedDuplicates listed{
-      false, 3, {{7, 10, 2, 10, {{"/h/a/x", "x", "/h/a", "2020-01-01T00:00:00", 10}}}}};
+      false, 3, {{7, 10, 2, 10, {{"/h/a/x", "x", "/h/a", "2020-01-01T00:00:00", 10, 4096}}}}};
   EXPECT_EQ(to_json_text(listed),
             R"({"complete":false,"skipped":3,"groups":[{"id":7,"size":10,"count":2,)"
             R"("wasted_space":10,"files":[{"path":"/h/a/x","name":"x","folder":"/h/a",)"
-            R"("modified":"2020-01-01T00:00:00","size":10}]}]})");
+            R"("modified":"2020-01-01T00:00:00","size":10,"disk_size":4096}]}]})");
   core::DuplicatesStatus status{"running", "/h", 1, 2, 1, 30, 20, "/h/a/x", 0, 0, 0, 5, false, ""};
   EXPECT_EQ(to_json_text(status),
             R"({"state":"running","root":"/h","min_size":1,"files":2,"files_hashed":1,)"

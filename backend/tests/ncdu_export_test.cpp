@@ -1,5 +1,6 @@
 // The ncdu export as ncdu itself reads it: ncdu imports the file and writes it out again, and that
-// must equal ncdu's own export of the same tree, entry by entry.
+// must equal ncdu's own export of the same tree, entry by entry (hard links and devices included);
+// and its totals, summed as ncdu sums them, equal du's.
 #include "support/loop_volume.hpp"
 #include "support/run_process.hpp"
 #include "support/temp_tree.hpp"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,12 +66,17 @@ struct Item {
   std::uint64_t asize = 0;
   std::uint64_t dsize = 0;
   bool read_error = false;
+  std::uint64_t dev = 0; // written where it differs from the folder above (and on the root)
+  std::uint64_t ino = 0; // these three only for files with more than one link
+  bool hlnkc = false;
+  std::uint64_t nlink = 0;
   bool operator==(const Item&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& out, const Item& i) {
   return out << i.kind << " asize " << i.asize << " dsize " << i.dsize
-             << (i.read_error ? " read error" : "");
+             << (i.read_error ? " read error" : "") << " dev " << i.dev << " ino " << i.ino
+             << (i.hlnkc ? " hlnkc" : "") << " nlink " << i.nlink;
 }
 
 Item item_of(const Json& info, bool dir) {
@@ -84,11 +91,14 @@ Item item_of(const Json& info, bool dir) {
   item.asize = info.value("asize", std::uint64_t{0});
   item.dsize = info.value("dsize", std::uint64_t{0});
   item.read_error = info.value("read_error", false);
+  item.dev = info.value("dev", std::uint64_t{0});
+  item.ino = info.value("ino", std::uint64_t{0});
+  item.hlnkc = info.value("hlnkc", false);
+  item.nlink = info.value("nlink", std::uint64_t{0});
   return item;
 }
 
-// Relative path ("" for the root) to what ncdu knows of it; timestamps, devices, inodes and link
-// counts are left out.
+// Relative path ("" for the root) to what ncdu knows of it; timestamps are left out.
 void flatten(const Json& node, const std::string& path, std::map<std::string, Item>& out) {
   const bool dir = node.is_array();
   const Json& info = dir ? node[0] : node;
@@ -214,6 +224,76 @@ TEST_F(NcduExport, MountPointIsExcludedAsNcduExcludesIt) {
   expect_same_items(ours, theirs);
   ASSERT_EQ(theirs.items.count("volume"), 1U);
   EXPECT_EQ(theirs.items.at("volume").kind.rfind("excluded:", 0), 0U);
+}
+
+struct Totals {
+  std::uint64_t asize = 0;
+  std::uint64_t dsize = 0;
+};
+
+// Adds up an export as ncdu does: every entry's own sizes, and a file marked "hlnkc" once per
+// device and inode, its device the nearest one written on it or above it.
+void add_up(const Json& node, std::uint64_t dev,
+            std::set<std::pair<std::uint64_t, std::uint64_t>>& seen, Totals& totals) {
+  const bool dir = node.is_array();
+  const Json& info = dir ? node[0] : node;
+  dev = info.value("dev", dev);
+  const bool once =
+      !info.value("hlnkc", false) || seen.insert({dev, info["ino"].get<std::uint64_t>()}).second;
+  if (once) {
+    totals.asize += info.value("asize", std::uint64_t{0});
+    totals.dsize += info.value("dsize", std::uint64_t{0});
+  }
+  for (std::size_t i = 1; dir && i < node.size(); ++i) {
+    add_up(node[i], dev, seen, totals);
+  }
+}
+
+Totals totals_of(const std::string& export_text) {
+  std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
+  Totals totals;
+  add_up(parse_ncdu(export_text)[3], 0, seen, totals);
+  return totals;
+}
+
+std::uint64_t du_bytes(const std::string& dir, const char* unit) {
+  const auto r = run_process({"/usr/bin/du", "-s", unit, dir});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  return std::stoull(r.out);
+}
+
+// One file under three names in three folders, one more whose other name lies outside the tree,
+// a sparse image: each counted once, as du counts them.
+TEST(NcduExportTotals, HardLinksAcrossFoldersCountOnceAsDuCountsThem) {
+  TempTree t, outside;
+  t.text_file("a/shared.bin", std::string(300000, 's'));
+  t.dir("b/c");
+  for (const char* name : {"b/again.bin", "b/c/third.bin"}) {
+    ASSERT_EQ(link(t.path("a/shared.bin").c_str(), t.path(name).c_str()), 0) << name;
+  }
+  t.text_file("d/half-outside.txt", std::string(50000, 'h'));
+  ASSERT_EQ(link(t.path("d/half-outside.txt").c_str(), outside.path("other-name").c_str()), 0);
+  t.file("e/disk.img", 30'000'000);
+  t.text_file("e/plain", std::string(12345, 'p'));
+
+  const auto ours = run_process({cli_path(), "explore", t.root(), "--export-ncdu", "-"});
+  ASSERT_EQ(ours.exit_code, 0) << ours.err;
+  const Totals totals = totals_of(ours.out);
+  EXPECT_EQ(totals.asize, du_bytes(t.root(), "-b"));
+  EXPECT_EQ(totals.dsize, du_bytes(t.root(), "-B1"));
+
+  Export exported = read_export(ours.out);
+  for (const char* name : {"a/shared.bin", "b/again.bin", "b/c/third.bin"}) {
+    const Item& item = exported.items.at(name);
+    EXPECT_TRUE(item.hlnkc) << name;
+    EXPECT_EQ(item.nlink, 3U) << name;
+    EXPECT_EQ(item.ino, exported.items.at("a/shared.bin").ino) << name;
+  }
+  EXPECT_EQ(exported.items.at("d/half-outside.txt").nlink, 2U);
+  EXPECT_FALSE(exported.items.at("e/plain").hlnkc);
+  struct stat root {};
+  ASSERT_EQ(stat(t.root().c_str(), &root), 0);
+  EXPECT_EQ(exported.items.at("").dev, root.st_dev);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
-// find_old_downloads with a fixed clock: the cutoff, folders measured two levels deep, links
-// judged by their targets, the error texts, and the command line over a fixture home.
+// find_old_downloads with a fixed clock: the cutoff, folders measured in full, links judged by
+// their targets, a missing Downloads folder, the error texts, and the command line over a fixture
+// home. (Figures beside du and stat: linux/findings_test.cpp.)
 #include "commands/commands.hpp"
 #include "support/run_process.hpp"
 #include "support/temp_tree.hpp"
@@ -60,17 +61,20 @@ TEST_F(OldDownloads, zero_days_lists_everything_before_the_present_second) {
   EXPECT_EQ(names_of(old_downloads(tree.root(), 0)), std::vector<std::string>{"one_second_ago"});
 }
 
-TEST_F(OldDownloads, an_old_folder_is_one_item_measured_two_levels_deep) {
+TEST_F(OldDownloads, an_old_folder_is_one_item_measured_in_full) {
   tree.file("Downloads/old.d/top.bin", 100);
   tree.file("Downloads/old.d/sub/second.bin", 10);
   tree.file("Downloads/old.d/sub/deeper/third.bin", 1000);
+  tree.file("Downloads/old.d/sub/deeper/still/fourth.bin", 10000);
   tree.file("Downloads/old.d/sub/fresh.bin", 1); // newer contents do not make the folder new
   tree.set_times("Downloads/old.d", kNow - 90 * kDay, kNow - 90 * kDay);
   const auto result = old_downloads(tree.root(), 60);
   ASSERT_TRUE(result.ok());
   ASSERT_EQ(result.value().size(), 1U);
   EXPECT_TRUE(result.value()[0].is_dir);
-  EXPECT_EQ(result.value()[0].size, 111U);
+  // The files' lengths and, where the system gives folders one, the folders' own.
+  EXPECT_GE(result.value()[0].size, 11111U);
+  EXPECT_LT(result.value()[0].size, 11111U + 5 * 65536);
   EXPECT_EQ(result.value()[0].ext, "d");
 }
 
@@ -99,10 +103,17 @@ TEST_F(OldDownloads, empty_folder_and_an_age_beyond_1970) {
   EXPECT_TRUE(old_downloads(tree.root(), UINT64_MAX).value().empty());
 }
 
-TEST_F(OldDownloads, errors_name_the_missing_folder_or_the_missing_home) {
+TEST_F(OldDownloads, a_missing_folder_holds_nothing_old_and_other_failures_are_errors) {
   const auto missing = old_downloads(tree.root(), 60);
-  ASSERT_FALSE(missing.ok());
-  EXPECT_EQ(missing.error().text, "No such file or directory (os error 2)");
+  ASSERT_TRUE(missing.ok()) << missing.error().text;
+  EXPECT_TRUE(missing.value().empty());
+
+  tree.file("Downloads", 10); // a file where the folder should be cannot be listed
+  const auto not_a_folder = old_downloads(tree.root(), 60);
+  ASSERT_FALSE(not_a_folder.ok());
+#ifndef _WIN32
+  EXPECT_EQ(not_a_folder.error().text, "Not a directory (os error 20)");
+#endif
 
   core::Env env = test::env_for_home("");
   env.places.downloads = "";
@@ -120,7 +131,7 @@ TEST_F(OldDownloads, command_line_finds_downloads_under_home_and_replaces_bad_by
   const auto out = test::run_process({test::cli_path(), "find_old_downloads", R"({"daysOld":60})"},
                                      {{"HOME", tree.root()}, {"XDG_CONFIG_HOME", tree.root()}});
   EXPECT_EQ(out.exit_code, 0) << out.err;
-  EXPECT_EQ(out.out.substr(0, out.out.find("\"modified\"")),
+  EXPECT_EQ(out.out.substr(0, out.out.find("\"disk_size\"")),
             "[{\"path\":\"" + tree.root() + "/Downloads/bad\xEF\xBF\xBDname.bin\",\"name\":\"bad" +
                 "\xEF\xBF\xBDname.bin\",\"size\":3,");
 }

@@ -44,7 +44,7 @@ struct Fixture {
     return {{"largeFileMinMb", 100},
             {"oldDownloadDays", 30},
             {"exploreRoot", home},
-            {"sizeMode", "disk"},
+            {"sizeMode", "apparent"},
             {"excludedFolders", folders}};
   }
 };
@@ -53,7 +53,7 @@ TEST(SettingsCommands, DefaultsWithoutAFileAndNothingWritten) {
   Fixture f;
   const json expected = {
       {"large_file_min_mb", 50}, {"old_download_days", 60},           {"explore_root", ""},
-      {"size_mode", "apparent"}, {"excluded_folders", json::array()}, {"notice", ""}};
+      {"size_mode", "disk"},     {"excluded_folders", json::array()}, {"notice", ""}};
   EXPECT_EQ(f.ok("get_settings"), expected);
   EXPECT_FALSE(fs::exists(f.home + "/.config"));
 }
@@ -66,7 +66,7 @@ TEST(SettingsCommands, SetStoresTheNormalFormAndGetAnswersIt) {
   const json expected = {{"large_file_min_mb", 100},
                          {"old_download_days", 30},
                          {"explore_root", f.home},
-                         {"size_mode", "disk"},
+                         {"size_mode", "apparent"},
                          {"excluded_folders", {"/srv/a", "/srv/b", f.home + "/Videos"}},
                          {"notice", ""}};
   EXPECT_EQ(answer, expected);
@@ -138,7 +138,7 @@ TEST(SettingsCommands, ExcludeAndIncludeChangeOnlyThatFolder) {
   auto answer = f.ok("exclude_folder", {{"path", f.home + "/a/./b/"}});
   EXPECT_EQ(answer["excluded_folders"], json({"/srv/kept", f.home + "/a/b"}));
   EXPECT_EQ(answer["large_file_min_mb"], 100); // the rest as it was
-  EXPECT_EQ(answer["size_mode"], "disk");
+  EXPECT_EQ(answer["size_mode"], "apparent");
   answer = f.ok("exclude_folder", {{"path", f.home + "/a/b"}}); // twice: once
   EXPECT_EQ(answer["excluded_folders"], json({"/srv/kept", f.home + "/a/b"}));
 
@@ -176,7 +176,7 @@ TEST(SettingsCommands, ADamagedFileIsReportedByTheNextAnswerOnly) {
   Fixture f;
   f.tree.text_file("home/.config/cindral/settings.json", "{\"size_mode\": \"fast\"}");
   const auto first = f.ok("get_settings");
-  EXPECT_EQ(first["size_mode"], "apparent");
+  EXPECT_EQ(first["size_mode"], "disk");
   const std::string notice = first["notice"];
   EXPECT_EQ(notice.rfind("Settings were damaged and were reset (size_mode: ", 0), 0U) << notice;
   EXPECT_NE(notice.find("the old file is kept as " + f.file + ".bak"), std::string::npos);

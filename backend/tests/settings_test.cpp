@@ -20,7 +20,7 @@ TEST(SettingsText, WrittenSettingsReadBackTheSame) {
   settings.large_file_min_mb = 1048576;
   settings.old_download_days = 1;
   settings.explore_root = "/home/ann/Vidéos \"quoted\"";
-  settings.size_mode = "disk";
+  settings.size_mode = "apparent";
   settings.excluded_folders = {"/a/b", "/a/bc", "/home/ann/Musique"};
   settings.notice = "never stored";
   const auto text = core::settings_text(settings);
@@ -43,7 +43,10 @@ TEST(SettingsText, MissingKeysKeepTheirDefaultsAndUnknownKeysAreIgnored) {
   EXPECT_TRUE(same(empty.value(), Settings{}));
   EXPECT_EQ(Settings{}.large_file_min_mb, 50U);
   EXPECT_EQ(Settings{}.old_download_days, 60U);
-  EXPECT_EQ(Settings{}.size_mode, "apparent");
+  EXPECT_EQ(Settings{}.size_mode, "disk"); // sizes on disk unless apparent ones are asked for
+  auto apparent = core::parse_settings(R"({"size_mode": "apparent"})");
+  ASSERT_TRUE(apparent.ok()) << apparent.error().text;
+  EXPECT_EQ(apparent.value().size_mode, "apparent"); // a stored choice is kept
 }
 
 TEST(SettingsText, FoldersAreKeptInNormalFormSortedAndOnce) {

@@ -115,8 +115,8 @@ void write_json(std::ostream& out, const core::ExploreIndex& index, SizeMode mod
     const auto& entry = index.entry(id);
     core::OrderedJson record = {{"path", path},
                                 {"kind", kind_text(entry.kind)},
-                                {"size", entry.size},
-                                {"disk_size", entry.disk},
+                                {"size", std::uint64_t{entry.size}}, // packed: by value
+                                {"disk_size", std::uint64_t{entry.disk}},
                                 {"items", items_of(index, id)},
                                 {"modified", modified_text(entry)},
                                 {"note", note_text(entry)}};

@@ -3,6 +3,9 @@
 // through ncdu, and is written here the same way.
 #include "cli/ncdu_export.hpp"
 
+#include "core/walk.hpp"
+
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -57,8 +60,8 @@ OwnSize own_size(const core::ExploreIndex& index, EntryId id) {
        ++child) {
     const auto& c = index.entry(child);
     if (is_summed(c)) {
-      own.size -= std::min(own.size, c.size);
-      own.disk -= std::min(own.disk, c.disk);
+      own.size -= std::min(own.size, std::uint64_t{c.size}); // packed: read by value
+      own.disk -= std::min(own.disk, std::uint64_t{c.disk});
     }
   }
   return own;
@@ -69,6 +72,10 @@ void write_info(std::ostream& out, const core::ExploreIndex& index, EntryId id) 
   out << "{\"name\":";
   write_name(out, id == index.root() ? std::string_view(index.root_path()) : index.name(id));
   if (entry.mark == IndexMark::MountPoint) {
+    // The index keeps no device for a folder it did not enter; it is read now, as ncdu writes it.
+    if (const auto mounted = core::path_metadata(index.path(id), false)) {
+      out << ",\"dev\":" << mounted->device;
+    }
     // ncdu reads "otherfs" (its own exports say "othfs", which it reads back as a pattern).
     out << R"(,"excluded":"otherfs"})";
     return;
@@ -84,11 +91,21 @@ void write_info(std::ostream& out, const core::ExploreIndex& index, EntryId id) 
   if (own.disk != 0) {
     out << ",\"dsize\":" << own.disk;
   }
+  if (id == index.root()) {
+    out << ",\"dev\":" << index.root_device(); // the index never enters another device
+  }
+  const auto linked = index.linked_file(id);
+  if (linked) {
+    out << ",\"ino\":" << linked->inode << ",\"hlnkc\":true";
+  }
   if (entry.kind == IndexKind::Symlink || entry.kind == IndexKind::Other) {
     out << ",\"notreg\":true";
   }
   if (entry.mark == IndexMark::Unreadable || entry.mark == IndexMark::NotRead) {
     out << ",\"read_error\":true";
+  }
+  if (linked) {
+    out << ",\"nlink\":" << linked->links;
   }
   out << '}';
 }

@@ -1,7 +1,8 @@
-// scan_categories: the seven usage categories of a drive, each the folder-size walk (depth 3) of a
-// short fixed list of well-known folders under the drive's root or the user's home.
+// scan_categories: the seven usage categories of a drive, each a short fixed list of well-known
+// folders under the drive's root or the user's home, measured in full as du measures them (three
+// levels left out half of a cache folder), each folder within a time budget.
 #include "commands.hpp"
-#include "core/folder_size.hpp"
+#include "commands/folder_measure.hpp"
 #include "core/path_text.hpp"
 #include "core/walk.hpp"
 
@@ -10,8 +11,6 @@
 
 namespace cindral::cmd {
 namespace {
-
-constexpr std::uint64_t kCategoryDepth = 3;
 
 enum class Base { Root, Home };
 
@@ -57,17 +56,25 @@ std::string folder_path(const std::string& base, std::string_view names) {
   return core::join_path(base, native);
 }
 
+// A file linked into two folders of one category counts once in it, as `du -s A B` counts it;
+// categories are not de-duplicated against each other.
 core::CategoryInfo measure(const Category& category, const std::string& root,
-                           const std::string& home, const core::ExcludedFolders& excluded) {
-  core::CategoryInfo info{category.name, category.icon, 0, 0, {}};
+                           const std::string& home, const core::ExcludedFolders& excluded,
+                           const std::vector<core::FolderIdentity>& identities) {
+  core::CategoryInfo info;
+  info.name = category.name;
+  info.icon = category.icon;
+  CountedFiles counted;
   for (const Folder& folder : category.folders) {
     std::string path = folder_path(folder.base == Base::Root ? root : home, folder.names);
     if (!core::path_metadata(path, true) || excluded.for_walk(path).everything()) {
       continue;
     }
-    const core::FolderSize size = core::folder_size(path, kCategoryDepth, &excluded);
+    const FolderMeasure size = measure_folder(path, identities, counted);
     info.size += size.bytes;
+    info.disk_size += size.disk_bytes;
     info.items += size.files;
+    info.complete = info.complete && size.complete;
     info.paths.push_back(std::move(path));
   }
   return info;
@@ -78,9 +85,10 @@ core::CategoryInfo measure(const Category& category, const std::string& root,
 Result<std::vector<core::CategoryInfo>> scan_categories(const ScanCategoriesArgs& args,
                                                         const Env& env) {
   const std::string root = drive_root(args.drive_letter);
+  const auto identities = env.excluded->identities();
   std::vector<core::CategoryInfo> out;
   for (const Category& category : category_table()) {
-    out.push_back(measure(category, root, env.places.home, *env.excluded));
+    out.push_back(measure(category, root, env.places.home, *env.excluded, identities));
   }
   return out;
 }

@@ -12,6 +12,7 @@ core::DriveInfo drive_info(const core::LocalDrive& drive) {
   info.free = drive.free;
   info.used = drive.free > drive.size ? 0 : drive.size - drive.free;
   info.fs_type = drive.file_system;
+  info.reserved = drive.reserved;
   return info;
 }
 

@@ -1,8 +1,9 @@
-// find_duplicates: files of exactly the same size within five levels of a folder, grouped by
-// size, most wasted space first. Contents are never read. Every file held during the walk costs
-// a 24-byte record and its name; full paths and FileInfo records are built only for the files
-// returned.
+// find_duplicates: files of exactly the same size within five levels of a folder, none inside a
+// trash folder, grouped by size, most wasted space first. Contents are never read. Every file held
+// during the walk costs a 24-byte record and its name; full paths and FileInfo records are built
+// only for the files returned, whose allocation and identity are looked up then.
 #include "commands.hpp"
+#include "commands/findings_excluded.hpp"
 #include "core/file_info.hpp"
 #include "core/path_text.hpp"
 #include "core/timestamp.hpp"
@@ -145,6 +146,7 @@ private:
     info.size = file.size;
     info.modified = core::timestamp_text({file.modified, 0});
     info.ext = core::extension_of(info.name);
+    core::fill_identity(info);
     return info;
   }
 
@@ -215,11 +217,12 @@ std::vector<core::DuplicateGroup> SizeIndex::groups() const {
 Result<std::vector<core::DuplicateGroup>> find_duplicates(const FindDuplicatesArgs& args,
                                                           const Env& env) {
   SizeIndex index(args.dir_path);
+  const auto excluded = findings_excluded(env);
   core::WalkOptions options;
   options.max_depth = kDuplicatesMaxDepth;
   options.include_start = true;
   options.metadata_for_all = false;
-  options.excluded = env.excluded.get();
+  options.excluded = excluded.get();
   core::walk(args.dir_path, options, [&index](const core::WalkEntry& entry) {
     index.add(entry);
     return core::WalkControl::Continue;

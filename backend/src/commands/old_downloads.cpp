@@ -1,12 +1,16 @@
 // find_old_downloads: the entries at the top of the Downloads folder last written more than a
-// number of days ago, links judged by their targets, folders measured two levels deep.
+// number of days ago, links judged by their targets, folders measured in full as du measures
+// them. A Downloads folder that does not exist holds nothing old.
 #include "commands.hpp"
+#include "commands/findings_excluded.hpp"
+#include "commands/folder_measure.hpp"
 #include "core/file_info.hpp"
-#include "core/folder_size.hpp"
+#include "core/os_error.hpp"
 #include "core/timestamp.hpp"
 #include "core/walk.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <limits>
 
@@ -14,7 +18,6 @@ namespace cindral::cmd {
 namespace {
 
 constexpr std::uint64_t kSecondsPerDay = 86400;
-constexpr std::uint64_t kFolderDepth = 2;
 
 // Now minus the age in seconds; an age reaching back before 1970 gives 0 (nothing is older)
 // rather than wrapping round to a cutoff in the far future that would list everything.
@@ -29,11 +32,18 @@ std::uint64_t cutoff_seconds(std::uint64_t days_old, std::chrono::system_clock::
   return age > now_seconds ? 0 : now_seconds - age;
 }
 
-core::FileInfo old_item(const core::WalkEntry& entry, const core::ExcludedFolders& excluded) {
+// A folder's sizes are its whole tree's; a file's are its own (through a link, its target's).
+core::FileInfo old_item(const core::WalkEntry& entry,
+                        const std::vector<core::FolderIdentity>& excluded, CountedFiles& counted) {
   core::FileInfo info = core::file_info(entry, core::AccessTime::Filled);
   if (entry.kind == core::EntryKind::Directory) {
-    info.size = core::folder_size(info.path, kFolderDepth, &excluded).bytes;
+    const FolderMeasure measure = measure_folder(info.path, excluded, counted);
+    info.size = measure.bytes;
+    info.disk_size = measure.disk_bytes;
+    info.sparse = false;
     info.is_dir = true;
+  } else if (info.file_id.empty()) {
+    core::fill_identity(info);
   }
   return info;
 }
@@ -48,17 +58,26 @@ Result<std::vector<core::FileInfo>> find_old_downloads(const FindOldDownloadsArg
   }
   const std::uint64_t cutoff = cutoff_seconds(args.days_old, env.now());
   std::vector<core::FileInfo> items;
-  const auto excluded = env.excluded->for_walk(downloads);
+  const auto skipped = findings_excluded(env);
+  const auto excluded = skipped->for_walk(downloads);
   if (excluded.everything()) {
     return items;
   }
+  const auto identities = skipped->identities();
+  CountedFiles counted; // shared by the folders, as the page adds them up
   const core::Status listed = core::list_folder(downloads, true, [&](const core::WalkEntry& e) {
     const auto age = static_cast<std::uint64_t>(core::unix_seconds_clamped(e.modified));
     if (age < cutoff && !excluded.covers(e.path)) {
-      items.push_back(old_item(e, *env.excluded));
+      items.push_back(old_item(e, identities, counted));
     }
   });
   if (!listed) {
+    // A standard folder the user never made (or removed) is none, not a failure; any other reason
+    // it cannot be listed is reported.
+    if (listed.error().text == core::os_error_reason(ENOENT) &&
+        !core::path_metadata(downloads, false)) {
+      return std::vector<core::FileInfo>{};
+    }
     return listed.error();
   }
   std::stable_sort(items.begin(), items.end(),

@@ -1,6 +1,7 @@
 // start_duplicates, stop_duplicates, get_duplicates_status: the short commands that drive the
 // duplicate verification.
 #include "commands.hpp"
+#include "commands/findings_excluded.hpp"
 
 namespace cindral::cmd {
 
@@ -9,7 +10,8 @@ Result<core::DuplicatesStatus> start_duplicates(const StartDuplicatesArgs& args,
   if (auto folder = env.excluded->holding(args.root_path)) {
     return core::fail(args.root_path + " is in an excluded folder (" + *folder + ")");
   }
-  return job.start(args.root_path, args.min_size, env.excluded);
+  // The trash is walked past as the user's excluded folders are: its items are never findings.
+  return job.start(args.root_path, args.min_size, findings_excluded(env));
 }
 
 Result<core::DuplicatesStatus> stop_duplicates(DuplicatesJob& job) {

@@ -18,8 +18,12 @@ std::string folder_of(std::string_view path) {
 }
 
 core::VerifiedFile listed_file(const core::VerifiedCopy& copy, std::uint64_t size) {
-  return {copy.path, std::string(core::last_component(copy.path)), folder_of(copy.path),
-          core::timestamp_text(copy.modified), size};
+  return {copy.path,
+          std::string(core::last_component(copy.path)),
+          folder_of(copy.path),
+          core::timestamp_text(copy.modified),
+          size,
+          copy.allocated};
 }
 
 core::VerifiedDuplicateGroup listed_group(const KeptGroup& kept) {

@@ -28,7 +28,8 @@ struct VerifiedCopy {
   std::string path;
   FileTime modified;
   std::uint64_t device = 0, inode = 0;
-  std::uint64_t links = 1; // st_nlink when the file was walked
+  std::uint64_t links = 1;     // st_nlink when the file was walked
+  std::uint64_t allocated = 0; // st_blocks * 512 when its group was verified; 0 if unknown
 };
 
 struct VerifiedGroup {

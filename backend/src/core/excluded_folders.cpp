@@ -92,6 +92,13 @@ ExcludedFolders::ExcludedFolders(const std::vector<std::string>& folders) {
   }
 }
 
+ExcludedFolders ExcludedFolders::with(const std::vector<std::string>& more) const {
+  ExcludedFolders out = *this;
+  const ExcludedFolders added(more);
+  out.entries_.insert(out.entries_.end(), added.entries_.begin(), added.entries_.end());
+  return out;
+}
+
 std::optional<std::string> ExcludedFolders::holding(const std::string& path) const {
   if (entries_.empty() || path.empty()) {
     return std::nullopt;

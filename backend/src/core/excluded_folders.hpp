@@ -41,6 +41,9 @@ public:
   // `folders` as the settings keep them (absolute, normalised). Each is also resolved once here
   // (links followed), so that a path reached through a link to it meets it as well.
   explicit ExcludedFolders(const std::vector<std::string>& folders);
+  // These folders and `more`, which are taken as the constructor takes its list; for a search
+  // that leaves out further folders of its own (the trash) besides the user's.
+  ExcludedFolders with(const std::vector<std::string>& more) const;
 
   bool empty() const { return entries_.empty(); }
 

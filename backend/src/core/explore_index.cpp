@@ -53,6 +53,23 @@ std::string ExploreIndex::path(EntryId id) const {
   return below.empty() ? store_->root_path : join_path(store_->root_path, below);
 }
 
+std::uint64_t ExploreIndex::root_device() const {
+  return store_ ? store_->root_device : 0;
+}
+
+std::optional<LinkIdentity> ExploreIndex::linked_file(EntryId id) const {
+  if (!store_) {
+    return std::nullopt;
+  }
+  const auto& linked = store_->linked;
+  const auto at = std::lower_bound(linked.begin(), linked.end(), id,
+                                   [](const LinkedFile& f, EntryId want) { return f.id < want; });
+  if (at == linked.end() || at->id != id) {
+    return std::nullopt;
+  }
+  return LinkIdentity{at->dev, at->ino, at->nlink};
+}
+
 namespace {
 
 // The part of `path` below `root`, or nothing when `path` is not `root` or below it.
@@ -132,8 +149,11 @@ void carry_up(ExploreIndex::Store& store, EntryId id, bool add, std::uint32_t it
   for (EntryId at = e.parent; at != kNoEntry; at = store.entries[at].parent) {
     IndexEntry& up = store.entries[at];
     IndexFolder& dir = store.folders[up.folder];
-    up.size = add ? up.size + size : up.size - std::min(up.size, size);
-    up.disk = add ? up.disk + disk : up.disk - std::min(up.disk, disk);
+    // Packed fields are read by value: a reference to one may be misaligned.
+    const std::uint64_t up_size = up.size;
+    const std::uint64_t up_disk = up.disk;
+    up.size = add ? up_size + size : up_size - std::min(up_size, size);
+    up.disk = add ? up_disk + disk : up_disk - std::min(up_disk, disk);
     dir.items = add ? dir.items + items : dir.items - std::min(dir.items, items);
   }
 }

@@ -57,6 +57,13 @@ struct IndexFolder {
   std::uint32_t items = 0; // entries below it at any depth (removed ones excluded)
 };
 
+// Who a file with more than one link is: the same device and inode for each of its names.
+struct LinkIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t links = 0; // its link count when it was read; 0 where the system does not tell
+};
+
 // Progress of a build, read by other threads while it runs. Stop is a request: the build ends
 // soon after, keeping what it has read; folders not read yet are marked NotRead.
 struct IndexProgress {
@@ -94,6 +101,11 @@ public:
   // The entry at `path`, which must be the root path or below it written with the same root
   // text; nothing for paths outside the index or removed entries.
   std::optional<EntryId> find(std::string_view path) const;
+  // The device of the root; every entry the build entered lies on it.
+  std::uint64_t root_device() const;
+  // The identity of a file with more than one link (on Windows: more than one name in the
+  // index); nothing for any other entry.
+  std::optional<LinkIdentity> linked_file(EntryId id) const;
 
   // After `id` was moved to the trash: marks it Removed and takes its sizes and item count off
   // every ancestor. Does nothing for the root or an entry already removed.

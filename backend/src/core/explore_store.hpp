@@ -70,6 +70,14 @@ private:
   std::size_t capacity_ = 0;
 };
 
+// A file met with more than one link; after the walk one name per inode keeps the bytes.
+struct LinkedFile {
+  std::uint64_t dev = 0;
+  std::uint64_t ino = 0;
+  EntryId id = kNoEntry;
+  std::uint32_t nlink = 0; // st_nlink, capped; 0 where the system does not tell
+};
+
 struct ExploreIndex::Store {
   std::string root_path;
   bool complete = false;
@@ -83,6 +91,9 @@ struct ExploreIndex::Store {
   // link_ids[link_starts[g], link_starts[g + 1]). One of a group carries the bytes.
   std::vector<EntryId> link_ids;
   std::vector<std::uint32_t> link_starts;
+  // Every file name met with more than one link (Windows: with another name in the index), by id.
+  std::vector<LinkedFile> linked;
+  std::uint64_t root_device = 0;
 };
 
 // An entry's path below the root ("a/b/c"; empty for the root itself).

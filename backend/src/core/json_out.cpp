@@ -10,21 +10,22 @@ OrderedJson to_json(const SystemInfo& v) {
 }
 
 OrderedJson to_json(const DriveInfo& v) {
-  return {{"letter", v.letter}, {"name", v.name}, {"total", v.total},
-          {"free", v.free},     {"used", v.used}, {"fs_type", v.fs_type}};
+  return {{"letter", v.letter}, {"name", v.name},       {"total", v.total},      {"free", v.free},
+          {"used", v.used},     {"fs_type", v.fs_type}, {"reserved", v.reserved}};
 }
 
 OrderedJson to_json(const CategoryInfo& v) {
-  return {{"name", v.name},
-          {"icon", v.icon},
-          {"size", v.size},
-          {"items", v.items},
-          {"paths", to_json(v.paths)}};
+  return {{"name", v.name},           {"icon", v.icon},   {"size", v.size},
+          {"disk_size", v.disk_size}, {"items", v.items}, {"paths", to_json(v.paths)},
+          {"complete", v.complete}};
 }
 
 OrderedJson to_json(const FileInfo& v) {
-  return {{"path", v.path},         {"name", v.name}, {"size", v.size},    {"modified", v.modified},
-          {"accessed", v.accessed}, {"ext", v.ext},   {"is_dir", v.is_dir}};
+  return {{"path", v.path},         {"name", v.name},
+          {"size", v.size},         {"disk_size", v.disk_size},
+          {"modified", v.modified}, {"accessed", v.accessed},
+          {"ext", v.ext},           {"is_dir", v.is_dir},
+          {"sparse", v.sparse},     {"file_id", v.file_id}};
 }
 
 OrderedJson to_json(const DuplicateGroup& v) {
@@ -129,11 +130,8 @@ OrderedJson to_json(const DuplicatesStatus& v) {
 }
 
 OrderedJson to_json(const VerifiedFile& v) {
-  return {{"path", v.path},
-          {"name", v.name},
-          {"folder", v.folder},
-          {"modified", v.modified},
-          {"size", v.size}};
+  return {{"path", v.path},         {"name", v.name}, {"folder", v.folder},
+          {"modified", v.modified}, {"size", v.size}, {"disk_size", v.disk_size}};
 }
 
 OrderedJson to_json(const VerifiedDuplicateGroup& v) {

@@ -25,24 +25,31 @@ struct DriveInfo {
   std::uint64_t free = 0;
   std::uint64_t used = 0;
   std::string fs_type;
+  std::uint64_t reserved = 0; // kept for the root alone, in neither `free` nor `total`
 };
 
 struct CategoryInfo {
   std::string name;
   std::string icon;
-  std::uint64_t size = 0;
+  std::uint64_t size = 0;      // apparent bytes
+  std::uint64_t disk_size = 0; // allocated bytes
   std::uint64_t items = 0;
   std::vector<std::string> paths;
+  bool complete =
+      true; // false when a folder's walk ran out of time; the figures cover what was read
 };
 
 struct FileInfo {
   std::string path;
   std::string name;
-  std::uint64_t size = 0;
+  std::uint64_t size = 0;      // apparent bytes (a folder: its total)
+  std::uint64_t disk_size = 0; // allocated bytes, each hard-linked file once
   std::string modified;
   std::string accessed;
   std::string ext;
   bool is_dir = false;
+  bool sparse = false; // a file allocated at least 64 KiB less than its length
+  std::string file_id; // "<device>:<inode>", the same for every name of one file; "" if unknown
 };
 
 struct DuplicateGroup {
@@ -178,6 +185,7 @@ struct VerifiedFile {
   std::string folder;
   std::string modified;
   std::uint64_t size = 0;
+  std::uint64_t disk_size = 0;
 };
 
 struct VerifiedDuplicateGroup {
@@ -200,7 +208,7 @@ struct Settings {
   std::uint64_t large_file_min_mb = 50;      // the start-up scan's Large Files threshold
   std::uint64_t old_download_days = 60;      // the start-up scan's Old downloads age
   std::string explore_root;                  // "": the home folder
-  std::string size_mode = "apparent";        // apparent or disk
+  std::string size_mode = "disk";            // apparent or disk
   std::vector<std::string> excluded_folders; // absolute, normalised, sorted, each once
   // "" but in the first answer after a damaged file was set aside: what happened to it.
   std::string notice;

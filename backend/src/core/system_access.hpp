@@ -16,11 +16,12 @@ namespace cindral::core {
 
 // A local fixed drive with a positive size.
 struct LocalDrive {
-  std::string id;          // the drive letter ("C:") or the mount point ("/")
-  std::string label;       // "" when the volume has none
-  std::string file_system; // "NTFS", "ext4", ...
-  std::uint64_t size = 0;  // bytes
-  std::uint64_t free = 0;  // bytes available to the user; may exceed `size` on a broken volume
+  std::string id;             // the drive letter ("C:") or the mount point ("/")
+  std::string label;          // "" when the volume has none
+  std::string file_system;    // "NTFS", "ext4", ...
+  std::uint64_t size = 0;     // bytes: what is used plus what the user may still use
+  std::uint64_t free = 0;     // bytes available to the user; may exceed `size` on a broken volume
+  std::uint64_t reserved = 0; // free bytes only the administrator may use, outside `size`
 };
 
 // What the trash holds: the items that can be restored and their apparent sizes in bytes.

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <span>
+#include <sys/stat.h>
 #include <thread>
 
 namespace cindral::core {
@@ -29,6 +30,17 @@ std::uint64_t edge_bytes(std::uint64_t size) {
 // Bytes the content stage reads for a file that passes the edge stage.
 std::uint64_t content_bytes(std::uint64_t size) {
   return size > 2 * kEdgeBlock ? size : 0;
+}
+
+// What a verified copy takes on the disk, looked up once it is known to be a copy (the candidates
+// keep no more than the walk needs); 0 when the name no longer holds the file the walk met.
+std::uint64_t allocated_bytes(const std::string& path, const Candidate& file) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || static_cast<std::uint64_t>(st.st_dev) != file.device ||
+      static_cast<std::uint64_t>(st.st_ino) != file.inode) {
+    return 0;
+  }
+  return static_cast<std::uint64_t>(st.st_blocks) * 512;
 }
 
 class Verifier {
@@ -219,12 +231,15 @@ private:
         groups.push_back(VerifiedGroup{size, {}});
       }
       const Candidate& file = store_[members[i].file];
+      std::string path = store_.path(file);
+      const std::uint64_t allocated = allocated_bytes(path, file);
       groups.back().copies.push_back(VerifiedCopy{
-          store_.path(file),
+          std::move(path),
           {file.modified_seconds, static_cast<std::int64_t>(file.modified_nanoseconds)},
           file.device,
           file.inode,
-          file.links});
+          file.links,
+          allocated});
     }
   }
 

@@ -122,6 +122,7 @@ Result<ExploreIndex> build(const std::string& root, const IndexBuildOptions& opt
   ExploreIndex index;
   auto& store = IndexBuilder::store(index);
   store.root_path = root;
+  store.root_device = st.st_dev;
   IndexShared shared(store, progress, root_fd.get(), st.st_dev, options.excluded);
   shared.set_short_read_is_end(short_read_is_end(root_fd.get()));
   const std::size_t budget = descriptor_budget(options);

@@ -15,16 +15,9 @@ public:
   static ExploreIndex::Store& store(ExploreIndex& index) { return *index.store_; }
 };
 
-// A file met with more than one link; after the walk one name per inode keeps the bytes.
-struct LinkedFile {
-  std::uint64_t dev = 0;
-  std::uint64_t ino = 0;
-  EntryId id = kNoEntry;
-};
-
-// After the walk: marks folders never read, counts each hard-linked inode at one name, sums
-// folder totals bottom-up and gives each folder the group holding most of its bytes. False when
-// memory ran out.
+// After the walk: marks folders never read, counts each hard-linked inode at one name (keeping
+// every linked name's identity in the store), sums folder totals bottom-up and gives each folder
+// the group holding most of its bytes. False when memory ran out.
 bool finish_index(ExploreIndex::Store& store, std::vector<LinkedFile>& links);
 
 } // namespace cindral::core

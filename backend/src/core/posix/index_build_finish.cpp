@@ -111,6 +111,9 @@ bool finish_index(ExploreIndex::Store& store, std::vector<LinkedFile>& links) {
   try {
     store.complete = mark_unread(store);
     count_links_once(store, links);
+    store.linked = std::move(links);
+    std::sort(store.linked.begin(), store.linked.end(),
+              [](const LinkedFile& a, const LinkedFile& b) { return a.id < b.id; });
     sum_totals(store);
     return true;
   } catch (const std::bad_alloc&) {

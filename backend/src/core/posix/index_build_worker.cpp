@@ -1,6 +1,7 @@
 // The explore index's walk, one worker's part.
 #include "core/posix/index_worker.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -96,7 +97,8 @@ int IndexWorker::examine(int dir_fd, const char* name, unsigned char type, Entry
   } else if (e.kind == IndexKind::Folder && shared_.excluded(st.st_dev, st.st_ino)) {
     e.mark = IndexMark::Excluded;
   } else if (e.kind != IndexKind::Folder && st.st_nlink > 1) {
-    links_.push_back({st.st_dev, st.st_ino, id});
+    const auto nlink = std::min<std::uint64_t>(st.st_nlink, UINT32_MAX);
+    links_.push_back({st.st_dev, st.st_ino, id, static_cast<std::uint32_t>(nlink)});
   }
   return 0;
 }

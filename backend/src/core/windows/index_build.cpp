@@ -200,7 +200,7 @@ private:
     if (e.kind == IndexKind::File) {
       e.group = in_cache ? TypeGroup::Cache : type_group_of(name_of(id));
       // Hard links show only as names sharing a file identity, so every file's is kept.
-      links_.push_back({volume_, listed.file_id, id});
+      links_.push_back({volume_, listed.file_id, id, 0}); // counted when the walk is over
     } else if (e.kind == IndexKind::Folder && e.mark == IndexMark::None &&
                std::binary_search(options_.excluded.begin(), options_.excluded.end(),
                                   FolderIdentity{volume_, listed.file_id})) {
@@ -294,18 +294,24 @@ private:
 };
 
 // Keeps only the files whose identity more than one listed name shares: those are hard links,
-// and only they need the closing pass's choice of a name (which builds each one's path).
+// and only they need the closing pass's choice of a name (which builds each one's path). The
+// listing gives no link count, so each keeps the number of its names in the index.
 void keep_shared_identities(std::vector<LinkedFile>& files) {
   std::sort(files.begin(), files.end(), [](const LinkedFile& a, const LinkedFile& b) {
     return a.ino != b.ino ? a.ino < b.ino : a.id < b.id;
   });
   std::size_t kept = 0;
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    const bool shared = (i > 0 && files[i - 1].ino == files[i].ino) ||
-                        (i + 1 < files.size() && files[i + 1].ino == files[i].ino);
-    if (shared) {
-      files[kept++] = files[i];
+  for (std::size_t begin = 0; begin < files.size();) {
+    std::size_t end = begin + 1;
+    while (end < files.size() && files[end].ino == files[begin].ino) {
+      ++end;
     }
+    for (std::size_t i = begin; end - begin > 1 && i < end; ++i) {
+      files[kept] = files[i];
+      files[kept++].nlink =
+          static_cast<std::uint32_t>(std::min<std::size_t>(end - begin, UINT32_MAX));
+    }
+    begin = end;
   }
   files.resize(kept);
 }
@@ -327,6 +333,7 @@ Result<ExploreIndex> build(const std::string& root, const IndexBuildOptions& opt
   ExploreIndex index;
   auto& store = IndexBuilder::store(index);
   store.root_path = root;
+  store.root_device = top.device;
   Builder builder(store, options, progress);
   if (!builder.run(top, handle.get())) {
     return fail("Out of memory: the index of " + root + " does not fit");

@@ -163,18 +163,30 @@ std::string label_from_file_system(const std::string& mount_point) {
   return ok ? std::string(label.data(), ::strnlen(label.data(), FSLABEL_MAX)) : "";
 }
 
-core::LocalDrive measure(const MountEntry& mount) {
-  core::LocalDrive drive{mount.mount_point, "", mount.fs_type, 0, 0};
-  drive.label = label_from_udev(mount.source).value_or(label_from_file_system(mount.mount_point));
-  struct statvfs figures {};
-  if (::statvfs(mount.mount_point.c_str(), &figures) == 0) {
-    drive.size = static_cast<std::uint64_t>(figures.f_blocks) * figures.f_frsize;
-    drive.free = static_cast<std::uint64_t>(figures.f_bavail) * figures.f_frsize;
-  }
-  return drive;
+// a - b, or 0 where a broken file system reports more free blocks than it has.
+std::uint64_t minus_or_zero(std::uint64_t a, std::uint64_t b) {
+  return a > b ? a - b : 0;
 }
 
 } // namespace
+
+void set_space(core::LocalDrive& drive, const struct statvfs& figures) {
+  const std::uint64_t unit = figures.f_frsize;
+  const std::uint64_t used = minus_or_zero(figures.f_blocks, figures.f_bfree) * unit;
+  drive.free = static_cast<std::uint64_t>(figures.f_bavail) * unit;
+  drive.size = used + drive.free;
+  drive.reserved = minus_or_zero(figures.f_bfree, figures.f_bavail) * unit;
+}
+
+core::LocalDrive measure_drive(const MountEntry& mount) {
+  core::LocalDrive drive{mount.mount_point, "", mount.fs_type, 0, 0, 0};
+  drive.label = label_from_udev(mount.source).value_or(label_from_file_system(mount.mount_point));
+  struct statvfs figures {};
+  if (::statvfs(mount.mount_point.c_str(), &figures) == 0) {
+    set_space(drive, figures);
+  }
+  return drive;
+}
 
 std::vector<MountEntry> parse_mountinfo(std::string_view text) {
   std::vector<MountEntry> mounts;
@@ -224,7 +236,7 @@ core::Result<std::vector<core::LocalDrive>> local_drives() {
   text << in.rdbuf();
   std::vector<core::LocalDrive> drives;
   for (const auto& mount : pick_drive_mounts(parse_mountinfo(text.str()), local_block_device)) {
-    drives.push_back(measure(mount));
+    drives.push_back(measure_drive(mount));
   }
   return drives;
 }

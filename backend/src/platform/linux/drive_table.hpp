@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/statvfs.h>
 #include <vector>
 
 namespace cindral::platform {
@@ -32,9 +33,17 @@ using DeviceProbe = std::function<std::optional<std::string>(const MountEntry&)>
 std::vector<MountEntry> pick_drive_mounts(const std::vector<MountEntry>& mounts,
                                           const DeviceProbe& probe);
 
-// The drives of this machine, each named by its mount point, with its label ("" when the file
-// system has none), f_blocks * f_frsize as its size and f_bavail * f_frsize free; both 0 when
-// statvfs fails. Fails only when the mount table cannot be read.
+// The space figures df shows for a file system, from its statvfs: used (f_blocks - f_bfree),
+// free (f_bavail, what the user may still write), size = used + free, so used / size is df's
+// Use%, and reserved (f_bfree - f_bavail, kept for root), which is in neither.
+void set_space(core::LocalDrive& drive, const struct statvfs& figures);
+
+// One drive: the mount's point, label ("" when the file system has none), type and space
+// figures (0 when statvfs fails).
+core::LocalDrive measure_drive(const MountEntry& mount);
+
+// The drives of this machine, each measured as measure_drive does. Fails only when the mount
+// table cannot be read.
 core::Result<std::vector<core::LocalDrive>> local_drives();
 
 // The drives worth showing: those with a size, in order, their texts made UTF-8 (U+FFFD in place

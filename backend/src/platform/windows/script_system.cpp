@@ -16,9 +16,12 @@ std::optional<core::LocalDrive> drive_from(const Json& element) {
   if (!size || *size == 0) {
     return std::nullopt;
   }
-  return core::LocalDrive{member_text(element, "DeviceID"), member_text(element, "VolumeName"),
-                          member_text(element, "FileSystem"), *size,
-                          member_whole(element, "FreeSpace").value_or(0)};
+  return core::LocalDrive{member_text(element, "DeviceID"),
+                          member_text(element, "VolumeName"),
+                          member_text(element, "FileSystem"),
+                          *size,
+                          member_whole(element, "FreeSpace").value_or(0),
+                          0};
 }
 
 std::optional<core::InstalledProgram> program_from(const Json& element) {
