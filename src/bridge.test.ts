@@ -188,7 +188,7 @@ describe("the mock's explore build", () => {
     const clip = videos?.children[0];
     if (!videos || !clip) throw new Error("the mock home has no Videos with files");
     const gone = await bridge.callCommand("trash_explore_item", { path: clip.path });
-    expect(gone.freed_space).toBe(clip.size);
+    expect(gone.moved_to_trash).toBe(clip.size);
     expect(gone.size).toBe(home.size - clip.size);
     const after = await bridge.callCommand("list_explore_folder", { ...args, path: videos.path });
     expect(after.size).toBe(videos.size - clip.size);

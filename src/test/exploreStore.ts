@@ -44,7 +44,7 @@ export function setup(given: Table | ((index: Index) => Table) = {}, spec: Spec 
       scheduled.push(task);
     },
     chooseFolder: vi.fn(() => Promise.resolve<string | null>(null)),
-    freed: vi.fn(),
+    removed: vi.fn(),
     remember: vi.fn(),
   };
   const store = createExploreState(deps);
