@@ -27,7 +27,8 @@ import { buildRecommendations, sizeModeOf, type RecommendationId } from "./recom
 import { scanThresholds } from "./settingsState";
 
 /** The screen where an advice row's files are reviewed. */
-const reviewScreen = (id: RecommendationId): View => (id === "large" ? "large-files" : "duplicates");
+const reviewScreen = (id: RecommendationId): View =>
+  id === "large" ? "large-files" : "duplicates";
 
 function Screen({ data, store }: { data: AppData; store: AppState }): ReactNode {
   switch (data.view) {

@@ -151,7 +151,8 @@ export function createCleaning(ctx: CleaningContext) {
     const outcome = outcomeOf(settled, planLabel(kind));
     // A plan lists its largest entries only; the count is the answer's.
     const counted = typeof answer === "object" && answer !== null;
-    if (counted) outcome.items = Math.max(0, (answer as { deleted_count?: number }).deleted_count ?? 0);
+    if (counted)
+      outcome.items = Math.max(0, (answer as { deleted_count?: number }).deleted_count ?? 0);
     return outcome;
   }
 
@@ -240,7 +241,8 @@ export function createCleaning(ctx: CleaningContext) {
     const { steps, problems } = await prepare(chosen);
     if (steps.length === 0) {
       if (problems.length > 0) notify("failed", "Smart Clean could not start", problems);
-      else notify("partial", "Nothing to clean", ["What was selected holds nothing to remove now."]);
+      else
+        notify("partial", "Nothing to clean", ["What was selected holds nothing to remove now."]);
       await ctx.refresh(driveAtStart);
       return;
     }

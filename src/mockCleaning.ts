@@ -48,7 +48,10 @@ const video = mockFile("Videos", "big_video.mp4", 5_000_000_000, 30);
 // Two names of one file: listed twice, counted once.
 const linked = mockFile("Videos", "trip.mkv", 900_000_000, 200);
 const link = { ...linked, path: `${HOME}\\Backup\\trip.mkv` };
-const image = mockFile("VMs", "disk.img", 8_589_934_592, 90, { disk_size: 1_200_000_000, sparse: true });
+const image = mockFile("VMs", "disk.img", 8_589_934_592, 90, {
+  disk_size: 1_200_000_000,
+  sparse: true,
+});
 const setup = mockFile("Downloads", "setup-2.4.exe", 84_000_000, 120);
 
 let files: MockFile[] = [image, video, iso, linked, link, setup];
@@ -73,8 +76,20 @@ let tempEntries: Entry[] = [
   ...Array.from({ length: 40 }, (_, i) => temp(`tmp${String(i)}.log`, 9_000_000 + i * 1000)),
 ];
 let trash: Entry[] = [
-  { path: "$Recycle.Bin\\old-report.pdf", name: "old-report.pdf", size: 2_400_000, disk_size: blocks(2_400_000), original_path: `${HOME}\\Documents\\old-report.pdf` },
-  { path: "$Recycle.Bin\\holiday.mov", name: "holiday.mov", size: 980_000_000, disk_size: blocks(980_000_000), original_path: `${HOME}\\Videos\\holiday.mov` },
+  {
+    path: "$Recycle.Bin\\old-report.pdf",
+    name: "old-report.pdf",
+    size: 2_400_000,
+    disk_size: blocks(2_400_000),
+    original_path: `${HOME}\\Documents\\old-report.pdf`,
+  },
+  {
+    path: "$Recycle.Bin\\holiday.mov",
+    name: "holiday.mov",
+    size: 980_000_000,
+    disk_size: blocks(980_000_000),
+    original_path: `${HOME}\\Videos\\holiday.mov`,
+  },
 ];
 
 const sum = (list: readonly Entry[], key: "size" | "disk_size") =>

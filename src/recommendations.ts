@@ -33,9 +33,9 @@ export interface Recommendation {
 export interface Findings {
   tempInfo: TempInfo | null | undefined;
   recycleBin: RecycleBinInfo | null | undefined;
-  oldDownloads: FileInfo[] | null | undefined;
-  duplicates: DuplicateGroup[] | null | undefined;
-  largeFiles: FileInfo[] | null | undefined;
+  oldDownloads: readonly FileInfo[] | null | undefined;
+  duplicates: readonly DuplicateGroup[] | null | undefined;
+  largeFiles: readonly FileInfo[] | null | undefined;
   /** Which bytes to count; on disk unless the user asked for apparent sizes. */
   sizeMode?: SizeMode | undefined;
 }

@@ -26,8 +26,9 @@ export function ConfirmDialog({ host }: { host: ConfirmHost }) {
 }
 
 const focusable = (root: HTMLElement) =>
-  [...root.querySelectorAll<HTMLElement>("button, [href], input, select, textarea, [tabindex]")]
-    .filter((e) => !e.hasAttribute("disabled") && e.tabIndex >= 0);
+  [
+    ...root.querySelectorAll<HTMLElement>("button, [href], input, select, textarea, [tabindex]"),
+  ].filter((e) => !e.hasAttribute("disabled") && e.tabIndex >= 0);
 
 function Dialog({ request, answer }: { request: ConfirmRequest; answer: (yes: boolean) => void }) {
   const idBase = useId();

@@ -329,7 +329,10 @@ function adviceText(chosen: readonly Recommendation[]): string {
 /** What the latest run took: freed for good and moved to the trash, each on its own. */
 function LastRun({ run }: { run: RunSummary }) {
   return (
-    <Card testId="last-run" className="mb-5 flex animate-fade-up flex-wrap items-center gap-x-6 gap-y-1.5 py-3.5">
+    <Card
+      testId="last-run"
+      className="mb-5 flex animate-fade-up flex-wrap items-center gap-x-6 gap-y-1.5 py-3.5"
+    >
       <span className="text-xs text-text-muted">Last clean</span>
       <span data-testid="last-run-freed" className="text-[13px] font-semibold text-success">
         {formatSize(run.freed)} freed
