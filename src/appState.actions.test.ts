@@ -45,6 +45,8 @@ describe("executeClean", () => {
   const iso = { ...file("debian.iso", 4000, "/home/ann/Downloads/"), disk_size: 4096 };
   const trashPlan = plan("empty_trash", [{ name: "older.txt", disk_size: 800 }], 9);
   const tempPlan = plan("clean_temp", [{ name: "a.tmp", disk_size: 50 }], 3, 12);
+  const isoCopy = file("debian.iso", 4000, "/home/ann/Backup/");
+  const movie = file("movie.mkv", 9000);
 
   test("asks once with every step, takes every plan before anything moves, then runs them", async () => {
     const { store, backend, confirm } = await storeWith(
@@ -52,6 +54,9 @@ describe("executeClean", () => {
         tempInfo: { total_size: 50, total_files: 13 },
         recycleBin: { size: 700, count: 1, disk_size: 800 },
         oldDownloads: [iso],
+        // The ISO is also a large file and a copy in a group of two.
+        largeFiles: [iso, movie],
+        duplicates: [{ size: 4000, count: 2, wasted_space: 4000, files: [iso, isoCopy] }],
       },
       {
         preview_clean_temp: tempPlan,
@@ -87,7 +92,10 @@ describe("executeClean", () => {
     const state = store.getState();
     expect([state.totalFreed, state.totalMovedToTrash]).toEqual([850, 4096]);
     expect(state.lastRun).toMatchObject({ freed: 850, moved: 4096, items: 15, problems: 0 });
+    // What went left every list at once; a group left with one copy is no group.
     expect(state.oldDownloads).toEqual([]);
+    expect(state.largeFiles).toEqual([movie]);
+    expect(state.duplicates).toEqual([]);
     expect(state.selected.size).toBe(0);
   });
 
