@@ -547,7 +547,12 @@ export function createAppState(overrides: Partial<AppDeps> = {}) {
    * The one registry of findings: paths that went (and all inside them) leave every list at
    * once, whichever screen removed them. The screen that removed them has already dropped them.
    */
-  function forget(paths: readonly string[], from?: "explore" | "duplicates") {
+  function forget(
+    paths: readonly string[],
+    from?: "explore" | "duplicates",
+    changedFolders: readonly string[] = [],
+  ) {
+    if (changedFolders.length > 0) explore.changed(changedFolders, exploreShown());
     if (paths.length === 0) return;
     update((s) => ({
       largeFiles: filesOutside(s.largeFiles, paths),
@@ -555,9 +560,11 @@ export function createAppState(overrides: Partial<AppDeps> = {}) {
       duplicates: groupsOutside(s.duplicates, paths),
     }));
     if (from !== "duplicates") duplicates.forget(paths);
-    if (from !== "explore") explore.forget(paths, state.view === "explore" && !state.isScanning);
+    if (from !== "explore") explore.forget(paths, exploreShown());
     keepLiveSelection();
   }
+
+  const exploreShown = () => state.view === "explore" && !state.isScanning;
 
   /** What a screen's own removal did: counted, unlisted everywhere, and the drives re-read. */
   function removed(
@@ -577,8 +584,8 @@ export function createAppState(overrides: Partial<AppDeps> = {}) {
     state: () => state,
     update,
     count,
-    forget: (paths) => {
-      forget(paths);
+    forget: (paths, changedFolders) => {
+      forget(paths, undefined, changedFolders);
     },
     refresh: refreshAfterAction,
   });

@@ -11,7 +11,7 @@ import {
   type ConfirmRequest,
   type RemovalStep,
 } from "./confirmation";
-import { plural } from "./format";
+import { parentFolder, plural } from "./format";
 import { baseName, bytes, isLossy, LOSSY_NAME_REASON, settle, type Settled } from "./outcome";
 import {
   buildRecommendations,
@@ -48,8 +48,11 @@ export interface CleaningContext {
   update: (change: Partial<AppData> | ((current: AppData) => Partial<AppData>)) => void;
   /** Adds to the running totals of the sidebar. */
   count: (amounts: Amounts) => void;
-  /** Takes paths that went off every list of findings. */
-  forget: (paths: readonly string[]) => void;
+  /**
+   * Takes paths that went off every list of findings; `changedFolders` lost entries it cannot
+   * all name (a plan lists only its largest).
+   */
+  forget: (paths: readonly string[], changedFolders?: readonly string[]) => void;
   refresh: (driveAtStart: DriveInfo | null) => Promise<void>;
 }
 
@@ -106,6 +109,8 @@ interface StepOutcome extends Amounts {
   problems: string[];
   /** Paths that went, to leave every list. */
   gone: string[];
+  /** Folders that lost entries, named or not. */
+  changed?: string[];
   items: number;
 }
 
@@ -153,6 +158,7 @@ export function createCleaning(ctx: CleaningContext) {
     const counted = typeof answer === "object" && answer !== null;
     if (counted)
       outcome.items = Math.max(0, (answer as { deleted_count?: number }).deleted_count ?? 0);
+    if (outcome.items > 0) outcome.changed = [...new Set(paths.map(parentFolder))];
     return outcome;
   }
 
@@ -262,7 +268,7 @@ export function createCleaning(ctx: CleaningContext) {
       total.items += outcome.items;
       if (outcome.problems.length > 0) total.problems++;
       problems.push(...outcome.problems);
-      ctx.forget(outcome.gone);
+      ctx.forget(outcome.gone, outcome.changed);
     }
     ctx.count(total);
     ctx.update({ selected: new Set(), lastRun: total });
@@ -308,7 +314,7 @@ export function createCleaning(ctx: CleaningContext) {
       return;
     }
     ctx.count(outcome);
-    ctx.forget(outcome.gone);
+    ctx.forget(outcome.gone, outcome.changed);
     if (outcome.problems.length > 0) {
       const went = outcome.items > 0;
       notify(went ? "partial" : "failed", went ? texts.partly : texts.none, outcome.problems);

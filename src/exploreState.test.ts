@@ -315,6 +315,14 @@ describe("removals by other screens", () => {
     expect(t.backend.names().filter((n) => n === "start_explore")).toHaveLength(builds);
   });
 
+  test("a folder that lost entries it cannot all name (the trash emptied) keeps its rows", async () => {
+    const t = await explored();
+    t.store.changed([`${HOME}/Docs`]);
+    expect(t.shown()).toEqual(["sparse.img", "Videos", "Docs", "Locked", "Net"]);
+    await t.store.activate(HOME);
+    expect(t.backend.calls.at(-1)).toEqual({ name: "start_explore", args: { rootPath: HOME } });
+  });
+
   test("a rescan of everything builds the index again when next shown, or before a link opens", async () => {
     const t = await explored();
     t.store.invalidate();

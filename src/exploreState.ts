@@ -283,9 +283,7 @@ export function createExploreState(deps: ExploreDeps) {
    * with the next build, made now when `shown`, else when the screen is next opened.
    */
   function forget(paths: readonly string[], shown = false): void {
-    const root = state.status?.root;
-    if (!root) return;
-    const touched = paths.filter((p) => isInside(p, root) || isInside(root, p));
+    const touched = touching(paths);
     if (touched.length === 0) return;
     const gone = (path: string) => touched.some((t) => isInside(path, t));
     const { rows, map } = state;
@@ -294,6 +292,21 @@ export function createExploreState(deps: ExploreDeps) {
       const children = map ? map.children.filter((c) => !gone(c.path)) : [];
       update({ rows: kept, map: map ? { ...map, children } : null });
     }
+    changed(touched, shown);
+  }
+
+  /** The paths of `paths` inside the index, or holding it. */
+  const touching = (paths: readonly string[]) => {
+    const root = state.status?.root;
+    return root ? paths.filter((p) => isInside(p, root) || isInside(root, p)) : [];
+  };
+
+  /**
+   * Folders whose contents changed by another screen's hand (not all of which it can name): the
+   * index is built again, now when `shown`, else when the screen is next opened.
+   */
+  function changed(folders: readonly string[], shown = false): void {
+    if (touching(folders).length === 0) return;
     stale = true;
     if (shown) void refreshStale();
   }
@@ -441,6 +454,7 @@ export function createExploreState(deps: ExploreDeps) {
     trash,
     invalidate,
     forget,
+    changed,
   };
 }
 
