@@ -196,6 +196,25 @@ describe("quick actions", () => {
     expect(store.getState().totalFreed).toBe(280);
   });
 
+  test("a second click while the first is asked does not replace the plan the user sees", async () => {
+    const answer = deferred<boolean>();
+    const { store, backend } = await storeWith(
+      { tempInfo: { total_size: 50, total_files: 1 } },
+      { preview_clean_temp: plan("clean_temp", [{ name: "a", disk_size: 50 }], 6) },
+      { confirm: () => answer.promise },
+    );
+    const first = store.quickCleanTemp();
+    await vi.waitFor(() => {
+      expect(backend.names()).toEqual(["preview_clean_temp"]);
+    });
+    store.toggleSelect("temp");
+    await store.quickCleanTemp();
+    await store.executeClean();
+    expect(backend.names()).toEqual(["preview_clean_temp"]);
+    answer.resolve(false);
+    await first;
+  });
+
   test.each([
     ["quickCleanTemp", "preview_clean_temp", "clean_temp"],
     ["quickEmptyBin", "preview_empty_trash", "empty_trash"],

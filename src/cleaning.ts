@@ -234,6 +234,19 @@ export function createCleaning(ctx: CleaningContext) {
 
   let runs = 0;
 
+  // A plan is replaced by the next preview of its kind, so a second click while one is asked or
+  // running would spend the first plan: it waits for the first to end instead.
+  const busy = new Set<string>();
+  const alone = (key: string, task: () => Promise<void>) => async (): Promise<void> => {
+    if (busy.has(key)) return;
+    busy.add(key);
+    try {
+      await task();
+    } finally {
+      busy.delete(key);
+    }
+  };
+
   /** Smart Clean: asks with every step, then runs them one after another. */
   async function executeClean(): Promise<void> {
     const state = ctx.state();
@@ -331,7 +344,7 @@ export function createCleaning(ctx: CleaningContext) {
     nothingWhy: string;
   }
 
-  const quickCleanTemp = () =>
+  const quickCleanTemp = alone("temp", () =>
     quickPlan("temp", {
       question: (step) => `Delete ${plural(step.count, "temporary item")} permanently?`,
       failed: "Cleaning temporary files failed",
@@ -339,9 +352,10 @@ export function createCleaning(ctx: CleaningContext) {
       none: "No temporary files could be removed",
       nothing: "No temporary files to remove",
       nothingWhy: "What is left is in use, too recent, or kept by the system.",
-    });
+    }),
+  );
 
-  const quickEmptyBin = () =>
+  const quickEmptyBin = alone("trash", () =>
     quickPlan("trash", {
       question: (step) =>
         `Delete ${plural(step.count, "item")} in ${word("theTrash")} permanently?`,
@@ -350,7 +364,8 @@ export function createCleaning(ctx: CleaningContext) {
       none: `${word("theTrashTitle")} was not emptied`,
       nothing: `${word("theTrashTitle")} is already empty`,
       nothingWhy: `There is nothing in ${word("theTrash")} to delete.`,
-    });
+    }),
+  );
 
   /** Moves one large file to the trash, after a question naming it. */
   async function deleteOne(path: string, size: number): Promise<void> {
@@ -438,7 +453,14 @@ export function createCleaning(ctx: CleaningContext) {
     }
   }
 
-  return { executeClean, quickCleanTemp, quickEmptyBin, deleteOne, cleanAppCache };
+  return {
+    // Smart Clean's run previews both kinds, so it runs alone of each.
+    executeClean: alone("temp", alone("trash", executeClean)),
+    quickCleanTemp,
+    quickEmptyBin,
+    deleteOne,
+    cleanAppCache,
+  };
 }
 
 /** The question before an uninstaller is launched: it removes nothing by itself. */
