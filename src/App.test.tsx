@@ -6,7 +6,7 @@ import { describe, expect, test, vi } from "vitest";
 import { App, windowShortcut } from "./App";
 import { createAppState } from "./appState";
 import { exploreIndex } from "./test/exploreFixture";
-import { deferred, fakeBackend, scanAnswers } from "./test/fakeBackend";
+import { deferred, fakeBackend, plan, removal, scanAnswers } from "./test/fakeBackend";
 import { word } from "./words";
 
 test("scan screen first, then the chosen screen; switching screens scrolls to the top", async () => {
@@ -221,5 +221,97 @@ describe("window keys", () => {
       "Not scanned: Recycle Bin, Duplicates, Installed apps",
     ]);
     expect(backend.names()).not.toContain("find_duplicates");
+  });
+});
+
+describe("removals asked in the page's own dialog", () => {
+  test("Clean Temp shows the plan, starts on Cancel, and on OK runs only that plan", async () => {
+    const shown = plan("clean_temp", [{ name: "crash.dmp", disk_size: 4096 }], 4, 2);
+    const backend = fakeBackend({
+      ...scanAnswers(),
+      preview_clean_temp: shown,
+      clean_temp_files: removal(4096, 3),
+    });
+    const store = createAppState({ call: backend.call, delay: () => Promise.resolve() });
+    render(<App store={store} />);
+    fireEvent.click(await screen.findByTestId("quick-clean-temp"));
+    const dialog = await screen.findByRole("alertdialog", {
+      name: "Delete 3 temporary items permanently?",
+    });
+    expect(within(dialog).getByTestId("confirm-name").textContent).toBe("crash.dmp");
+    expect(within(dialog).getByTestId("confirm-more").textContent).toBe("and 2 more");
+    expect(document.activeElement).toBe(within(dialog).getByTestId("confirm-cancel"));
+    expect(backend.names()).not.toContain("clean_temp_files");
+    fireEvent.click(within(dialog).getByTestId("confirm-ok"));
+    expect((await screen.findByTestId("freed-pill")).textContent).toBe("✓ 4.1 KB freed");
+    expect(backend.calls.find((c) => c.name === "clean_temp_files")?.args).toEqual({ planId: 4 });
+    expect(screen.queryByRole("alertdialog")).toBeNull();
+  });
+
+  test("a file moved to the trash in Explore leaves Large Files and Smart Clean at once", async () => {
+    const index = exploreIndex("/home/ann", { "a.mp4": 300, Docs: { "b.pdf": 5 } });
+    const backend = fakeBackend({
+      ...scanAnswers(),
+      ...index.answers,
+      get_explore_status: index.done(),
+    });
+    const store = createAppState({
+      call: backend.call,
+      delay: () => Promise.resolve(),
+      onExploreProgress: () => () => undefined,
+    });
+    render(<App store={store} />);
+    fireEvent.click(await screen.findByTestId("nav-explore"));
+    await vi.waitFor(() => {
+      expect(screen.getAllByTestId("explore-row")).toHaveLength(2);
+    });
+    const row = screen.getAllByTestId("explore-row")[0] as HTMLElement;
+    fireEvent.click(within(row).getByTestId("explore-trash"));
+    const dialog = await screen.findByRole("alertdialog", {
+      name: `Move “a.mp4” to ${word("theTrash")}?`,
+    });
+    fireEvent.click(within(dialog).getByTestId("confirm-ok"));
+    expect((await screen.findByTestId("moved-pill")).textContent).toBe(
+      `↩ 300 B moved to ${word("trash")}`,
+    );
+    expect(screen.queryByTestId("freed-pill")).toBeNull();
+    expect(screen.getByTestId("nav-badge-large-files").textContent).toBe("1");
+    fireEvent.click(screen.getByTestId("nav-large-files"));
+    expect(screen.getAllByTestId("large-file-row").map((r) => r.textContent)).toEqual([
+      expect.stringContaining("b.iso"),
+    ]);
+    fireEvent.click(screen.getByTestId("nav-recommendations"));
+    expect(screen.getByTestId("rec-large").textContent).toContain("1 file");
+  });
+
+  test("F5 on Explore builds its index again", async () => {
+    const index = exploreIndex("/home/ann", { Docs: { "b.pdf": 5 } });
+    const backend = fakeBackend({
+      ...scanAnswers(),
+      ...index.answers,
+      get_explore_status: index.done(),
+      start_explore: { ...index.done(), state: "running" },
+    });
+    const store = createAppState({
+      call: backend.call,
+      delay: () => Promise.resolve(),
+      onExploreProgress: () => () => undefined,
+      schedule: () => undefined,
+    });
+    render(<App store={store} />);
+    fireEvent.click(await screen.findByTestId("nav-explore"));
+    await vi.waitFor(() => {
+      expect(screen.getAllByTestId("explore-row")).toHaveLength(1);
+    });
+    expect(backend.names()).not.toContain("start_explore");
+    act(() => {
+      window.dispatchEvent(new KeyboardEvent("keydown", { key: "F5", code: "F5", bubbles: true }));
+    });
+    await vi.waitFor(() => {
+      expect(backend.calls.filter((c) => c.name === "start_explore")).toEqual([
+        { name: "start_explore", args: { rootPath: "/home/ann" } },
+      ]);
+    });
+    expect(await screen.findByTestId("screen-explore")).toBeTruthy();
   });
 });

@@ -1,9 +1,17 @@
 // The window's layout: title bar, sidebar and the content area that shows the scan or a screen.
 
 import { useEffect, useRef, useState, type ReactNode } from "react";
-import { createAppState, useAppData, type AppData, type AppState, type View } from "./appState";
+import {
+  createAppState,
+  findingsOf,
+  useAppData,
+  type AppData,
+  type AppState,
+  type View,
+} from "./appState";
 import { Applications } from "./components/Applications";
 import { Categories } from "./components/Categories";
+import { ConfirmDialog } from "./components/ConfirmDialog";
 import { Duplicates } from "./components/Duplicates";
 import { Explore } from "./components/Explore";
 import { LargeFiles } from "./components/LargeFiles";
@@ -15,8 +23,12 @@ import { Settings } from "./components/Settings";
 import { Sidebar, viewForShortcut } from "./components/Sidebar";
 import { Titlebar } from "./components/Titlebar";
 import { canChooseFolder, chooseFolder } from "./bridge";
-import { buildRecommendations } from "./recommendations";
+import { buildRecommendations, type RecommendationId } from "./recommendations";
 import { scanThresholds, sizeModeOf } from "./settingsState";
+
+/** The screen where an advice row's files are reviewed. */
+const reviewScreen = (id: RecommendationId): View =>
+  id === "large" ? "large-files" : "duplicates";
 
 function Screen({ data, store }: { data: AppData; store: AppState }): ReactNode {
   switch (data.view) {
@@ -41,6 +53,7 @@ function Screen({ data, store }: { data: AppData; store: AppState }): ReactNode 
           scanFailures={data.scanFailures}
           scanSkipped={data.scanSkipped}
           rescan={store.rescan}
+          sizeMode={sizeModeOf(data.settings)}
         />
       );
     case "recommendations":
@@ -58,7 +71,12 @@ function Screen({ data, store }: { data: AppData; store: AppState }): ReactNode 
           selectSafe={store.selectSafe}
           executeClean={store.executeClean}
           verifyDuplicates={store.verifyDuplicates}
+          review={(id) => {
+            store.setView(reviewScreen(id));
+          }}
           openFile={store.openFile}
+          sizeMode={sizeModeOf(data.settings)}
+          lastRun={data.lastRun}
         />
       );
     case "categories":
@@ -186,7 +204,8 @@ export function App({ store: given }: { store?: AppState }) {
           selectedDrive={data.selectedDrive}
           setSelectedDrive={store.setSelectedDrive}
           totalFreed={data.totalFreed}
-          recsCount={buildRecommendations(data).length}
+          totalMovedToTrash={data.totalMovedToTrash}
+          recsCount={buildRecommendations(findingsOf(data)).length}
           largeFilesCount={data.largeFiles.length}
         />
         <main
@@ -208,6 +227,7 @@ export function App({ store: given }: { store?: AppState }) {
         </main>
       </div>
       <Notices notices={data.notices} dismiss={store.dismissNotice} />
+      <ConfirmDialog host={store.dialog} />
     </div>
   );
 }

@@ -4,14 +4,9 @@
 import { describe, expect, test } from "vitest";
 import type { AppData } from "./appState";
 import type { AppInfo, FileInfo } from "./records";
-import { file } from "./test/fakeBackend";
+import { file, plan, removal as result } from "./test/fakeBackend";
 import { REFRESH, storeWith } from "./test/store";
 
-const result = (freed_space: number, deleted_count: number, errors: string[] = []) => ({
-  freed_space,
-  deleted_count,
-  errors,
-});
 const shown = (data: AppData) => data.notices.map((n) => ({ tone: n.tone, details: n.details }));
 
 describe("Delete on Large Files", () => {
@@ -21,7 +16,7 @@ describe("Delete on Large Files", () => {
   const refused = `${movie.path}: was not reported by a scan in this run`;
 
   test.each([
-    ["moved", result(500, 1), [other], 500, []],
+    ["moved", result(0, 1, [], 512), [other], 512, []],
     ["named in errors", result(0, 0, [denied]), [movie, other], 0, [denied]],
     ["refused by the backend", result(0, 0, [refused]), [movie, other], 0, [refused]],
     [
@@ -32,51 +27,45 @@ describe("Delete on Large Files", () => {
       ["Trash folder is not usable"],
     ],
     ["no result", null, [movie, other], 0, [expect.stringContaining("No result came back")]],
-  ])("%s", async (_case, answer, listed, freed, errors) => {
+  ])("%s", async (_case, answer, listed, moved, errors) => {
     const { store } = await storeWith({ largeFiles: [movie, other] }, { delete_items: answer });
     await store.deleteOne(movie.path, movie.size);
     const state = store.getState();
     expect(state.largeFiles).toEqual(listed);
-    expect(state.totalFreed).toBe(freed);
+    // A move to the trash frees nothing: it is counted apart.
+    expect(state.totalMovedToTrash).toBe(moved);
+    expect(state.totalFreed).toBe(0);
     expect(shown(state)).toEqual(errors.length ? [{ tone: "failed", details: errors }] : []);
     if (errors.length)
       expect(state.notices[0]?.title).toBe("Could not move movie.mp4 to the Recycle Bin");
   });
 });
 
-describe("Empty Bin", () => {
+describe.each([
+  ["Empty Trash", "quickEmptyBin", "preview_empty_trash", "empty_recycle_bin", "empty_trash"],
+  ["Clean Temp", "quickCleanTemp", "preview_clean_temp", "clean_temp_files", "clean_temp"],
+] as const)("%s", (_name, action, preview, command, kind) => {
+  const shownPlan = plan(kind, [
+    { name: "old.iso", disk_size: 3000 },
+    { name: "notes.txt", disk_size: 100 },
+  ]);
+  const busy = `${shownPlan.items[0]?.path ?? ""}: Device or resource busy (os error 16)`;
   test.each([
-    ["emptied", true, 300, null],
-    ["answered false", false, 0, expect.stringContaining("could not be emptied")],
-    ["rejected", new Error("trash is locked"), 0, "trash is locked"],
-  ])("%s", async (_case, answer, freed, detail) => {
-    const { store } = await storeWith(
-      { recycleBin: { size: 300, count: 2 } },
-      { empty_recycle_bin: answer },
-    );
-    await store.quickEmptyBin();
-    expect(store.getState().totalFreed).toBe(freed);
-    expect(shown(store.getState())).toEqual(
-      detail === null ? [] : [{ tone: "failed", details: [detail] }],
-    );
-  });
-});
-
-describe("Clean Temp", () => {
-  const busy = "/var/tmp/old.lock: Device or resource busy (os error 16)";
-  test.each([
-    ["all of it", result(4096, 3), 4096, []],
+    ["all of it", result(3100, 2), 3100, []],
     ["part of it", result(100, 1, [busy]), 100, [{ tone: "partial", details: [busy] }]],
     ["none of it", result(0, 0, [busy]), 0, [{ tone: "failed", details: [busy] }]],
     ["rejected", new Error("denied"), 0, [{ tone: "failed", details: ["denied"] }]],
+    ["a plan no longer current", new Error("stale"), 0, [{ tone: "failed", details: ["stale"] }]],
+    ["no result", true, 0, [{ tone: "failed", details: [expect.stringContaining("No result")] }]],
   ])("%s", async (_case, answer, freed, notices) => {
-    const { store } = await storeWith({}, { clean_temp_files: answer });
-    await store.quickCleanTemp();
+    const { store, backend } = await storeWith({}, { [preview]: shownPlan, [command]: answer });
+    await store[action]();
+    expect(backend.calls[1]).toEqual({ name: command, args: { planId: 7 } });
     expect(store.getState().totalFreed).toBe(freed);
+    expect(store.getState().totalMovedToTrash).toBe(0);
     expect(shown(store.getState())).toEqual(notices);
   });
 });
-
 describe("Clean on Applications", () => {
   const cache = "/home/ann/.cache/gimp";
   const config = "/home/ann/.config/GIMP/cache";
@@ -120,23 +109,31 @@ describe("Smart Clean run", () => {
     oldDownloads: downloads,
   };
   const all = ["temp", "recycle", "downloads"] as const;
+  const plans = {
+    preview_clean_temp: plan("clean_temp", [{ name: "t", disk_size: 50 }], 3),
+    preview_empty_trash: plan("empty_trash", [{ name: "x", disk_size: 700 }], 4),
+  };
 
   test.each([
     [
       "everything went",
-      { clean_temp_files: result(50, 5), empty_recycle_bin: true, delete_items: result(60, 3) },
-      810,
+      {
+        clean_temp_files: result(50, 1),
+        empty_recycle_bin: result(700, 1),
+        delete_items: result(0, 3, [], 60),
+      },
+      [750, 60],
       [],
       null,
     ],
     [
       "part went",
       {
-        clean_temp_files: result(50, 5),
-        empty_recycle_bin: false,
-        delete_items: result(40, 2, [inUse]),
+        clean_temp_files: result(50, 1),
+        empty_recycle_bin: result(0, 0, ["x: busy"]),
+        delete_items: result(0, 2, [inUse], 40),
       },
-      90,
+      [50, 40],
       ["b.zip"],
       "partial",
     ],
@@ -144,32 +141,31 @@ describe("Smart Clean run", () => {
       "nothing went",
       {
         clean_temp_files: new Error("busy"),
-        empty_recycle_bin: false,
+        empty_recycle_bin: result(0, 0, ["x: busy"]),
         delete_items: result(
           0,
           0,
           downloads.map((d) => `${d.path}: gone`),
         ),
       },
-      0,
+      [0, 0],
       ["a.zip", "b.zip", "c.zip"],
       "failed",
     ],
-  ])("%s", async (_case, table, freed, stays, tone) => {
-    const { store } = await storeWith(seed, table);
+  ])("%s", async (_case, table, [freed, moved], stays, tone) => {
+    const { store } = await storeWith(seed, { ...plans, ...table });
     for (const id of all) store.toggleSelect(id);
     await store.executeClean();
     const state = store.getState();
-    expect(state.totalFreed).toBe(freed);
+    expect([state.totalFreed, state.totalMovedToTrash]).toEqual([freed, moved]);
+    expect([state.lastRun?.freed, state.lastRun?.moved]).toEqual([freed, moved]);
     expect(state.oldDownloads.map((f) => f.name)).toEqual(stays);
     expect(state.notices.map((n) => n.tone)).toEqual(tone ? [tone] : []);
     const details = state.notices[0]?.details ?? [];
-    if (!table.empty_recycle_bin)
-      expect(details).toContainEqual(expect.stringContaining("could not be emptied"));
     if (table.clean_temp_files instanceof Error)
       expect(details).toContain("Temp Files & System Cache: busy");
-    for (const error of "errors" in table.delete_items ? table.delete_items.errors : [])
-      expect(details).toContain(error);
+    for (const answer of [table.empty_recycle_bin, table.delete_items])
+      for (const error of answer.errors) expect(details).toContain(error);
   });
 });
 
@@ -193,18 +189,19 @@ describe("names that are not valid UTF-8 are never acted on", () => {
 
   test("a Smart Clean batch leaves them out and says so", async () => {
     const fine = file("fine.zip", 5, "/home/ann/Downloads/");
-    const { store, backend } = await storeWith(
+    const { store, backend, confirm } = await storeWith(
       { oldDownloads: [lossy, fine] },
-      { delete_items: result(5, 1) },
+      { delete_items: result(0, 1, [], 5) },
     );
     store.toggleSelect("downloads");
     await store.executeClean();
+    expect(confirm.mock.calls[0]?.[0].steps[0]?.names).toEqual(["fine.zip"]);
     expect(backend.calls[0]?.args).toEqual({
       items: [{ path: fine.path, size: 5, move_to_trash: true }],
     });
     expect(backend.names().slice(1)).toEqual(REFRESH);
     expect(store.getState().oldDownloads).toEqual([lossy]);
-    expect(store.getState().notices[0]?.details[0]).toMatch(/^1 old download\(s\) skipped/);
+    expect(store.getState().notices[0]?.details[0]).toMatch(/^1 old download skipped: not valid/);
   });
 
   test("a cache folder with such a name is not sent and stays listed", async () => {
@@ -238,7 +235,7 @@ test("a refused Open says why", async () => {
 });
 
 test("notices can be dismissed, and only the latest few are kept", async () => {
-  const { store } = await storeWith({}, { clean_temp_files: new Error("x") });
+  const { store } = await storeWith({}, { preview_clean_temp: new Error("x") });
   for (let i = 0; i < 6; i++) await store.quickCleanTemp();
   const ids = store.getState().notices.map((n) => n.id);
   expect(ids).toEqual([3, 4, 5, 6]);

@@ -136,7 +136,7 @@ describe("Explore's choices are kept", () => {
       Promise.resolve(settingsRecord({ ...kept, size_mode: "disk", explore_root: "/srv" })),
     ];
     const { store, backend } = await storeWith(
-      { settings: settingsRecord(kept) },
+      { settings: settingsRecord({ ...kept, size_mode: "apparent" }) },
       {
         set_settings: () => answers.shift(),
         start_explore: { state: "running", root: "/srv" },

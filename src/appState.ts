@@ -3,10 +3,18 @@
 
 import { useSyncExternalStore } from "react";
 import { callCommand, chooseFolder, onJobProgress } from "./bridge";
+import {
+  createCleaning,
+  errorText,
+  uninstallRequest,
+  type Amounts,
+  type RunSummary,
+} from "./cleaning";
+import { createConfirmHost, type Confirm } from "./confirmation";
 import { createDuplicatesState, DEFAULT_MIN_SIZE, type DuplicatesDeps } from "./duplicatesState";
 import { createExploreState, type ExploreDeps } from "./exploreState";
-import { baseName, isLossy, LOSSY_NAME_REASON, settle } from "./outcome";
-import { buildRecommendations, type RecommendationId } from "./recommendations";
+import { baseName, isLossy, LOSSY_NAME_REASON } from "./outcome";
+import { buildRecommendations, sizeModeOf, type RecommendationId } from "./recommendations";
 import type {
   AppInfo,
   CallCommand,
@@ -73,7 +81,12 @@ export interface AppData {
   /** Recommendation ids in the order they were selected. */
   selected: ReadonlySet<RecommendationId>;
   expanded: RecommendationId | null;
+  /** Bytes that left the disk for good by actions of this run. */
   totalFreed: number;
+  /** Bytes moved to the trash by actions of this run: still on the disk, and restorable. */
+  totalMovedToTrash: number;
+  /** What the latest Smart Clean run did; null before the first. */
+  lastRun: RunSummary | null;
   isScanning: boolean;
   /** The user asked the running scan to stop; it ends after the stage under way. */
   scanStopping: boolean;
@@ -91,7 +104,8 @@ export interface AppData {
 /** What the state holder needs from the outside world; tests replace any of it. */
 export interface AppDeps {
   call: CallCommand;
-  confirm: (message: string) => boolean | Promise<boolean>;
+  /** Asks before a removal; the page's own dialog unless a test stands in for it. */
+  confirm: Confirm;
   alert: (message: string) => void;
   delay: (ms: number) => Promise<void>;
   schedule: (task: () => void, ms: number) => void;
@@ -116,6 +130,8 @@ export const initialAppData = (): AppData => ({
   selected: new Set(),
   expanded: null,
   totalFreed: 0,
+  totalMovedToTrash: 0,
+  lastRun: null,
   isScanning: true,
   scanStopping: false,
   scanProgress: 0,
@@ -126,9 +142,8 @@ export const initialAppData = (): AppData => ({
   notices: [],
 });
 
-const defaultDeps: AppDeps = {
+const defaultDeps: Omit<AppDeps, "confirm"> = {
   call: callCommand,
-  confirm: (message) => window.confirm(message),
   alert: (message) => {
     window.alert(message);
   },
@@ -145,19 +160,12 @@ const defaultDeps: AppDeps = {
 };
 
 export const SCAN_HANDOVER_MS = 400;
-const binNotEmptied = () =>
-  `${word("theTrashTitle")} could not be emptied; nothing was counted as freed.`;
-const NO_RESULT = "No result came back, so nothing was counted and nothing was unlisted.";
 export const APPS_REREAD_MS = 8000;
 
 const nonEmpty = (text: string | undefined): text is string =>
   typeof text === "string" && text !== "";
 
-/** The error text a rejected command carries (the host rejects with an Error of that text). */
-export function errorText(error: unknown): string {
-  if (error instanceof Error) return error.message;
-  return typeof error === "string" ? error : String(error);
-}
+export { errorText };
 
 export const hasCache = (app: AppInfo): boolean => (app.cache_size ?? 0) > 0;
 export const hasUninstaller = (app: AppInfo): boolean =>
@@ -165,8 +173,13 @@ export const hasUninstaller = (app: AppInfo): boolean =>
 export const isUnused = (app: AppInfo): boolean =>
   typeof app.days_since_used === "number" && app.days_since_used >= 90;
 
+/** The findings of `data` as the recommendations read them, in the size mode the user chose. */
+export const findingsOf = (data: AppData) => ({ ...data, sizeMode: sizeModeOf(data.settings) });
+
 export function createAppState(overrides: Partial<AppDeps> = {}) {
-  const deps: AppDeps = { ...defaultDeps, ...overrides };
+  // The page's dialog asks unless a test answers in its place.
+  const dialog = createConfirmHost();
+  const deps: AppDeps = { ...defaultDeps, confirm: dialog.ask, ...overrides };
   const { call, logError } = deps;
   let state = initialAppData();
   const listeners = new Set<() => void>();
@@ -188,8 +201,13 @@ export function createAppState(overrides: Partial<AppDeps> = {}) {
   const setProgress = (scanProgress: number, scanStatus?: string) => {
     update(scanStatus === undefined ? { scanProgress } : { scanProgress, scanStatus });
   };
-  const addFreed = (amount: number) => {
-    if (amount > 0) update((s) => ({ totalFreed: s.totalFreed + amount }));
+  /** Adds what an action removed to the running totals: freed and moved apart. */
+  const count = ({ freed, moved }: Amounts) => {
+    if (freed <= 0 && moved <= 0) return;
+    update((s) => ({
+      totalFreed: s.totalFreed + Math.max(0, freed),
+      totalMovedToTrash: s.totalMovedToTrash + Math.max(0, moved),
+    }));
   };
   let lastNoticeId = 0;
   const notify = (tone: Notice["tone"], title: string, details: string[]) => {
@@ -368,7 +386,7 @@ export function createAppState(overrides: Partial<AppDeps> = {}) {
   /** After a rescan, a selection is kept only for recommendations that are still there. */
   const keepLiveSelection = () => {
     update((s) => {
-      const live = new Set(buildRecommendations(s).map((r) => r.id));
+      const live = new Set(buildRecommendations(findingsOf(s)).map((r) => r.id));
       const selected = new Set([...s.selected].filter((id) => live.has(id)));
       const expanded = s.expanded !== null && live.has(s.expanded) ? s.expanded : null;
       return selected.size === s.selected.size && expanded === s.expanded
@@ -409,8 +427,16 @@ export function createAppState(overrides: Partial<AppDeps> = {}) {
   /** The start-up scan: once per run, however often the window asks for it. */
   const runScan = (): Promise<void> => (scanned ? (scanning ?? Promise.resolve()) : scan());
 
-  /** The user's Rescan: the whole scan again, unless one is running (then that one is it). */
-  const rescan = (): Promise<void> => scan();
+  /**
+   * The user's Rescan: the whole scan again, unless one is running (then that one is it). Every
+   * screen follows: Explore builds its index again when next shown, Duplicates reads its groups
+   * again.
+   */
+  const rescan = (): Promise<void> => {
+    explore.invalidate();
+    void duplicates.reload();
+    return scan();
+  };
 
   /** Ends the running scan after the stage under way; the findings so far are shown. */
   const stopScan = () => {
@@ -456,152 +482,10 @@ export function createAppState(overrides: Partial<AppDeps> = {}) {
     });
   };
   const selectSafe = () => {
-    const safe = buildRecommendations(state).filter((r) => r.risk === "safe");
+    const safe = buildRecommendations(findingsOf(state)).filter((r) => r.risk === "safe");
     if (safe.length === 0) return;
     update((s) => ({ selected: new Set([...s.selected, ...safe.map((r) => r.id)]) }));
   };
-
-  /** What one step of a Smart Clean run freed, and what it has to tell the user. */
-  interface StepOutcome {
-    freed: number;
-    problems: string[];
-    went: boolean;
-  }
-
-  async function cleanTempStep(): Promise<StepOutcome> {
-    const result = settle([], await call("clean_temp_files"));
-    if (!result.answered) {
-      return { freed: 0, problems: ["Temporary files: no result came back"], went: false };
-    }
-    return { freed: result.freed, problems: result.errors, went: result.freed > 0 };
-  }
-
-  async function emptyBinStep(measured: number): Promise<StepOutcome> {
-    // The command answers only whether it emptied the bin; a "no" frees nothing we can count.
-    // Anything but a plain true (a mock's null included) is not a yes.
-    const answer: unknown = await call("empty_recycle_bin");
-    if (answer === true) {
-      return { freed: measured, problems: [], went: true };
-    }
-    return { freed: 0, problems: [binNotEmptied()], went: false };
-  }
-
-  async function deleteDownloadsStep(files: FileInfo[]): Promise<StepOutcome> {
-    const sendable = files.filter((f) => !isLossy(f.path));
-    const skipped = files.length - sendable.length;
-    const problems =
-      skipped > 0
-        ? [
-            `${skipped} old download(s) skipped: their names are not valid UTF-8, so Cindral cannot act on them safely`,
-          ]
-        : [];
-    if (sendable.length === 0) return { freed: 0, problems, went: false };
-    const items = sendable.map((f) => ({ path: f.path, size: f.size, move_to_trash: true }));
-    const paths = items.map((i) => i.path);
-    const result = settle(paths, await call("delete_items", { items }));
-    if (!result.answered) problems.push("Old downloads: no result came back");
-    problems.push(...result.errors);
-    // What went leaves the list, so a later run does not ask for it again.
-    if (result.gone.size > 0) {
-      update((s) => ({ oldDownloads: s.oldDownloads.filter((f) => !result.gone.has(f.path)) }));
-    }
-    return { freed: result.freed, problems, went: result.gone.size > 0 };
-  }
-
-  async function executeClean(): Promise<void> {
-    const driveAtStart = state.selectedDrive;
-    const recommendations = buildRecommendations(state);
-    let freed = 0;
-    let anyWent = false;
-    const problems: string[] = [];
-    for (const id of [...state.selected]) {
-      const rec = recommendations.find((r) => r.id === id);
-      if (!rec) continue;
-      let step: StepOutcome | null = null;
-      try {
-        if (rec.action === "cleanTemp") step = await cleanTempStep();
-        else if (rec.action === "emptyBin") step = await emptyBinStep(rec.size);
-        else if (rec.action === "delDownloads" && rec.items)
-          step = await deleteDownloadsStep(rec.items);
-      } catch (error) {
-        logError(`Cleaning "${id}" failed:`, error);
-        problems.push(`${rec.title}: ${errorText(error)}`);
-      }
-      if (step) {
-        freed += step.freed;
-        anyWent = anyWent || step.went;
-        problems.push(...step.problems);
-      }
-    }
-    addFreed(freed);
-    update({ selected: new Set() });
-    if (problems.length > 0) {
-      notify(anyWent ? "partial" : "failed", "Smart Clean did not clean everything", problems);
-    }
-    await refreshAfterAction(driveAtStart);
-  }
-
-  async function quickCleanTemp(): Promise<void> {
-    const driveAtStart = state.selectedDrive;
-    let step: StepOutcome;
-    try {
-      step = await cleanTempStep();
-    } catch (error) {
-      logError("Cleaning temporary files failed:", error);
-      notify("failed", "Cleaning temporary files failed", [errorText(error)]);
-      return;
-    }
-    addFreed(step.freed);
-    if (step.problems.length > 0) {
-      const title = step.went
-        ? "Some temporary files could not be removed"
-        : "No temporary files could be removed";
-      notify(step.went ? "partial" : "failed", title, step.problems);
-    }
-    await refreshAfterAction(driveAtStart);
-  }
-
-  async function quickEmptyBin(): Promise<void> {
-    const driveAtStart = state.selectedDrive;
-    const measured = state.recycleBin?.size ?? 0;
-    let step: StepOutcome;
-    try {
-      step = await emptyBinStep(measured);
-    } catch (error) {
-      logError("Emptying the recycle bin failed:", error);
-      notify("failed", `Emptying ${word("theTrash")} failed`, [errorText(error)]);
-      return;
-    }
-    addFreed(step.freed);
-    if (!step.went) notify("failed", `${word("theTrashTitle")} was not emptied`, step.problems);
-    await refreshAfterAction(driveAtStart);
-  }
-
-  async function deleteOne(path: string, size: number): Promise<void> {
-    const driveAtStart = state.selectedDrive;
-    const title = `Could not move ${baseName(path)} to ${word("theTrash")}`;
-    if (isLossy(path)) {
-      notify("failed", title, [LOSSY_NAME_REASON]);
-      return;
-    }
-    if (!(await deps.confirm(word("moveToTrashQuestion")))) return;
-    let answer: unknown;
-    try {
-      answer = await call("delete_items", { items: [{ path, size, move_to_trash: true }] });
-    } catch (error) {
-      logError(`Deleting ${path} failed:`, error);
-      notify("failed", title, [errorText(error)]);
-      return;
-    }
-    const result = settle([path], answer);
-    addFreed(result.freed);
-    if (result.gone.has(path)) {
-      update((s) => ({ largeFiles: s.largeFiles.filter((f) => f.path !== path) }));
-    } else {
-      notify("failed", title, result.answered ? result.errors : [NO_RESULT]);
-    }
-    await refreshAfterAction(driveAtStart);
-  }
 
   async function refreshApps(): Promise<void> {
     try {
@@ -619,10 +503,7 @@ export function createAppState(overrides: Partial<AppDeps> = {}) {
       notify("failed", `Could not launch the uninstaller for "${app.name}"`, [LOSSY_NAME_REASON]);
       return;
     }
-    const question =
-      `Launch the uninstaller for "${app.name}"?\n\n` +
-      `${word("uninstallPrompt")} Cindral will refresh once it finishes.`;
-    if (!(await deps.confirm(question))) return;
+    if (!(await deps.confirm(uninstallRequest(app)))) return;
     try {
       await call("uninstall_app", { uninstallString: command, quiet });
     } catch (error) {
@@ -634,43 +515,6 @@ export function createAppState(overrides: Partial<AppDeps> = {}) {
     deps.schedule(() => void refreshApps(), APPS_REREAD_MS);
   }
 
-  async function cleanAppCache(app: AppInfo): Promise<void> {
-    const listed = app.cache_paths ?? [];
-    // A folder whose name was decoded lossily is never sent: it may not be the folder shown.
-    const paths = listed.filter((p) => !isLossy(p));
-    const size = app.cache_size ?? 0;
-    if (paths.length === 0 || size <= 0) return;
-    const question =
-      `Clear ${(size / 1e6).toFixed(1)} MB of cache for "${app.name}"?\n\n` +
-      `${paths.length} folder(s) will be emptied. The app will rebuild its cache on next launch.`;
-    if (!(await deps.confirm(question))) return;
-    let answer: unknown;
-    try {
-      answer = await call("clean_app_cache", { paths });
-    } catch (error) {
-      logError(`Clearing the cache of ${app.name} failed:`, error);
-      notify("failed", `Clearing the cache of "${app.name}" failed`, [errorText(error)]);
-      return;
-    }
-    const result = settle(paths, answer, true);
-    addFreed(result.freed);
-    const kept = [...result.stayed, ...listed.filter((p) => isLossy(p))];
-    const left = kept.length === 0 ? 0 : Math.max(0, size - result.freed);
-    update((s) => ({
-      installedApps: s.installedApps.map((a) =>
-        a.name === app.name ? { ...a, cache_size: left, cache_paths: kept } : a,
-      ),
-    }));
-    if (result.stayed.length > 0) {
-      const title = `Part of the cache of "${app.name}" could not be cleared`;
-      notify(
-        result.gone.size > 0 ? "partial" : "failed",
-        title,
-        result.answered ? result.errors : [NO_RESULT],
-      );
-    }
-  }
-
   const explore = createExploreState({
     call,
     confirm: deps.confirm,
@@ -680,10 +524,7 @@ export function createAppState(overrides: Partial<AppDeps> = {}) {
     schedule: deps.schedule,
     chooseFolder: deps.chooseFolder,
     remember: (change) => void rememberExplore(change),
-    freed: (amount) => {
-      addFreed(amount);
-      return refreshAfterAction(state.selectedDrive);
-    },
+    removed: (removal) => removed(removal, "explore"),
   });
 
   /** Opens Explore at `path` (a folder another screen shows). */
@@ -699,10 +540,54 @@ export function createAppState(overrides: Partial<AppDeps> = {}) {
     logError,
     onProgress: deps.onDuplicatesProgress,
     schedule: deps.schedule,
-    freed: (amount) => {
-      addFreed(amount);
-      return refreshAfterAction(state.selectedDrive);
+    removed: (removal) => removed(removal, "duplicates"),
+  });
+
+  /**
+   * The one registry of findings: paths that went (and all inside them) leave every list at
+   * once, whichever screen removed them. The screen that removed them has already dropped them.
+   */
+  function forget(
+    paths: readonly string[],
+    from?: "explore" | "duplicates",
+    changedFolders: readonly string[] = [],
+  ) {
+    if (changedFolders.length > 0) explore.changed(changedFolders, exploreShown());
+    if (paths.length === 0) return;
+    update((s) => ({
+      largeFiles: filesOutside(s.largeFiles, paths),
+      oldDownloads: filesOutside(s.oldDownloads, paths),
+      duplicates: groupsOutside(s.duplicates, paths),
+    }));
+    if (from !== "duplicates") duplicates.forget(paths);
+    if (from !== "explore") explore.forget(paths, exploreShown());
+    keepLiveSelection();
+  }
+
+  const exploreShown = () => state.view === "explore" && !state.isScanning;
+
+  /** What a screen's own removal did: counted, unlisted everywhere, and the drives re-read. */
+  function removed(
+    removal: Amounts & { paths: readonly string[] },
+    from: "explore" | "duplicates",
+  ): Promise<void> {
+    count(removal);
+    forget(removal.paths, from);
+    return refreshAfterAction(state.selectedDrive);
+  }
+
+  const cleaning = createCleaning({
+    call,
+    confirm: deps.confirm,
+    notify,
+    logError,
+    state: () => state,
+    update,
+    count,
+    forget: (paths, changedFolders) => {
+      forget(paths, undefined, changedFolders);
     },
+    refresh: refreshAfterAction,
   });
 
   /**
@@ -836,15 +721,12 @@ export function createAppState(overrides: Partial<AppDeps> = {}) {
     toggleExpand,
     toggleSelect,
     selectSafe,
-    executeClean,
-    quickCleanTemp,
-    quickEmptyBin,
-    deleteOne,
+    ...cleaning,
     uninstallApp,
-    cleanAppCache,
     refreshApps,
     openFile,
     dismissNotice,
+    dialog,
     explore,
     exploreAt,
     duplicates,

@@ -81,27 +81,48 @@ describe("without the host", () => {
     expect(String(warn.mock.calls[0]?.[0])).toContain("scan_categories");
   });
 
-  test.each([
-    "delete_items",
-    "clean_temp_files",
-    "empty_recycle_bin",
-    "clean_app_cache",
-    "uninstall_app",
-    "open_in_explorer",
-  ] as const)("%s resolves to null", async (name) => {
-    const bridge = await loadBridge();
-    const call = bridge.callCommand as (n: string) => Promise<unknown>;
-    await expect(call(name)).resolves.toBeNull();
-  });
+  test.each(["clean_app_cache", "uninstall_app", "open_in_explorer"] as const)(
+    "%s resolves to null",
+    async (name) => {
+      const bridge = await loadBridge();
+      const call = bridge.callCommand as (n: string) => Promise<unknown>;
+      await expect(call(name)).resolves.toBeNull();
+    },
+  );
 
-  test("the large file is dated now and the app has no other fields", async () => {
+  test("the app has no other fields than the mock gives", async () => {
     const bridge = await loadBridge();
-    const [file] = await bridge.callCommand("find_large_files", { dirPath: "", minSizeMb: 50 });
-    expect(file?.modified).toMatch(/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
     const apps = await bridge.callCommand("get_installed_apps");
     expect(apps).toEqual([
       { name: "VS Code", publisher: "Microsoft", install_date: "2024-01-01", size: 500_000_000 },
     ]);
+  });
+
+  test("the mock trash empties only what its plan listed, once; a move frees nothing", async () => {
+    const bridge = await loadBridge();
+    const large = await bridge.callCommand("find_large_files", { dirPath: "", minSizeMb: 50 });
+    const image = large.find((f) => f.sparse === true);
+    expect(image && (image.disk_size ?? 0) < image.size).toBe(true);
+    const [iso] = await bridge.callCommand("find_old_downloads", { daysOld: 60 });
+    if (!iso) throw new Error("the mock has no old download");
+    const before = await bridge.callCommand("get_recycle_bin_size");
+    const shown = await bridge.callCommand("preview_empty_trash");
+    expect(shown).toMatchObject({ action: "empty_trash", count: before.count, more: 0 });
+    const moved = await bridge.callCommand("delete_items", {
+      items: [{ path: iso.path, size: iso.size, move_to_trash: true }],
+    });
+    expect(moved).toMatchObject({
+      freed_space: 0,
+      deleted_count: 1,
+      moved_to_trash: iso.disk_size,
+    });
+    const emptied = await bridge.callCommand("empty_recycle_bin", { planId: shown.plan_id });
+    expect(emptied.freed_space).toBe(before.disk_size);
+    // The ISO came after the plan: it stays, and can be put back.
+    expect(await bridge.callCommand("get_recycle_bin_size")).toMatchObject({ count: 1 });
+    await expect(
+      bridge.callCommand("empty_recycle_bin", { planId: shown.plan_id }),
+    ).rejects.toThrow("This cleaning plan is no longer current; preview it again");
   });
 
   test("the window controls do nothing", async () => {
@@ -188,7 +209,7 @@ describe("the mock's explore build", () => {
     const clip = videos?.children[0];
     if (!videos || !clip) throw new Error("the mock home has no Videos with files");
     const gone = await bridge.callCommand("trash_explore_item", { path: clip.path });
-    expect(gone.freed_space).toBe(clip.size);
+    expect(gone.moved_to_trash).toBe(clip.size);
     expect(gone.size).toBe(home.size - clip.size);
     const after = await bridge.callCommand("list_explore_folder", { ...args, path: videos.path });
     expect(after.size).toBe(videos.size - clip.size);
@@ -219,7 +240,8 @@ describe("the mock's explore build", () => {
     const paths = [...whole, ...extra.map((f) => f.path)];
     const result = await bridge.callCommand("trash_verified_duplicates", { paths });
     expect(result.deleted_count).toBe(extra.length);
-    expect(result.freed_space).toBe(extra.length * second.size);
+    expect(result.freed_space).toBe(0);
+    expect(result.moved_to_trash).toBe(extra.length * (second.files[0]?.disk_size ?? 0));
     expect(result.errors).toHaveLength(1);
     const after = await bridge.callCommand("list_verified_duplicates");
     expect(after.groups.map((g) => g.id)).toEqual(

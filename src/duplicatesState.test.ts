@@ -2,10 +2,11 @@
 // the groups, Stop, and Move selected to Trash counting only what the answer says went.
 
 import { afterAll, beforeAll, describe, expect, test, vi } from "vitest";
+import type { ConfirmRequest } from "./confirmation";
 import { createDuplicatesState, trashQuestion } from "./duplicatesState";
 import type { CommandName, DuplicatesStatus, VerifiedDuplicates } from "./records";
 import { GROUPS, jobStatus, MIB } from "./test/duplicatesFixture";
-import { deferred, fakeBackend, type Answer } from "./test/fakeBackend";
+import { deferred, fakeBackend, removal, type Answer } from "./test/fakeBackend";
 import { setPlatform } from "./words";
 
 const HOME = "/home/ann";
@@ -27,7 +28,7 @@ function setup(table: Partial<Record<CommandName, Answer>> = {}) {
   });
   const deps = {
     call: backend.call,
-    confirm: vi.fn<(message: string) => boolean>(() => true),
+    confirm: vi.fn<(request: ConfirmRequest) => boolean>(() => true),
     notify: vi.fn(),
     logError: vi.fn(),
     onProgress: (listener: (s: DuplicatesStatus) => void) => {
@@ -37,7 +38,7 @@ function setup(table: Partial<Record<CommandName, Answer>> = {}) {
     schedule: (task: () => void) => {
       scheduled.push(task);
     },
-    freed: vi.fn(),
+    removed: vi.fn(),
   };
   const store = createDuplicatesState(deps);
   const loaded = async () => {
@@ -171,21 +172,24 @@ describe("Move selected to Trash", () => {
   });
   const paths = (store: ReturnType<typeof setup>["store"]) => [...store.getState().selected];
 
-  test("asks once with the number of files and bytes; No sends nothing", async () => {
+  test("asks once naming every copy by its path, with the bytes; No sends nothing", async () => {
     const t = await verifiedStore();
     t.deps.confirm.mockReturnValue(false);
     t.store.selectBy({ kind: "newest" });
     await t.store.trashSelected();
+    expect(t.deps.confirm).toHaveBeenCalledOnce();
+    const question = t.deps.confirm.mock.calls[0]?.[0];
+    expect(question?.title).toBe("Move 6 duplicate copies to the Trash?");
     // 1 + 2 + 3 copies: 1 MiB + 2 × 3 MiB + 3 × 2 MiB.
-    expect(t.deps.confirm.mock.calls).toEqual([[trashQuestion(6, 13 * MIB)]]);
-    expect(t.deps.confirm.mock.calls[0]?.[0]).toMatch(/^Move 6 duplicate copies \(13\.6 MB\) to/);
+    expect(question?.steps.map((s) => [s.way, s.count, s.bytes])).toEqual([["trash", 6, 13 * MIB]]);
+    expect(question?.steps[0]?.names).toEqual(paths(t.store));
     expect(t.backend.names()).toEqual([]);
-    expect(trashQuestion(1, 5)).toMatch(/^Move 1 duplicate copy \(5 B\) to the Trash\?/);
+    expect(trashQuestion([]).confirmLabel).toBe("Move to Trash");
   });
 
   test("all went: the freed bytes are counted, no notice, the groups are read again", async () => {
     const t = await verifiedStore({
-      trash_verified_duplicates: { freed_space: 13 * MIB, deleted_count: 6, errors: [] },
+      trash_verified_duplicates: removal(0, 6, [], 13 * MIB),
     });
     t.store.selectBy({ kind: "newest" });
     const sent = paths(t.store);
@@ -195,7 +199,7 @@ describe("Move selected to Trash", () => {
       args: { paths: sent },
     });
     expect(t.backend.names()).toEqual(["trash_verified_duplicates", "list_verified_duplicates"]);
-    expect(t.deps.freed).toHaveBeenCalledWith(13 * MIB);
+    expect(t.deps.removed).toHaveBeenCalledWith({ freed: 0, moved: 13 * MIB, paths: sent });
     expect(t.deps.notify).not.toHaveBeenCalled();
     expect(t.store.getState().moved).toBe(true);
   });
@@ -203,36 +207,32 @@ describe("Move selected to Trash", () => {
   test.each([
     [
       "some went: only those are counted, the rest told with the reasons",
-      {
-        freed_space: 3 * MIB,
-        deleted_count: 1,
-        errors: ["/home/ann/Backup/setup.iso: changed since"],
-      },
+      removal(0, 1, ["/home/ann/Backup/setup.iso: changed since"], 3 * MIB),
       3 * MIB,
       ["partial", "1 of 2 duplicate copies moved to the Trash"],
     ],
     [
       "the group was refused: nothing counted",
-      { freed_space: 0, deleted_count: 0, errors: ["Every copy of a group was listed"] },
+      removal(0, 0, ["Every copy of a group was listed"]),
       0,
       ["failed", "0 of 2 duplicate copies moved to the Trash"],
     ],
     [
       "a count larger than what was sent is not believed",
-      { freed_space: 6 * MIB, deleted_count: 9, errors: [] },
+      removal(0, 9, [], 6 * MIB),
       6 * MIB,
       null,
     ],
     ["no result: nothing counted", null, 0, ["failed", "No duplicate copy was moved to the Trash"]],
-  ])("%s", async (_, answer, freed, notice) => {
+  ])("%s", async (_, answer, moved, notice) => {
     const t = await verifiedStore({ trash_verified_duplicates: answer });
     const g = GROUPS[1];
     if (!g) throw new Error("fixture");
     t.store.toggle(g, g.files[0]?.path ?? "");
     t.store.toggle(g, g.files[2]?.path ?? "");
     await t.store.trashSelected();
-    if (freed > 0) expect(t.deps.freed).toHaveBeenCalledWith(freed);
-    else expect(t.deps.freed).not.toHaveBeenCalled();
+    if (moved > 0) expect(t.deps.removed).toHaveBeenCalledWith(expect.objectContaining({ moved }));
+    else expect(t.deps.removed).not.toHaveBeenCalled();
     if (notice) {
       expect(t.deps.notify).toHaveBeenCalledTimes(1);
       expect(t.deps.notify.mock.calls[0]?.slice(0, 2)).toEqual(notice);
@@ -246,9 +246,29 @@ describe("Move selected to Trash", () => {
     });
     t.store.selectBy({ kind: "oldest" });
     await t.store.trashSelected();
-    expect(t.deps.freed).not.toHaveBeenCalled();
+    expect(t.deps.removed).not.toHaveBeenCalled();
     expect(t.deps.notify.mock.calls[0]?.[2]).toEqual([
       "The duplicate verification is still running",
+    ]);
+  });
+
+  test("copies removed elsewhere leave the groups now and after every read; a lone copy's group goes", async () => {
+    const t = await verifiedStore();
+    const [g1] = GROUPS;
+    if (!g1) throw new Error("fixture");
+    t.store.toggle(g1, "/home/ann/Backup/trip.mp4");
+    t.store.forget(["/home/ann/Videos/trip.mp4", "/home/ann/Desktop"]);
+    const left = () => t.store.getState().result?.groups.map((g) => [g.id, g.count]);
+    expect(left()).toEqual([
+      [2, 3],
+      [3, 2],
+    ]);
+    // The copy of a group that is no longer one is no longer a choice.
+    expect(t.store.getState().selected.size).toBe(0);
+    await t.store.load();
+    expect(left()).toEqual([
+      [2, 3],
+      [3, 2],
     ]);
   });
 

@@ -9,9 +9,17 @@ import {
   toggleCopy,
   type SelectionRule,
 } from "./duplicateSelection";
-import { formatCount, formatSize, plural } from "./format";
-import { asDeleteResult, bytes, isLossy, LOSSY_NAME_REASON } from "./outcome";
-import type { CallCommand, DuplicatesStatus, VerifiedDuplicates, VerifiedGroup } from "./records";
+import { formatCount, plural } from "./format";
+import { isInside, type Removal } from "./exploreState";
+import { trashRequest, type Confirm, type ConfirmRequest } from "./confirmation";
+import { asDeleteResult, isLossy, LOSSY_NAME_REASON, settle } from "./outcome";
+import type {
+  CallCommand,
+  DuplicatesStatus,
+  VerifiedCopy,
+  VerifiedDuplicates,
+  VerifiedGroup,
+} from "./records";
 import { word } from "./words";
 
 /** The smallest file verified when the user picks nothing else: 1 MiB. */
@@ -38,14 +46,14 @@ export interface DuplicatesData {
 
 export interface DuplicatesDeps {
   call: CallCommand;
-  confirm: (message: string) => boolean | Promise<boolean>;
+  confirm: Confirm;
   notify: (tone: "failed" | "partial", title: string, details: string[]) => void;
   logError: (...details: unknown[]) => void;
   /** Subscribes to the host's pushed statuses of the duplicates job; answers the unsubscribe. */
   onProgress: (listener: (status: DuplicatesStatus) => void) => () => void;
   schedule: (task: () => void, ms: number) => void;
-  /** Told what a move to the trash freed, to count it and re-read the drives. */
-  freed: (amount: number) => void | Promise<void>;
+  /** Told what a move to the trash took (bytes and paths), to count and unlist it. */
+  removed: (removal: Removal) => void | Promise<void>;
 }
 
 export const initialDuplicatesData = (): DuplicatesData => ({
@@ -65,10 +73,41 @@ function errorText(error: unknown): string {
   return typeof error === "string" ? error : String(error);
 }
 
-/** The one question asked before a move: how many files, how many bytes. */
-export const trashQuestion = (count: number, size: number) =>
-  `Move ${plural(count, "duplicate copy", "duplicate copies")} (${formatSize(size)}) to ${word("theTrash")}?\n\n` +
-  "At least one copy of every group stays where it is.";
+/** The one question asked before a move: the copies by their paths, and their bytes. */
+export function trashQuestion(copies: readonly VerifiedCopy[]): ConfirmRequest {
+  const files = copies.map((c) => ({ name: c.path, bytes: c.disk_size ?? c.size }));
+  return {
+    ...trashRequest(files),
+    title: `Move ${plural(copies.length, "duplicate copy", "duplicate copies")} to ${word("theTrash")}?`,
+    detail: "At least one copy of every group stays where it is.",
+  };
+}
+
+/**
+ * `result` without the copies at or inside `gone`; a group left with one copy is no longer a
+ * group of duplicates.
+ */
+export function withoutCopies(
+  result: VerifiedDuplicates,
+  gone: readonly string[],
+): VerifiedDuplicates {
+  if (gone.length === 0) return result;
+  const went = (path: string) => gone.some((g) => isInside(path, g));
+  let changed = false;
+  const groups: VerifiedGroup[] = [];
+  for (const group of result.groups) {
+    const files = group.files.filter((f) => !went(f.path));
+    if (files.length === group.files.length) {
+      groups.push(group);
+      continue;
+    }
+    changed = true;
+    if (files.length < 2) continue;
+    const count = files.length;
+    groups.push({ ...group, files, count, wasted_space: group.size * (count - 1) });
+  }
+  return changed ? { ...result, groups } : result;
+}
 
 export function createDuplicatesState(deps: DuplicatesDeps) {
   const { call, logError } = deps;
@@ -90,6 +129,20 @@ export function createDuplicatesState(deps: DuplicatesDeps) {
   let polling = false;
   // Only the latest read of the groups may land.
   let reads = 0;
+  // Paths removed since the job ran, by any screen: never listed again, whatever a read says.
+  let gone: string[] = [];
+
+  /** Keeps only copies still listed in the selection, and never a whole group. */
+  function pruned(result: VerifiedDuplicates): Set<string> {
+    const listed = new Set(result.groups.flatMap((g) => g.files.map((f) => f.path)));
+    const selected = new Set([...state.selected].filter((p) => listed.has(p)));
+    // A group that lost copies elsewhere may now be wholly selected: then none of it is.
+    for (const group of result.groups) {
+      if (group.files.every((f) => selected.has(f.path)))
+        for (const f of group.files) selected.delete(f.path);
+    }
+    return selected;
+  }
 
   function applyStatus(status: DuplicatesStatus) {
     if (awaiting && expectedRoot !== null && status.root !== expectedRoot) return;
@@ -132,16 +185,9 @@ export function createDuplicatesState(deps: DuplicatesDeps) {
   async function load(): Promise<void> {
     const mine = ++reads;
     try {
-      const result = await call("list_verified_duplicates");
+      const result = withoutCopies(await call("list_verified_duplicates"), gone);
       if (mine !== reads) return;
-      const listed = new Set(result.groups.flatMap((g) => g.files.map((f) => f.path)));
-      const selected = new Set([...state.selected].filter((p) => listed.has(p)));
-      // A group that lost copies elsewhere may now be wholly selected: then none of it is.
-      for (const group of result.groups) {
-        if (group.files.every((f) => selected.has(f.path)))
-          for (const f of group.files) selected.delete(f.path);
-      }
-      update({ result, selected, error: null });
+      update({ result, selected: pruned(result), error: null });
     } catch (error) {
       if (mine !== reads) return;
       logError("Reading the verified duplicates failed:", error);
@@ -176,6 +222,7 @@ export function createDuplicatesState(deps: DuplicatesDeps) {
     expectedRoot = null;
     starting = true;
     reads++;
+    gone = [];
     const mine = ++starts;
     update({ result: null, selected: new Set(), refused: null, moved: false, error: null });
     try {
@@ -219,7 +266,7 @@ export function createDuplicatesState(deps: DuplicatesDeps) {
 
   async function trashSelected(): Promise<void> {
     const all = groups();
-    const { paths, size } = selectedCopies(all, state.selected);
+    const { paths } = selectedCopies(all, state.selected);
     if (paths.length === 0 || state.trashing) return;
     const title = `Some duplicate copies could not be moved to ${word("theTrash")}`;
     if (takesWholeGroup(all, state.selected)) {
@@ -236,7 +283,9 @@ export function createDuplicatesState(deps: DuplicatesDeps) {
       );
       return;
     }
-    if (!(await deps.confirm(trashQuestion(paths.length, size)))) return;
+    const picked = new Set(paths);
+    const copies = all.flatMap((g) => g.files).filter((f) => picked.has(f.path));
+    if (!(await deps.confirm(trashQuestion(copies)))) return;
     update({ trashing: true });
     try {
       await send(sendable, lossy);
@@ -273,7 +322,9 @@ export function createDuplicatesState(deps: DuplicatesDeps) {
     const asked = paths.length + lossy.length;
     if (went > 0) {
       update({ moved: true });
-      await deps.freed(bytes(result.freed_space));
+      const settled = settle(paths, answer);
+      forget([...settled.gone]);
+      await deps.removed({ freed: settled.freed, moved: settled.moved, paths: [...settled.gone] });
     }
     const problems = [...result.errors, ...skipped];
     if (went < asked) {
@@ -286,6 +337,18 @@ export function createDuplicatesState(deps: DuplicatesDeps) {
       );
     }
   }
+
+  /** Paths removed (by any screen): their copies leave the groups shown and every later read. */
+  function forget(paths: readonly string[]): void {
+    if (paths.length === 0) return;
+    gone = [...gone, ...paths];
+    if (!state.result) return;
+    const result = withoutCopies(state.result, paths);
+    if (result !== state.result) update({ result, selected: pruned(result) });
+  }
+
+  /** Reads the groups again, when a job has given some (a rescan of everything). */
+  const reload = (): Promise<void> => (state.result ? load() : Promise.resolve());
 
   return {
     getState: (): DuplicatesData => state,
@@ -303,6 +366,8 @@ export function createDuplicatesState(deps: DuplicatesDeps) {
     clearSelection,
     toggle,
     trashSelected,
+    forget,
+    reload,
     /** Whether a job is running now, as far as the page knows. */
     running: () => state.status?.state === "running" || starting,
   };

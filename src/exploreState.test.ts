@@ -232,8 +232,15 @@ describe("Move to Trash", () => {
     const t = await videos();
     const listsBefore = t.lists().length;
     await t.store.trash(t.row);
-    expect(t.deps.confirm).toHaveBeenCalledWith(`Move "Videos" to ${word("theTrash")}?`);
-    expect(t.deps.freed).toHaveBeenCalledWith(8000);
+    const question = t.deps.confirm.mock.calls[0]?.[0];
+    expect(question?.title).toBe(`Move “Videos” to ${word("theTrash")}?`);
+    expect(question?.steps.map((s) => [s.way, s.count, s.bytes])).toEqual([["trash", 1, 8000]]);
+    // A move frees nothing: the bytes on disk it took are counted as moved.
+    expect(t.deps.removed).toHaveBeenCalledWith({
+      freed: 0,
+      moved: t.row.disk_size,
+      paths: [`${HOME}/Videos`],
+    });
     expect(t.store.getState().rootSize).toBe(17_150 - 8000);
     expect(t.lists().length).toBe(listsBefore + 2);
     expect(t.shown()).toEqual(["sparse.img", "Docs", "Locked", "Net"]);
@@ -251,7 +258,7 @@ describe("Move to Trash", () => {
       `Could not move Videos to ${word("theTrash")}`,
       [`${HOME}/Videos: Permission denied (os error 13)`],
     );
-    expect(t.deps.freed).not.toHaveBeenCalled();
+    expect(t.deps.removed).not.toHaveBeenCalled();
     expect(t.lists().length).toBe(listsBefore);
     expect(t.store.getState()).toBe(before);
   });
@@ -266,7 +273,7 @@ describe("Move to Trash", () => {
   test("an answer that is not a result counts nothing and re-reads the folder", async () => {
     const t = await videos({ trash_explore_item: null });
     await t.store.trash(t.row);
-    expect(t.deps.freed).not.toHaveBeenCalled();
+    expect(t.deps.removed).not.toHaveBeenCalled();
     expect(t.deps.notify).toHaveBeenCalledWith(
       "failed",
       `Could not move Videos to ${word("theTrash")}`,
@@ -279,6 +286,50 @@ describe("Move to Trash", () => {
     await t.store.trash({ ...t.row, path: `${HOME}/Vid\uFFFDeos` });
     expect(t.deps.confirm).not.toHaveBeenCalled();
     expect(t.backend.names()).not.toContain("trash_explore_item");
+  });
+});
+
+describe("removals by other screens", () => {
+  test("their rows leave at once; the index is built again, where the user was, when next shown", async () => {
+    const t = await explored();
+    await t.store.open(`${HOME}/Docs`);
+    t.store.forget([`${HOME}/Docs/Old`, "/elsewhere/file"]);
+    expect(t.shown()).toEqual(["notes.txt"]);
+    expect(t.backend.names()).not.toContain("start_explore");
+    await t.store.activate(HOME);
+    expect(t.backend.calls.at(-1)).toEqual({ name: "start_explore", args: { rootPath: HOME } });
+    t.push(t.index.done());
+    await t.opened(`${HOME}/Docs`);
+    // Shown once more: nothing went since, so nothing is built again.
+    await t.store.activate(HOME);
+    expect(t.backend.names().filter((n) => n === "start_explore")).toHaveLength(1);
+  });
+
+  test.each([
+    ["outside the index: nothing changes", ["/srv/x"], false, 0],
+    ["while the screen is shown: built again at once", [`${HOME}/Videos/a.mp4`], true, 1],
+  ])("%s", async (_case, paths, shown, builds) => {
+    const t = await explored();
+    t.store.forget(paths, shown);
+    await Promise.resolve();
+    expect(t.backend.names().filter((n) => n === "start_explore")).toHaveLength(builds);
+  });
+
+  test("a folder that lost entries it cannot all name (the trash emptied) keeps its rows", async () => {
+    const t = await explored();
+    t.store.changed([`${HOME}/Docs`]);
+    expect(t.shown()).toEqual(["sparse.img", "Videos", "Docs", "Locked", "Net"]);
+    await t.store.activate(HOME);
+    expect(t.backend.calls.at(-1)).toEqual({ name: "start_explore", args: { rootPath: HOME } });
+  });
+
+  test("a rescan of everything builds the index again when next shown, or before a link opens", async () => {
+    const t = await explored();
+    t.store.invalidate();
+    await t.store.openAt(`${HOME}/Docs`);
+    expect(t.backend.calls.at(-1)).toEqual({ name: "start_explore", args: { rootPath: HOME } });
+    t.push(t.index.done());
+    await t.opened(`${HOME}/Docs`);
   });
 });
 

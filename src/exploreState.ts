@@ -2,6 +2,7 @@
 // with its rows and its two-level map, the size mode, and the actions that drill, page and bin.
 
 import { useSyncExternalStore } from "react";
+import { trashRequest, type Confirm } from "./confirmation";
 import { isLossy, LOSSY_NAME_REASON, bytes } from "./outcome";
 import type {
   CallCommand,
@@ -49,17 +50,24 @@ export interface ExploreData {
   error: string | null;
 }
 
+/** What one of the screen's removals took. */
+export interface Removal {
+  freed: number;
+  moved: number;
+  paths: readonly string[];
+}
+
 export interface ExploreDeps {
   call: CallCommand;
-  confirm: (message: string) => boolean | Promise<boolean>;
+  confirm: Confirm;
   notify: (tone: "failed" | "partial", title: string, details: string[]) => void;
   logError: (...details: unknown[]) => void;
   /** Subscribes to the host's pushed statuses of the explore job; answers the unsubscribe. */
   onProgress: (listener: (status: ExploreStatus) => void) => () => void;
   schedule: (task: () => void, ms: number) => void;
   chooseFolder: () => Promise<string | null>;
-  /** Told what a successful removal freed, to count it and re-read the drives. */
-  freed: (amount: number) => void | Promise<void>;
+  /** Told what a removal took (bytes freed or moved, and the paths), to count and unlist it. */
+  removed: (removal: Removal) => void | Promise<void>;
   /** Told the root or size mode the user picked, to keep it for the next run ("" = home). */
   remember?: (change: { exploreRoot?: string; sizeMode?: SizeMode }) => void;
 }
@@ -94,7 +102,7 @@ function errorText(error: unknown): string {
 function asTrashResult(answer: unknown): ExploreTrashResult | null {
   if (typeof answer !== "object" || answer === null) return null;
   const r = answer as Partial<ExploreTrashResult>;
-  return typeof r.freed_space === "number" && typeof r.size === "number"
+  return typeof r.moved_to_trash_disk === "number" && typeof r.size === "number"
     ? (answer as ExploreTrashResult)
     : null;
 }
@@ -126,6 +134,9 @@ export function createExploreState(deps: ExploreDeps) {
   // Where the first visit starts when no build is there yet: the kept root, or the home.
   let keptRoot = "";
   let home = "";
+  // Files inside the index went by another screen's hand: the index no longer says what the
+  // disk holds, so it is built again, where the user was, the next time it is shown.
+  let stale = false;
 
   function applyStatus(status: ExploreStatus) {
     if (awaiting && expectedRoot !== null && status.root !== expectedRoot) return;
@@ -195,7 +206,10 @@ export function createExploreState(deps: ExploreDeps) {
    */
   async function activate(homeFolder: string): Promise<void> {
     home = homeFolder;
-    if (activated) return;
+    if (activated) {
+      if (stale) await refreshStale();
+      return;
+    }
     activated = true;
     const status = await learn();
     if (usable(status)) adopt(status, null);
@@ -221,6 +235,7 @@ export function createExploreState(deps: ExploreDeps) {
   async function begin(root: string, then: string | null = null): Promise<void> {
     listen();
     activated = true;
+    stale = false;
     known ??= Promise.resolve(null);
     target = then;
     awaiting = true;
@@ -258,6 +273,49 @@ export function createExploreState(deps: ExploreDeps) {
     const root = state.status?.root;
     return root ? begin(root, state.folder?.path ?? null) : Promise.resolve();
   };
+
+  function refreshStale(): Promise<void> {
+    stale = false;
+    return rescan();
+  }
+
+  /** Whatever the index holds may have changed (a rescan of everything). */
+  function invalidate(): void {
+    if (state.status?.root) stale = true;
+  }
+
+  /**
+   * Paths removed elsewhere. Rows of them leave the folder shown at once; its sizes come right
+   * with the next build, made now when `shown`, else when the screen is next opened.
+   */
+  function forget(paths: readonly string[], shown = false): void {
+    const touched = touching(paths);
+    if (touched.length === 0) return;
+    const gone = (path: string) => touched.some((t) => isInside(path, t));
+    const { rows, map } = state;
+    const kept = rows.filter((r) => !gone(r.path));
+    if (kept.length !== rows.length) {
+      const children = map ? map.children.filter((c) => !gone(c.path)) : [];
+      update({ rows: kept, map: map ? { ...map, children } : null });
+    }
+    changed(touched, shown);
+  }
+
+  /** The paths of `paths` inside the index, or holding it. */
+  const touching = (paths: readonly string[]) => {
+    const root = state.status?.root;
+    return root ? paths.filter((p) => isInside(p, root) || isInside(root, p)) : [];
+  };
+
+  /**
+   * Folders whose contents changed by another screen's hand (not all of which it can name): the
+   * index is built again, now when `shown`, else when the screen is next opened.
+   */
+  function changed(folders: readonly string[], shown = false): void {
+    if (touching(folders).length === 0) return;
+    stale = true;
+    if (shown) void refreshStale();
+  }
 
   async function chooseRoot(): Promise<void> {
     const chosen = await deps.chooseFolder();
@@ -350,7 +408,8 @@ export function createExploreState(deps: ExploreDeps) {
     const first = state.status === null;
     const status = first ? await learn() : state.status;
     if (usable(status) && isInside(path, status.root)) {
-      if (first) adopt(status, path);
+      if (stale) await begin(status.root, path);
+      else if (first) adopt(status, path);
       else if (finished(status) && !awaiting) await open(path);
       else target = path;
       return;
@@ -364,7 +423,8 @@ export function createExploreState(deps: ExploreDeps) {
       deps.notify("failed", title, [LOSSY_NAME_REASON]);
       return;
     }
-    if (!(await deps.confirm(`Move "${entry.name}" to ${word("theTrash")}?`))) return;
+    const bytesShown = state.sizeMode === "disk" ? entry.disk_size : entry.size;
+    if (!(await deps.confirm(trashRequest([{ name: entry.name, bytes: bytesShown }])))) return;
     let answer: unknown;
     try {
       answer = await call("trash_explore_item", { path: entry.path });
@@ -378,7 +438,9 @@ export function createExploreState(deps: ExploreDeps) {
       deps.notify("failed", title, ["No result came back, so nothing was counted."]);
     } else {
       update({ rootSize: result.size, rootDiskSize: result.disk_size });
-      await deps.freed(bytes(result.freed_space));
+      // A move is not a freeing: the bytes stay on the disk, in the trash.
+      const moved = bytes(result.moved_to_trash_disk);
+      await deps.removed({ freed: 0, moved, paths: [entry.path] });
     }
     // The index is the truth about what went: the folder is read again either way.
     const path = state.folder?.path;
@@ -405,6 +467,9 @@ export function createExploreState(deps: ExploreDeps) {
     setSizeMode,
     openAt,
     trash,
+    invalidate,
+    forget,
+    changed,
   };
 }
 

@@ -1,5 +1,6 @@
 // Canned answers used when the page runs in a plain browser, without the window host.
 
+import { mockCleaning } from "./mockCleaning";
 import { mockDuplicates } from "./mockDuplicates";
 import { mockExplore } from "./mockExplore";
 import type { CommandName, Settings, SettingsArgs } from "./records";
@@ -9,7 +10,7 @@ let mockSettings: Settings = {
   large_file_min_mb: 50,
   old_download_days: 60,
   explore_root: "",
-  size_mode: "apparent",
+  size_mode: "disk",
   excluded_folders: [],
   notice: "",
 };
@@ -49,27 +50,12 @@ const mockTable: Partial<Record<CommandName, () => unknown>> = {
       total: 500_000_000_000,
       used: 250_000_000_000,
       free: 250_000_000_000,
+      reserved: 0,
     },
   ],
   scan_categories: () => [
     { name: "Documents", icon: "📄", size: 10_000_000_000, items: 1200, paths: ["C:\\Docs"] },
     { name: "Videos", icon: "🎬", size: 50_000_000_000, items: 100, paths: ["C:\\Videos"] },
-  ],
-  find_large_files: () => [
-    {
-      name: "big_video.mp4",
-      path: "C:\\Videos\\big_video.mp4",
-      size: 5_000_000_000,
-      ext: "mp4",
-      modified: new Date().toISOString(),
-    },
-  ],
-  find_old_downloads: () => [],
-  get_temp_info: () => ({ total_size: 2_000_000_000, total_files: 500 }),
-  get_recycle_bin_size: () => ({ size: 1_000_000_000, count: 50 }),
-  find_duplicates: () => [
-    { size: 776_000_000, count: 2, wasted_space: 776_000_000, files: [] },
-    { size: 325_000_000, count: 3, wasted_space: 650_000_000, files: [] },
   ],
   get_installed_apps: () => [
     { name: "VS Code", publisher: "Microsoft", install_date: "2024-01-01", size: 500_000_000 },
@@ -77,13 +63,16 @@ const mockTable: Partial<Record<CommandName, () => unknown>> = {
 };
 
 /**
- * The canned result for a command name; only the explore and duplicates commands read their arguments (and
- * answer a rejected promise where the window would answer an error).
+ * The canned result for a command name; the explore, duplicates, cleaning and settings commands
+ * read their arguments (and answer a rejected promise where the window would answer an error).
  */
 export function mockCommand(name: string, args: Record<string, unknown> = {}): unknown {
   try {
     const explored =
-      mockExplore(name, args) ?? mockDuplicates(name, args) ?? mockSettingsCommand(name, args);
+      mockExplore(name, args) ??
+      mockDuplicates(name, args) ??
+      mockCleaning(name, args) ??
+      mockSettingsCommand(name, args);
     if (explored !== undefined) return explored;
   } catch (error) {
     return Promise.reject(error instanceof Error ? error : new Error(String(error)));

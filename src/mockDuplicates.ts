@@ -42,7 +42,8 @@ function makeGroups(root: string, minSize: number): VerifiedGroup[] {
     const modified = new Date(Date.UTC(2026, 10, 30) - daysOld * 86_400_000)
       .toISOString()
       .slice(0, 19);
-    return { path: `${dir}${sep}${name}`, name, folder: dir, modified, size };
+    const disk_size = Math.ceil(size / 4096) * 4096;
+    return { path: `${dir}${sep}${name}`, name, folder: dir, modified, size, disk_size };
   };
   const made = [
     [
@@ -129,7 +130,8 @@ function list(): VerifiedDuplicates {
 
 function trash({ paths }: { paths: string[] }): DeleteResult {
   const wanted = new Set(paths);
-  const result: DeleteResult = { freed_space: 0, deleted_count: 0, errors: [] };
+  // A move to the trash frees nothing: its bytes are counted as moved.
+  const result: DeleteResult = { freed_space: 0, deleted_count: 0, errors: [], moved_to_trash: 0 };
   groups = groups
     .map((group) => {
       const picked = group.files.filter((f) => wanted.has(f.path));
@@ -138,7 +140,7 @@ function trash({ paths }: { paths: string[] }): DeleteResult {
         return group;
       }
       for (const f of picked) {
-        result.freed_space += f.size;
+        result.moved_to_trash = (result.moved_to_trash ?? 0) + Math.ceil(f.size / 4096) * 4096;
         result.deleted_count++;
       }
       const files = group.files.filter((f) => !wanted.has(f.path));

@@ -283,7 +283,13 @@ function trashItem({ path }: { path: string }): ExploreTrashResult {
     at.items -= 1 + n.items;
   }
   const root = tree ?? n;
-  return { path, freed_space: n.size, freed_disk: n.disk, size: root.size, disk_size: root.disk };
+  return {
+    path,
+    moved_to_trash: n.size,
+    moved_to_trash_disk: n.disk,
+    size: root.size,
+    disk_size: root.disk,
+  };
 }
 
 /** The mock's answer to an explore command, or undefined for any other command. */

@@ -22,10 +22,12 @@ export const bytes = (value: unknown): number =>
 /** The answer as a `DeleteResult`, or null when it is not one (no answer, a mock's null). */
 export function asDeleteResult(answer: unknown): DeleteResult | null {
   if (typeof answer !== "object" || answer === null) return null;
-  const { freed_space, deleted_count, errors } = answer as Partial<Record<string, unknown>>;
+  const { freed_space, deleted_count, errors, moved_to_trash } = answer as Partial<
+    Record<string, unknown>
+  >;
   if (typeof freed_space !== "number" || typeof deleted_count !== "number") return null;
   if (!Array.isArray(errors) || !errors.every((e) => typeof e === "string")) return null;
-  return { freed_space, deleted_count, errors };
+  return { freed_space, deleted_count, errors, moved_to_trash: bytes(moved_to_trash) };
 }
 
 /**
@@ -45,8 +47,10 @@ function blamed(error: string, paths: readonly string[], inside: boolean): strin
 }
 
 export interface Settled {
-  /** Bytes the answer says were freed. */
+  /** Bytes the answer says left the disk for good. */
   freed: number;
+  /** Bytes the answer says went to the trash (still on the disk, and restorable). */
+  moved: number;
   /** Paths that went (leave their lists). */
   gone: Set<string>;
   /** Paths that stayed. */
@@ -66,7 +70,8 @@ export interface Settled {
 export function settle(paths: readonly string[], answer: unknown, inside = false): Settled {
   const result = asDeleteResult(answer);
   if (!result) {
-    return { freed: 0, gone: new Set(), stayed: [...paths], errors: [], answered: false };
+    const stayed = [...paths];
+    return { freed: 0, moved: 0, gone: new Set(), stayed, errors: [], answered: false };
   }
   const failed = new Set<string>();
   for (const error of result.errors) {
@@ -81,6 +86,7 @@ export function settle(paths: readonly string[], answer: unknown, inside = false
   const goneSet = new Set(gone);
   return {
     freed: bytes(result.freed_space),
+    moved: bytes(result.moved_to_trash),
     gone: goneSet,
     stayed: paths.filter((p) => !goneSet.has(p)),
     errors: result.errors,

@@ -1,7 +1,14 @@
-// The Smart Clean rules: which findings become recommendations, their texts and order.
+// The Smart Clean rules: which findings become recommendations, their texts and order, and
+// what they add up to.
 
 import { describe, expect, test } from "vitest";
-import { buildRecommendations, type Findings } from "./recommendations";
+import {
+  buildRecommendations,
+  reclaimableOf,
+  type Findings,
+  type Recommendation,
+} from "./recommendations";
+import type { FileInfo } from "./records";
 import { file } from "./test/fakeBackend";
 
 const none: Findings = {
@@ -102,5 +109,61 @@ describe("what each recommendation says", () => {
       "Previously deleted files still occupying space.",
       "Large files in user directory. Review individually.",
     ]);
+  });
+});
+
+describe("what they add up to", () => {
+  // A file of 10 apparent bytes taking `disk` on the disk, known by `id` (dev:ino).
+  const f = (name: string, id: string, disk: number, extra: Partial<FileInfo> = {}): FileInfo => ({
+    ...file(name, 10_000),
+    disk_size: disk,
+    file_id: id,
+    ...extra,
+  });
+  const iso = f("debian.iso", "1:10", 8192, { path: "/home/ann/Downloads/debian.iso" });
+  const movie = f("movie.mkv", "1:11", 12_288);
+  const movieLink = { ...movie, path: "/home/ann/Backup/movie.mkv" };
+  const image = f("disk.img", "1:12", 4096, { size: 8_000_000, sparse: true });
+  const copyA = f("a.jpg", "1:20", 4096);
+  const copyB = f("b.jpg", "1:21", 4096);
+  const both = (...recs: Recommendation[]) => reclaimableOf(recs);
+
+  test.each([
+    // An old download that is also a large file counts once; two names of a file count once.
+    ["disk", [iso, movie, movieLink], [iso], 8192 + 12_288, 8192],
+    ["apparent", [iso, movie, movieLink], [iso], 20_000, 10_000],
+    // A sparse file counts its blocks even in apparent sizes: it cannot give back more.
+    ["apparent", [image], [], 4096, 0],
+    ["disk", [image], [], 4096, 0],
+  ] as const)("in %s sizes", (sizeMode, largeFiles, oldDownloads, large, downloads) => {
+    const list = buildRecommendations({ ...none, sizeMode, largeFiles, oldDownloads });
+    const byId = new Map(list.map((r) => [r.id, r]));
+    expect(byId.get("large")?.size).toBe(large);
+    expect(byId.get("downloads")?.size ?? 0).toBe(downloads);
+    expect(both(...list)).toBe(large);
+  });
+
+  test("duplicates: all copies but one, the one kept being a copy no other finding counts", () => {
+    const group = { size: 10_000, count: 3, wasted_space: 20_000, files: [copyA, copyB, iso] };
+    const list = buildRecommendations({ ...none, duplicates: [group], oldDownloads: [iso] });
+    const dups = list.find((r) => r.id === "dups");
+    // Kept: a.jpg (the ISO is already counted as an old download); b.jpg and the ISO could go.
+    expect(dups?.units.map((u) => u.key)).toEqual(["id:1:21", "id:1:10"]);
+    expect(dups?.size).toBe(4096 + 8192);
+    expect(both(...list)).toBe(4096 + 8192);
+    // Two names of one file are no duplicate of each other.
+    const linked = { size: 10_000, count: 2, wasted_space: 10_000, files: [movie, movieLink] };
+    expect(buildRecommendations({ ...none, duplicates: [linked] })[0]?.size).toBe(0);
+  });
+
+  test("temp and trash count their bytes on disk, or apparent ones when asked", () => {
+    const findings = {
+      ...none,
+      tempInfo: { total_size: 100, total_disk_size: 8192, total_files: 2 },
+      recycleBin: { size: 50, count: 1, disk_size: 4096 },
+    };
+    expect(buildRecommendations(findings).map((r) => r.size)).toEqual([8192, 4096]);
+    const apparent = buildRecommendations({ ...findings, sizeMode: "apparent" });
+    expect(apparent.map((r) => r.size)).toEqual([100, 50]);
   });
 });

@@ -14,7 +14,9 @@ export interface SystemInfo {
 export interface DriveInfo {
   letter: string;
   name: string;
+  /** used + free: the space the user's files can take (the root's reserve is not in it). */
   total: number;
+  /** What an ordinary user can still write (df's Avail). */
   free: number;
   used: number;
   fs_type: string;
@@ -36,6 +38,7 @@ export interface CategoryInfo {
 export interface FileInfo {
   path: string;
   name: string;
+  /** Apparent size (st_size). */
   size: number;
   /** Allocated bytes (blocks on disk); `size` is the length. */
   disk_size?: number;
@@ -63,20 +66,50 @@ export interface DeleteItem {
 }
 
 export interface DeleteResult {
+  /** Allocated bytes that left the file system by a permanent removal. */
   freed_space: number;
+  /** Items that went, either way. */
   deleted_count: number;
   errors: string[];
+  /** Allocated bytes moved to the trash (never counted as freed). */
+  moved_to_trash?: number;
 }
 
 export interface TempInfo {
   total_size: number;
+  total_disk_size?: number;
   total_files: number;
-  details?: { path: string; size: number; files: number }[];
+  details?: { path: string; size: number; disk_size?: number; files: number }[];
 }
 
 export interface RecycleBinInfo {
   size: number;
   count: number;
+  disk_size?: number;
+}
+
+/** One entry a permanent removal would take, as its preview lists it. */
+export interface PlanItem {
+  path: string;
+  name: string;
+  size: number;
+  disk_size: number;
+  is_dir: boolean;
+  /** For a trashed item, where it was before; for a temporary entry, its path. */
+  original_path: string;
+}
+
+/** What a permanent removal would take; running it takes no more than this. */
+export interface CleanPlan {
+  plan_id: number;
+  action: "clean_temp" | "empty_trash";
+  count: number;
+  size: number;
+  disk_size: number;
+  /** The largest entries first, at most 200. */
+  items: PlanItem[];
+  /** count − items.length. */
+  more: number;
 }
 
 /** Where an application's last use was read: the recent-files list, its data folders' newest
@@ -99,7 +132,7 @@ export interface AppInfo {
   cache_paths?: string[];
 }
 
-/** Which size a folder's listing sorts and measures by. */
+/** Which size the screens show and rank by: on disk (the default) or apparent. */
 export type SizeMode = "apparent" | "disk";
 
 /** Where the build of the explore index stands; pushed by the host while it runs. */
@@ -155,8 +188,9 @@ export interface ExploreFolder {
 
 export interface ExploreTrashResult {
   path: string;
-  freed_space: number;
-  freed_disk: number;
+  /** Apparent and allocated bytes of what went to the trash. */
+  moved_to_trash: number;
+  moved_to_trash_disk: number;
   /** The index root's totals after the removal. */
   size: number;
   disk_size: number;
@@ -188,6 +222,7 @@ export interface VerifiedCopy {
   folder: string;
   modified: string;
   size: number;
+  disk_size?: number;
 }
 
 /** Files of identical content; `wasted_space` is size × (count − 1). */
@@ -243,9 +278,11 @@ export interface CommandTable {
   delete_items: { args: { items: DeleteItem[] }; result: DeleteResult };
   open_in_explorer: { args: { path: string }; result: null };
   get_temp_info: { args: undefined; result: TempInfo };
-  clean_temp_files: { args: undefined; result: DeleteResult };
+  preview_clean_temp: { args: undefined; result: CleanPlan };
+  clean_temp_files: { args: { planId: number }; result: DeleteResult };
   get_recycle_bin_size: { args: undefined; result: RecycleBinInfo };
-  empty_recycle_bin: { args: undefined; result: boolean };
+  preview_empty_trash: { args: undefined; result: CleanPlan };
+  empty_recycle_bin: { args: { planId: number }; result: DeleteResult };
   start_explore: { args: { rootPath: string }; result: ExploreStatus };
   stop_explore: { args: undefined; result: ExploreStatus };
   get_explore_status: { args: undefined; result: ExploreStatus };

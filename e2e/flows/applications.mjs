@@ -205,10 +205,18 @@ export const applications = {
     await cleanButton.click();
     const cleanQuestion = await answerConfirm(driver, true);
     checkEqual(
-      cleanQuestion,
-      `Clear ${(cleanApp.cache_size / 1e6).toFixed(1)} MB of cache for "${cleanApp.name}"?\n\n` +
-        `${cleanApp.cache_paths.length} folder(s) will be emptied. The app will rebuild its cache on next launch.`,
-      "the cache question",
+      [cleanQuestion.title, cleanQuestion.permanent, cleanQuestion.steps.map((s) => s.amount)],
+      [
+        `Clear the cache of “${cleanApp.name}”?`,
+        true,
+        [`${counted(cleanApp.cache_paths.length, cleanApp.cache_paths.length, "item")}, ${formatSize(cleanApp.cache_size)}`],
+      ],
+      "the cache question: title, a removal for good, folders and bytes",
+    );
+    checkEqual(
+      cleanQuestion.steps[0].names,
+      cleanApp.cache_paths.slice(0, 5),
+      "the cache folders the question names",
     );
     await waitFor(
       `the cache pill of "${cleanApp.name}" to go`,
@@ -239,8 +247,11 @@ export const applications = {
     await button.click();
     const uninstallQuestion = await answerConfirm(driver, true);
     checkEqual(
-      uninstallQuestion,
-      `Launch the uninstaller for "${goneSpec.name}"?\n\nThe system may ask for your password. Cindral will refresh once it finishes.`,
+      [uninstallQuestion.title, uninstallQuestion.detail],
+      [
+        `Launch the uninstaller for “${goneSpec.name}”?`,
+        "The system may ask for your password. Cindral will refresh once it finishes.",
+      ],
       "the uninstall question (a Linux desktop's words)",
     );
     await waitFor(

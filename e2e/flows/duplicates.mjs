@@ -148,11 +148,19 @@ export const duplicates = {
     const before = await trashed();
     await (await driver.findElement(byTestId("duplicates-trash"))).click();
     const question = await answerConfirm(driver, true);
+    checkEqual(
+      question.title,
+      `Move ${chosen.length} duplicate ${chosen.length === 1 ? "copy" : "copies"} to the Trash?`,
+      "the question",
+    );
+    const step = question.steps[0];
     check(
-      question.startsWith(
-        `Move ${chosen.length} duplicate ${chosen.length === 1 ? "copy" : "copies"} (`,
-      ),
-      `the question reads "${question}"`,
+      !question.permanent &&
+        step?.way === "trash" &&
+        step.amount.startsWith(`${chosen.length} item`) &&
+        step.names.length === Math.min(5, chosen.length) &&
+        step.names.every((n) => chosen.some((c) => c.path === n)),
+      `the question should name the chosen copies, to the trash: ${JSON.stringify(question)}`,
     );
     const after = await waitFor(
       "the groups to be read again after the move",

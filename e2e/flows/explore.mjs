@@ -165,7 +165,11 @@ async function walk(driver, note) {
   check(rowSize(before.data, target) === bytes, `the row of ${name} does not show its size`);
   const row = await driver.findElement(rowOf(target));
   await (await row.findElement(byTestId("explore-trash"))).click();
-  checkEqual(await answerConfirm(driver, true), `Move "${name}" to the Trash?`, "the question");
+  checkEqual(
+    (await answerConfirm(driver, true)).title,
+    `Move “${name}” to the Trash?`,
+    "the question",
+  );
   const after = {
     data: await waitFor(
       `the row of ${name} to leave`,

@@ -1,7 +1,7 @@
 // Large Files: Show in Files reveals the file; Move to Trash → Cancel keeps it; Move to Trash →
-// OK moves it to the fixture trash, the row leaves, the freed pill shows its size and the drive
-// figures are re-read. A move the backend cannot carry out keeps the row, counts nothing and says
-// why in a notice.
+// OK moves it to the fixture trash, the row leaves, the "moved to Trash" pill shows its size (a
+// move frees nothing, so the freed pill holds still) and the drive figures are re-read. A move the
+// backend cannot carry out keeps the row, counts nothing and says why in a notice.
 
 import { existsSync, renameSync, rmSync } from "node:fs";
 import { join } from "node:path";
@@ -40,10 +40,13 @@ async function sidebarFree(driver) {
   return m ? m[1] : null;
 }
 
-async function freedPill(driver) {
-  const pills = await driver.findElements(byTestId("freed-pill"));
+async function pillText(driver, id) {
+  const pills = await driver.findElements(byTestId(id));
   return pills.length ? (await pills[0].getText()).trim() : null;
 }
+const freedPill = (driver) => pillText(driver, "freed-pill");
+const movedPill = (driver) => pillText(driver, "moved-pill");
+const movedBytes = (pill) => parseSize(pill.replace(/^↩ | moved to Trash$/g, ""));
 
 /** The texts of the notices the window shows. */
 async function noticeTexts(driver) {
@@ -54,13 +57,13 @@ async function noticeTexts(driver) {
 
 /**
  * Deletes a listed file that was moved away behind the window's back: the move to the trash
- * fails, so the row stays, the freed pill holds still and a notice gives the backend's reason.
+ * fails, so the row stays, the pills hold still and a notice gives the backend's reason.
  */
 async function failedDelete(driver, spare) {
   const aside = `${spare.path}.aside`;
   renameSync(spare.path, aside);
   try {
-    const pillBefore = await freedPill(driver);
+    const pillBefore = await movedPill(driver);
     const row = await rowOf(driver, spare.path);
     check(row, `no row for ${spare.path}`);
     await driver.executeScript("arguments[0].scrollIntoView({block: 'center'});", row);
@@ -72,7 +75,7 @@ async function failedDelete(driver, spare) {
       15_000,
     );
     check(await rowOf(driver, spare.path), "the row left the list although the file stayed");
-    checkEqual(await freedPill(driver), pillBefore, "freed pill after a failed delete");
+    checkEqual(await movedPill(driver), pillBefore, "moved pill after a failed delete");
     await sleep(700); // the notice's entrance animation
     await screenshot(driver, "06b-large-files-failed-delete");
     await (await driver.findElement(byTestId("notice-dismiss"))).click();
@@ -89,7 +92,7 @@ async function failedDelete(driver, spare) {
 export const largeFiles = {
   name: "large-files",
   title:
-    "Show in Files reveals; Move to Trash → Cancel keeps; → OK bins the file, the row leaves, freed pill and drive figures follow",
+    "Show in Files reveals; Move to Trash → Cancel keeps; → OK bins the file, the row leaves, moved pill and drive figures follow",
   async run({ note }) {
     const driver = await app();
     await openScreen(driver, "large-files");
@@ -133,7 +136,8 @@ export const largeFiles = {
       const made = await run("fallocate", ["-l", String(ballastBytes), ballast]);
       if (!made.ok) ballastBytes = 0;
     }
-    const pillBefore = await freedPill(driver);
+    const pillBefore = await movedPill(driver);
+    const freedBefore = await freedPill(driver);
 
     try {
       // Move to Trash → Cancel: nothing changes.
@@ -141,11 +145,15 @@ export const largeFiles = {
       checkEqual((await move.getText()).trim(), "Move to Trash", "the move button's words");
       await move.click();
       const question = await answerConfirm(driver, false);
-      checkEqual(question, "Move to Trash?", "the delete question (a Linux desktop's words)");
+      checkEqual(
+        [question.title, question.detail, question.permanent, question.focused],
+        [`Move “${name}” to the Trash?`, target, false, "confirm-ok"],
+        "the delete question (a Linux desktop's words), naming the file",
+      );
       await sleep(500);
       check(existsSync(target), `${target} is gone after Cancel`);
       check(await rowOf(driver, target), "the row left the list after Cancel");
-      checkEqual(await freedPill(driver), pillBefore, "freed pill after Cancel");
+      checkEqual(await movedPill(driver), pillBefore, "moved pill after Cancel");
 
       // Move to Trash → OK: to the fixture trash.
       row = await rowOf(driver, target);
@@ -168,22 +176,24 @@ export const largeFiles = {
       );
       check(existsSync(manifest.large.other), "another large file went too");
 
-      // The pill adds exactly the listed size (checked exactly when this is the first amount freed).
+      // The moved pill adds the file's bytes on disk (checked exactly when it is the first
+      // amount moved); a move to the trash frees nothing.
       const pill = await waitFor(
-        "the freed pill to change",
+        "the moved pill to change",
         async () => {
-          const now = await freedPill(driver);
+          const now = await movedPill(driver);
           return now !== pillBefore ? now : null;
         },
         10_000,
       );
-      if (pillBefore === null) checkEqual(pill, `✓ ${formatSize(entry.size)} freed`, "freed pill");
+      if (pillBefore === null)
+        checkEqual(pill, `↩ ${formatSize(entry.disk_size)} moved to Trash`, "moved pill");
       else
         check(
-          parseSize(pill.replace(/^✓ | freed$/g, "")) >
-            parseSize(pillBefore.replace(/^✓ | freed$/g, "")),
-          `the freed pill went from "${pillBefore}" to "${pill}"`,
+          movedBytes(pill) > movedBytes(pillBefore),
+          `the moved pill went from "${pillBefore}" to "${pill}"`,
         );
+      checkEqual(await freedPill(driver), freedBefore, "freed pill after a move to the trash");
       checkEqual(
         await textOf(driver, byTestId("page-subtitle"), "the subtitle"),
         subtitle(listed.length - 1),

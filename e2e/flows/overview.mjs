@@ -2,7 +2,7 @@
 // and its layout at the window's minimum size: stat values and captions on one line, the usage
 // gauge inside its card and carrying its value for assistive technology.
 
-import { formatSize, overviewFigures, parseSize } from "../lib/expected.mjs";
+import { bytesOf, formatSize, overviewFigures, parseSize } from "../lib/expected.mjs";
 import {
   app,
   byTestId,
@@ -75,7 +75,9 @@ export const overview = {
     );
     check(f.drives.length > 0, "cindral-cli lists no drive");
     const drive = f.drives[0];
-    const want = overviewFigures(f);
+    // Sizes are on disk unless the settings ask for apparent ones.
+    const mode = (await cli("get_settings")).size_mode === "apparent" ? "apparent" : "disk";
+    const want = overviewFigures(f, mode);
 
     checkEqual(
       await textOf(driver, byTestId("page-subtitle"), "the Overview's subtitle"),
@@ -98,6 +100,15 @@ export const overview = {
     const freeText = await textOf(driver, byTestId("overview-free"), "the free-space line");
     check(freeText.endsWith(" free"), `free line reads "${freeText}"`);
     closeTo(freeText.replace(/ free$/, ""), drive.free, drive.total, "drive free");
+    // The root's reserve is neither used nor free: it is named on its own line, when there is one.
+    const reserved = await driver.findElements(byTestId("overview-reserved"));
+    if ((drive.reserved ?? 0) > 0) {
+      check(reserved.length === 1, `no reserve line although the drive keeps ${drive.reserved}`);
+      const line = (await reserved[0].getText()).trim();
+      const m = /^\+ (.+) reserved for root$/.exec(line);
+      check(m, `the reserve line reads "${line}"`);
+      closeTo(m[1], drive.reserved, drive.total, "the root's reserve");
+    } else checkEqual(reserved.length, 0, "reserve lines without a reserve");
     const percent = usage.find((t) => /^\d+(\.\d)?%$/.test(t));
     const expectedPercent = drive.total > 0 ? (drive.used / drive.total) * 100 : 0;
     check(
@@ -165,8 +176,8 @@ export const overview = {
       Math.abs(scannedNumber - want.filesScanned) <= Math.max(want.filesScanned * 0.005, 50),
       `Files Scanned: the window shows ${scanned}, cindral-cli ${await localeCount(want.filesScanned)}`,
     );
-    checkEqual((await stat("Temp Files"))[0], formatSize(f.tempInfo.total_size), "Temp Files");
-    checkEqual((await stat("Recycle Bin"))[0], formatSize(f.recycleBin.size), "Recycle Bin");
+    checkEqual((await stat("Temp Files"))[0], formatSize(want.tempBytes), "Temp Files");
+    checkEqual((await stat("Recycle Bin"))[0], formatSize(want.binBytes), "Recycle Bin");
     checkEqual((await stat("Duplicate Sets"))[0], String(f.duplicates.length), "Duplicate Sets");
     const [unused, unusedTexts] = await stat("Unused 90d+");
     checkEqual(unused, String(want.unusedCount), "Unused 90d+");
@@ -182,8 +193,8 @@ export const overview = {
     checkEqual(rows5.length, Math.min(5, f.largeFiles.length), "rows in Largest Files");
     f.largeFiles.slice(0, 5).forEach((file, i) => {
       check(
-        rows5[i].includes(file.name) && rows5[i].includes(formatSize(file.size)),
-        `Largest Files row ${i + 1}: expected ${file.name} (${formatSize(file.size)}), shows ${JSON.stringify(rows5[i])}`,
+        rows5[i].includes(file.name) && rows5[i].includes(formatSize(bytesOf(file, mode))),
+        `Largest Files row ${i + 1}: expected ${file.name} (${formatSize(bytesOf(file, mode))}), shows ${JSON.stringify(rows5[i])}`,
       );
     });
     const badge = async (id) => {

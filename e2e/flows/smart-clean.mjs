@@ -1,5 +1,6 @@
-// Smart Clean: "Select All Safe" → Clean → old temporary entries gone, new ones and everything
-// outside kept, the trash empty, the list rebuilt from the re-read findings, the selection cleared.
+// Smart Clean: "Select All Safe" → Clean → the question lists both steps as removals for good,
+// with what the previews count → old temporary entries gone, new ones and everything outside
+// kept, the trash empty, the list rebuilt from the re-read findings, the selection cleared.
 // The app runs two days ahead of the fixture's clock (e2e/run); the fixture's temp entries include
 // fresh files inside old folders, another user's files, links, and what tmpfiles.d excludes.
 
@@ -7,6 +8,7 @@ import { existsSync, lstatSync, readdirSync } from "node:fs";
 import { join } from "node:path";
 import { formatSize, parseSize } from "../lib/expected.mjs";
 import {
+  answerConfirm,
   app,
   byTestId,
   check,
@@ -82,7 +84,36 @@ export const smartClean = {
       : 0;
     await screenshot(driver, "08-smart-clean-selected");
 
+    // The question: both steps, removals for good, counted as the previews count them.
+    const previews = {
+      "Temp Files & System Cache": await cli("preview_clean_temp"),
+      Trash: await cli("preview_empty_trash"),
+    };
     await (await driver.findElement(byTestId("clean-selected"))).click();
+    const question = await answerConfirm(driver, true);
+    checkEqual(
+      [question.title, question.permanent, question.focused],
+      ["Clean 2 steps?", true, "confirm-cancel"],
+      "the Smart Clean question",
+    );
+    checkEqual(
+      question.steps.map((s) => s.label).sort(),
+      Object.keys(previews).sort(),
+      "the steps the question lists",
+    );
+    for (const step of question.steps) {
+      const preview = previews[step.label];
+      checkEqual(step.way, "permanent", `how "${step.label}" removes`);
+      check(
+        step.amount.startsWith(`${preview.count.toLocaleString("en-US")} item`),
+        `"${step.label}" reads "${step.amount}", its preview counts ${preview.count}`,
+      );
+      const known = new Set(preview.items.map((i) => i.name));
+      check(
+        step.names.length === Math.min(5, preview.count) && step.names.every((n) => known.has(n)),
+        `"${step.label}" names ${JSON.stringify(step.names)}; its preview lists ${[...known].slice(0, 8).join(", ")}`,
+      );
+    }
     await waitFor(
       "the Clean button to go (selection cleared after the run)",
       async () => (await driver.findElements(byTestId("clean-selected"))).length === 0,
@@ -136,9 +167,11 @@ export const smartClean = {
     if (tempNow.total_size > 0) {
       const tempPanel = after.find((p) => p.id === "temp");
       check(tempPanel, "the temp recommendation vanished although temp files remain");
+      const apparent = (await cli("get_settings")).size_mode === "apparent";
+      const bytes = apparent ? tempNow.total_size : tempNow.total_disk_size;
       check(
-        tempPanel.texts.includes(formatSize(tempNow.total_size)),
-        `the temp recommendation shows ${JSON.stringify(tempPanel.texts)}, cindral-cli ${formatSize(tempNow.total_size)}`,
+        tempPanel.texts.includes(formatSize(bytes)),
+        `the temp recommendation shows ${JSON.stringify(tempPanel.texts)}, cindral-cli ${formatSize(bytes)}`,
       );
     }
     const pill = await textOf(driver, byTestId("freed-pill"), "the freed pill");

@@ -381,23 +381,53 @@ export function lightShareIn(grab, rect) {
   return all ? lit / all : 0;
 }
 
-/** Reads the text of the open confirm box, then accepts or dismisses it. */
-export async function answerConfirm(driver, accept) {
-  const dialog = await waitFor(
-    "the confirmation box",
-    async () => {
-      try {
-        return await driver.switchTo().alert();
-      } catch {
-        return null;
-      }
-    },
+/**
+ * Waits for the page's confirmation dialog and reads it: its title, its plain detail, and each
+ * step with its label, amount ("3 items, 1.2 GB"), way ("trash" or "permanent"), the names it
+ * lists and the "and N more" line.
+ */
+export async function readConfirm(driver) {
+  return waitFor(
+    "the confirmation dialog",
+    () =>
+      driver.executeScript(`
+        const dialog = document.querySelector('[data-testid="confirm-dialog"]');
+        if (!dialog) return null;
+        const text = (root, id) => root.querySelector('[data-testid="' + id + '"]')?.textContent.trim() ?? null;
+        return {
+          title: text(dialog, "confirm-title"),
+          detail: text(dialog, "confirm-detail"),
+          permanent: dialog.dataset.permanent === "true",
+          focused: document.activeElement?.dataset?.testid ?? null,
+          steps: [...dialog.querySelectorAll('[data-testid="confirm-step"]')].map((step) => ({
+            label: text(step, "confirm-step-label"),
+            amount: text(step, "confirm-step-amount"),
+            way: step.dataset.way,
+            names: [...step.querySelectorAll('[data-testid="confirm-name"]')].map((n) => n.textContent.trim()),
+            more: text(step, "confirm-more"),
+          })),
+        };`),
     10_000,
   );
-  const text = await dialog.getText();
-  if (accept) await dialog.accept();
-  else await dialog.dismiss();
-  return text;
+}
+
+/**
+ * Reads the page's confirmation dialog (see readConfirm), then presses OK (`accept`) or Cancel
+ * and waits for it to close; answers what it read.
+ */
+export async function answerConfirm(driver, accept) {
+  const question = await readConfirm(driver);
+  const button = await find(
+    driver,
+    byTestId(accept ? "confirm-ok" : "confirm-cancel"),
+    "the confirmation dialog's button",
+  );
+  await button.click();
+  await waitFor(
+    "the confirmation dialog to close",
+    async () => (await driver.findElements(byTestId("confirm-dialog"))).length === 0,
+  );
+  return question;
 }
 
 // ---- the fake file manager ----------------------------------------------------------------------

@@ -30,7 +30,7 @@ function renderScreen(table: Partial<Record<CommandName, Answer>> = {}) {
       return () => undefined;
     },
     schedule: () => undefined,
-    freed: vi.fn(),
+    removed: vi.fn(),
   });
   render(
     <Duplicates

@@ -214,14 +214,18 @@ describe("Move to Trash", () => {
     await settled();
     fireEvent.click(within(row("a.mp4")).getByTestId("explore-trash"));
     await settled();
-    expect(t.deps.confirm).toHaveBeenCalledWith(`Move "a.mp4" to ${word("theTrash")}?`);
+    expect(t.deps.confirm.mock.calls[0]?.[0].title).toBe(`Move “a.mp4” to ${word("theTrash")}?`);
     expect(rowNames()).toEqual(["b.mp4"]);
     expect(screen.getByTestId("explore-folder-size").dataset.size).toBe("3000");
     expect(screen.getByTestId("explore-root-size").dataset.size).toBe(String(17_150 - 5000));
     fireEvent.click(screen.getAllByTestId("explore-crumb")[0] as HTMLElement);
     await settled();
     expect(sizeOf("Videos")).toBe(3000);
-    expect(t.deps.freed).toHaveBeenCalledWith(5000);
+    expect(t.deps.removed).toHaveBeenCalledWith({
+      freed: 0,
+      moved: 5000,
+      paths: [`${HOME}/Videos/a.mp4`],
+    });
   });
 
   test("a refused move leaves every figure as it was", async () => {

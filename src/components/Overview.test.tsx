@@ -117,6 +117,29 @@ test("reclaimable adds application caches to the recommendations; the count is r
   expect(screen.getByText("1 recommendations")).toBeTruthy();
 });
 
+test("reclaimable counts a file once, in bytes on disk, whatever lists it", () => {
+  const iso = {
+    ...file("debian.iso", 4e9, "/home/ann/Downloads/"),
+    disk_size: 4e9,
+    file_id: "1:5",
+  };
+  const image = { ...file("disk.img", 8e9), disk_size: 1e9, sparse: true, file_id: "1:6" };
+  // The ISO is an old download and a large file; the disk image is sparse.
+  const seen = { oldDownloads: [iso], largeFiles: [image, iso] };
+  renderOverview({ ...seen, tempInfo: { total_size: 9e9, total_disk_size: 1e9, total_files: 3 } });
+  expect(screen.getByTestId("overview-reclaimable").textContent).toBe("6.0 GB");
+  expect(screen.getByTestId("stat-Temp Files").textContent).toContain("1.0 GB");
+});
+
+test.each([
+  ["a root's reserve is shown beside the drive's own figures", 5e9, "+ 5.0 GB reserved for root"],
+  ["no reserve, no line", 0, null],
+])("%s", (_case, reserved, line) => {
+  renderOverview({ drive: { ...drive("/", 60e9, 100e9), reserved } });
+  expect(screen.getByTestId("overview-free").textContent).toBe("40.0 GB free");
+  expect(screen.queryByTestId("overview-reserved")?.textContent ?? null).toBe(line);
+});
+
 describe("stat cards", () => {
   test("count files, sizes, duplicate sets and idle apps; an absent idle time is never unused", () => {
     renderOverview({

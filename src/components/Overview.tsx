@@ -12,7 +12,7 @@ import {
   usedPercentage,
 } from "../format";
 import { isLossy } from "../outcome";
-import { buildRecommendations } from "../recommendations";
+import { buildRecommendations, fileBytes, reclaimableOf } from "../recommendations";
 import type {
   AppInfo,
   CategoryInfo,
@@ -20,6 +20,7 @@ import type {
   DuplicateGroup,
   FileInfo,
   RecycleBinInfo,
+  SizeMode,
   SystemInfo,
   TempInfo,
 } from "../records";
@@ -60,6 +61,8 @@ export interface OverviewProps {
   scanFailures?: StageFailure[];
   scanSkipped?: string[];
   rescan?: () => unknown;
+  /** Which bytes the sizes count; on disk unless the user chose apparent sizes. */
+  sizeMode?: SizeMode;
 }
 
 const UNUSED_DAYS = 90;
@@ -88,11 +91,19 @@ export function Overview(props: OverviewProps) {
   }
 
   const percentage = usedPercentage(drive);
-  const recommendations = buildRecommendations(props);
+  const sizeMode = props.sizeMode ?? "disk";
+  const recommendations = buildRecommendations({ ...props, sizeMode });
   const unused = installedApps.filter(isUnused);
   const unusedSize = sum(unused, (a) => a.size);
   const cacheTotal = sum(installedApps, (a) => a.cache_size ?? 0);
-  const reclaimable = sum(recommendations, (r) => r.size) + cacheTotal;
+  // Each file once, however many findings list it.
+  const reclaimable = reclaimableOf(recommendations) + cacheTotal;
+  const tempBytes =
+    sizeMode === "disk"
+      ? (props.tempInfo?.total_disk_size ?? props.tempInfo?.total_size ?? 0)
+      : (props.tempInfo?.total_size ?? 0);
+  const binBytes = props.recycleBin ? fileBytes(props.recycleBin, sizeMode) : 0;
+  const reserved = drive.reserved ?? 0;
   const topUnused = [...unused].sort((a, b) => b.size - a.size).slice(0, 3);
 
   return (
@@ -119,6 +130,15 @@ export function Overview(props: OverviewProps) {
           >
             {formatSize(drive.free)} free
           </div>
+          {reserved > 0 && (
+            <div
+              data-testid="overview-reserved"
+              title="Kept by the file system for the administrator: not part of the size above"
+              className="mt-1 text-center text-[11px] text-text-dim"
+            >
+              + {formatSize(reserved)} reserved for root
+            </div>
+          )}
         </Card>
 
         <Card>
@@ -192,14 +212,14 @@ export function Overview(props: OverviewProps) {
           caption="Temp Files"
           glyph="🗑️"
           color="var(--color-warning)"
-          value={formatSize(props.tempInfo?.total_size ?? 0)}
+          value={formatSize(tempBytes)}
         />
         <StatCard
           id="Recycle Bin"
           caption={word("trash")}
           glyph="♻️"
           color="var(--color-danger)"
-          value={formatSize(props.recycleBin?.size ?? 0)}
+          value={formatSize(binBytes)}
         />
         <StatCard
           caption="Duplicate Sets"
@@ -289,7 +309,7 @@ export function Overview(props: OverviewProps) {
               glyph={fileIcon(file.ext)}
               name={file.name}
               detail={`.${file.ext || "?"}`}
-              size={formatSize(file.size)}
+              size={formatSize(fileBytes(file, sizeMode))}
             >
               {isLossy(file.path) && <LossyMark id={`${idBase}-${index}`} />}
               <Button

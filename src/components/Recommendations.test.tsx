@@ -1,9 +1,10 @@
 // Smart Clean screen: selection versus opening, previews, the Clean button.
 
 import { fireEvent, render, screen, within } from "@testing-library/react";
-import { describe, expect, test } from "vitest";
+import { describe, expect, test, vi } from "vitest";
 import { file } from "../test/fakeBackend";
 import { recommendationsProps } from "../test/screens";
+import { word } from "../words";
 import { Recommendations, type RecommendationsProps } from "./Recommendations";
 
 function renderScreen(overrides: Partial<RecommendationsProps> = {}) {
@@ -44,8 +45,9 @@ test("an open recommendation without files shows no preview", () => {
 describe("the Clean button", () => {
   test.each([
     ["nothing selected", [], null],
-    ["a stale id", ["recycle"], "Clean 0 B →"],
+    ["only a stale id", ["recycle"], null],
     ["temp and a stale id", ["temp", "recycle"], "Clean 2.0 GB →"],
+    ["temp and advice", ["temp", "large"], "Clean 2.0 GB →"],
   ] as const)("with %s", (_case, ids, label) => {
     const props = renderScreen({ selected: new Set(ids) });
     const button = screen.queryByTestId("clean-selected");
@@ -54,6 +56,65 @@ describe("the Clean button", () => {
       fireEvent.click(button);
       expect(props.executeClean).toHaveBeenCalledOnce();
     }
+    expect(screen.queryByTestId("advice-only")).toBeNull();
+  });
+
+  test("advice alone is not offered as a clean: it says why and each row has Review", () => {
+    const props = renderScreen({
+      selected: new Set(["large", "dups"]),
+      duplicates: [{ size: 5, count: 2, wasted_space: 5, files: [] }],
+      review: vi.fn(),
+    });
+    expect(screen.queryByTestId("clean-selected")).toBeNull();
+    expect(screen.getByTestId("advice-only").textContent).toBe(
+      "Potential Duplicates and Large Files (50MB+) are advice: Smart Clean removes none of their files. Use Review to go through them.",
+    );
+    expect(screen.queryByTestId("rec-review-temp")).toBeNull();
+    fireEvent.click(screen.getByTestId("rec-review-large"));
+    fireEvent.click(screen.getByTestId("rec-review-dups"));
+    expect(props.review).toHaveBeenNthCalledWith(1, "large");
+    expect(props.review).toHaveBeenNthCalledWith(2, "dups");
+    // Review opens a screen; it neither selects nor unfolds the row.
+    expect(props.toggleExpand).not.toHaveBeenCalled();
+  });
+});
+
+describe("amounts", () => {
+  const iso = {
+    ...file("debian.iso", 4_000_000_000, "/home/ann/Downloads/"),
+    disk_size: 4_001_000_000,
+    file_id: "2049:77",
+  };
+  const image = {
+    ...file("disk.img", 8_000_000_000),
+    disk_size: 1_000_000_000,
+    sparse: true,
+    file_id: "2049:78",
+  };
+  // The ISO is both an old download and a large file; the image is sparse.
+  const findings = { oldDownloads: [iso], largeFiles: [image, iso], tempInfo: null };
+
+  test.each([
+    ["disk", "5.0 GB", "4.0 GB", "Clean 4.0 GB →"],
+    ["apparent", "5.0 GB", "4.0 GB", "Clean 4.0 GB →"],
+  ] as const)(
+    "in %s sizes a file counts once and a sparse one by its blocks",
+    (mode, large, review, clean) => {
+      renderScreen({ ...findings, sizeMode: mode, selected: new Set(["downloads", "large"]) });
+      expect(screen.getByTestId("risk-card-caution").textContent).toContain(large);
+      expect(screen.getByTestId("risk-card-review").textContent).toContain(review);
+      expect(screen.getByTestId("clean-selected").textContent).toBe(clean);
+    },
+  );
+
+  test("the last run shows what it freed and what it moved, each on its own", () => {
+    renderScreen({
+      lastRun: { id: 1, freed: 850_000, moved: 4_100_000_000, items: 3, problems: 0 },
+    });
+    expect(screen.getByTestId("last-run-freed").textContent).toBe("850.0 KB freed");
+    expect(screen.getByTestId("last-run-moved").textContent).toBe(
+      `4.1 GB moved to ${word("theTrash")}`,
+    );
   });
 });
 

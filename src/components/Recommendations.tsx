@@ -2,16 +2,20 @@
 // previews, and the button that cleans the selection.
 
 import { useEffect, useId } from "react";
+import type { RunSummary } from "../cleaning";
 import { fileIcon, formatSize, plural, timeAgo } from "../format";
 import { mergeClasses } from "../mergeClasses";
 import { isLossy } from "../outcome";
 import {
   buildRecommendations,
+  fileBytes,
+  isAdvice,
+  reclaimableOf,
   type Recommendation,
   type RecommendationId,
   type Risk,
 } from "../recommendations";
-import type { DuplicateGroup, FileInfo, RecycleBinInfo, TempInfo } from "../records";
+import type { DuplicateGroup, FileInfo, RecycleBinInfo, SizeMode, TempInfo } from "../records";
 import { blockedBy, Card, enterAfter, FileRow, LossyMark, PageHeader } from "./common";
 import { Badge } from "./ui/Badge";
 import { Button } from "./ui/Button";
@@ -32,7 +36,13 @@ export interface RecommendationsProps {
   executeClean: () => unknown;
   /** Opens the Duplicates screen and verifies the same-size sets by content. */
   verifyDuplicates?: () => unknown;
+  /** Opens the screen where an advice row's files are reviewed one by one. */
+  review?: (id: RecommendationId) => unknown;
   openFile: (path: string) => unknown;
+  /** Which bytes the sizes count; on disk unless the user chose apparent sizes. */
+  sizeMode?: SizeMode;
+  /** What the latest run did, shown until the next one. */
+  lastRun?: RunSummary | null;
 }
 
 const groups: { risk: Risk; caption: string; color: string }[] = [
@@ -50,11 +60,12 @@ const riskBadges = {
 const PREVIEW_ROWS = 8;
 
 export function Recommendations(props: RecommendationsProps) {
-  const { selected } = props;
-  const recommendations = buildRecommendations(props);
-  const selectedSize = recommendations
-    .filter((r) => selected.has(r.id))
-    .reduce((total, r) => total + r.size, 0);
+  const { selected, sizeMode = "disk" } = props;
+  const recommendations = buildRecommendations({ ...props, sizeMode });
+  const chosen = recommendations.filter((r) => selected.has(r.id));
+  // Only steps that act are cleaned; advice rows point at their screens instead.
+  const actions = chosen.filter((r) => !isAdvice(r));
+  const adviceOnly = chosen.length > 0 && actions.length === 0;
   const { expanded, toggleExpand } = props;
   const roving = useRovingRows(recommendations.length, (index) => {
     const rec = recommendations[index];
@@ -87,17 +98,23 @@ export function Recommendations(props: RecommendationsProps) {
           <Button variant="secondary" data-testid="select-safe" onClick={props.selectSafe}>
             Select All Safe
           </Button>
-          {selected.size > 0 && (
+          {actions.length > 0 && (
             <Button
               variant="primary"
               data-testid="clean-selected"
               onClick={() => void props.executeClean()}
             >
-              Clean {formatSize(selectedSize)} →
+              Clean {formatSize(reclaimableOf(actions))} →
             </Button>
           )}
         </div>
       </div>
+      {adviceOnly && (
+        <p data-testid="advice-only" className="-mt-2.5 mb-5 text-right text-xs text-text-muted">
+          {adviceText(chosen)}
+        </p>
+      )}
+      {props.lastRun && <LastRun run={props.lastRun} />}
 
       <div className="mb-5 grid animate-fade-up grid-cols-3 gap-4" style={enterAfter(100)}>
         {groups.map(({ risk, caption, color }) => {
@@ -109,7 +126,7 @@ export function Recommendations(props: RecommendationsProps) {
                 <span className="text-xs text-text-muted">{caption}</span>
               </div>
               <div className="font-mono text-[22px] font-bold tracking-[-1px]">
-                {formatSize(members.reduce((total, r) => total + r.size, 0))}
+                {formatSize(reclaimableOf(members))}
               </div>
               <div className="mt-1 text-[11px] text-text-dim">{plural(members.length, "item")}</div>
             </Card>
@@ -136,6 +153,8 @@ export function Recommendations(props: RecommendationsProps) {
             toggleExpand={props.toggleExpand}
             openFile={props.openFile}
             verify={rec.id === "dups" ? props.verifyDuplicates : undefined}
+            review={isAdvice(rec) && props.review ? props.review : undefined}
+            sizeMode={sizeMode}
           />
         ))}
       </div>
@@ -153,8 +172,10 @@ function RecommendationPanel(props: {
   toggleExpand: (id: RecommendationId) => void;
   openFile: (path: string) => unknown;
   verify?: (() => unknown) | undefined;
+  review?: ((id: RecommendationId) => unknown) | undefined;
+  sizeMode: SizeMode;
 }) {
-  const { rec, isSelected, isOpen, verify } = props;
+  const { rec, isSelected, isOpen, verify, review } = props;
   const badge = riskBadges[rec.risk];
   const idBase = useId();
   const tabIndex = props.roving.controlTab(props.index);
@@ -216,6 +237,21 @@ function RecommendationPanel(props: {
             Verify by content →
           </Button>
         )}
+        {review && (
+          <Button
+            variant="ghost"
+            data-testid={`rec-review-${rec.id}`}
+            tabIndex={tabIndex}
+            aria-label={`Review ${rec.title}`}
+            className="shrink-0 px-3.5 py-1.5 text-[12px]"
+            onClick={(event) => {
+              event.stopPropagation();
+              void review(rec.id);
+            }}
+          >
+            Review
+          </Button>
+        )}
         <div className="shrink-0 text-right">
           <div className="font-mono text-lg font-bold tracking-[-0.5px]">
             {formatSize(rec.size)}
@@ -256,7 +292,7 @@ function RecommendationPanel(props: {
                 glyph={fileIcon(file.ext)}
                 name={file.name}
                 detail={timeAgo(file.modified)}
-                size={formatSize(file.size)}
+                size={formatSize(fileBytes(file, props.sizeMode))}
               >
                 {isLossy(file.path) && <LossyMark id={`${idBase}-${index}`} />}
                 <Button
@@ -280,5 +316,31 @@ function RecommendationPanel(props: {
         </div>
       )}
     </div>
+  );
+}
+
+/** Why Clean is not offered when only advice is selected. */
+function adviceText(chosen: readonly Recommendation[]): string {
+  const one = chosen.length === 1;
+  const titles = chosen.map((r) => r.title).join(" and ");
+  return `${titles} ${one ? "is" : "are"} advice: Smart Clean removes none of ${one ? "its" : "their"} files. Use Review to go through them.`;
+}
+
+/** What the latest run took: freed for good and moved to the trash, each on its own. */
+function LastRun({ run }: { run: RunSummary }) {
+  return (
+    <Card
+      testId="last-run"
+      className="mb-5 flex animate-fade-up flex-wrap items-center gap-x-6 gap-y-1.5 py-3.5"
+    >
+      <span className="text-xs text-text-muted">Last clean</span>
+      <span data-testid="last-run-freed" className="text-[13px] font-semibold text-success">
+        {formatSize(run.freed)} freed
+      </span>
+      <span data-testid="last-run-moved" className="text-[13px] font-semibold text-text-main">
+        {formatSize(run.moved)} moved to {word("theTrash")}
+      </span>
+      <span className="text-xs text-text-dim">{plural(run.items, "item")} in all</span>
+    </Card>
   );
 }

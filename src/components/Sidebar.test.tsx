@@ -3,6 +3,7 @@
 import { fireEvent, render, screen, within } from "@testing-library/react";
 import { describe, expect, test, vi } from "vitest";
 import { drive } from "../test/fakeBackend";
+import { word } from "../words";
 import { Sidebar, viewForShortcut, type SidebarProps } from "./Sidebar";
 
 function renderSidebar(overrides: Partial<SidebarProps> = {}) {
@@ -143,5 +144,15 @@ describe("bottom panel", () => {
     expect(panel).toContain("/home btrfs");
     expect(panel).toContain("250.0 GB used");
     expect(panel).toContain("250.0 GB free");
+  });
+
+  test.each([
+    ["only freed", 2000, 0, ["✓ 2.0 KB freed", null]],
+    ["only moved", 0, 4_100_000_000, [null, `↩ 4.1 GB moved to ${word("trash")}`]],
+    ["both, apart", 2000, 3000, ["✓ 2.0 KB freed", `↩ 3.0 KB moved to ${word("trash")}`]],
+  ])("a move to the trash is never shown as freed: %s", (_case, totalFreed, moved, pills) => {
+    renderSidebar({ totalFreed, totalMovedToTrash: moved });
+    const text = (id: string) => screen.queryByTestId(id)?.textContent ?? null;
+    expect([text("freed-pill"), text("moved-pill")]).toEqual(pills);
   });
 });

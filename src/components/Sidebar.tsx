@@ -1,10 +1,11 @@
 // The left column: navigation with counters, the drives with their fill level, and the panel
-// with the space freed so far and the selected drive's figures.
+// with the space freed so far, what was moved to the trash, and the selected drive's figures.
 
 import type { View } from "../appState";
 import { formatSize, usedPercentage } from "../format";
 import { mergeClasses } from "../mergeClasses";
 import type { DriveInfo } from "../records";
+import { word } from "../words";
 import { Badge } from "./ui/Badge";
 import { ProgressBar } from "./ui/ProgressBar";
 
@@ -14,7 +15,10 @@ export interface SidebarProps {
   drives: DriveInfo[];
   selectedDrive: DriveInfo | null;
   setSelectedDrive: (drive: DriveInfo) => void;
+  /** Bytes that left the disk for good. */
   totalFreed: number;
+  /** Bytes moved to the trash: still on the disk until the trash is emptied. */
+  totalMovedToTrash?: number;
   recsCount: number;
   largeFilesCount: number;
 }
@@ -58,6 +62,7 @@ function Caption(props: { children: string; className?: string; id: string }) {
 
 export function Sidebar(props: SidebarProps) {
   const { view, setView, drives, selectedDrive, setSelectedDrive, totalFreed } = props;
+  const moved = props.totalMovedToTrash ?? 0;
   const counts: Partial<Record<View, { count: number; badge: "danger" | "warning" }>> = {
     recommendations: { count: props.recsCount, badge: "danger" },
     "large-files": { count: props.largeFilesCount, badge: "warning" },
@@ -148,6 +153,14 @@ export function Sidebar(props: SidebarProps) {
             className="mb-2.5 rounded-lg border border-[rgba(52,211,153,0.15)] bg-success-soft px-3.5 py-1.5 text-xs font-semibold text-success"
           >
             ✓ {formatSize(totalFreed)} freed
+          </div>
+        )}
+        {moved > 0 && (
+          <div
+            data-testid="moved-pill"
+            className="mb-2.5 rounded-lg border border-border-active bg-surface-hover px-3.5 py-1.5 text-xs font-semibold text-text-muted"
+          >
+            ↩ {formatSize(moved)} moved to {word("trash")}
           </div>
         )}
         {selectedDrive && <DriveFigures drive={selectedDrive} />}

@@ -36,7 +36,7 @@ async function duplicatesScreen(): Promise<ReactElement> {
     logError: vi.fn(),
     onProgress: () => () => undefined,
     schedule: () => undefined,
-    freed: vi.fn(),
+    removed: vi.fn(),
   });
   await store.activate();
   store.selectBy({ kind: "newest" });

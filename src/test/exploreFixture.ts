@@ -146,7 +146,13 @@ export function exploreIndex(root: string, spec: Spec) {
       at.size -= n.size;
       at.disk -= n.disk;
     }
-    return { path, freed_space: n.size, freed_disk: n.disk, size: top.size, disk_size: top.disk };
+    return {
+      path,
+      moved_to_trash: n.size,
+      moved_to_trash_disk: n.disk,
+      size: top.size,
+      disk_size: top.disk,
+    };
   }
 
   return {

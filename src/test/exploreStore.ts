@@ -2,6 +2,7 @@
 // the test's hands.
 
 import { expect, vi } from "vitest";
+import type { Confirm } from "../confirmation";
 import { createExploreState } from "../exploreState";
 import type { CommandName, ExploreStatus } from "../records";
 import { exploreIndex, status, type Spec } from "./exploreFixture";
@@ -33,7 +34,7 @@ export function setup(given: Table | ((index: Index) => Table) = {}, spec: Spec 
   });
   const deps = {
     call: backend.call,
-    confirm: vi.fn(() => true),
+    confirm: vi.fn<Confirm>(() => true),
     notify: vi.fn(),
     logError: vi.fn(),
     onProgress: (listener: (s: ExploreStatus) => void) => {
@@ -44,7 +45,7 @@ export function setup(given: Table | ((index: Index) => Table) = {}, spec: Spec 
       scheduled.push(task);
     },
     chooseFolder: vi.fn(() => Promise.resolve<string | null>(null)),
-    freed: vi.fn(),
+    removed: vi.fn(),
     remember: vi.fn(),
   };
   const store = createExploreState(deps);

@@ -1,7 +1,7 @@
 // A stand-in for the command bridge in tests: answers from a table, records every call, and
 // can hold an answer back until the test releases it.
 
-import type { CallCommand, CommandName, Settings } from "../records";
+import type { CallCommand, CleanPlan, CommandName, Settings } from "../records";
 
 /** A value to answer with, or a function of the arguments giving it. */
 export type Answer = unknown;
@@ -59,7 +59,7 @@ export const settingsRecord = (change: Partial<Settings> = {}): Settings => ({
   large_file_min_mb: 50,
   old_download_days: 60,
   explore_root: "",
-  size_mode: "apparent",
+  size_mode: "disk",
   excluded_folders: [],
   notice: "",
   ...change,
@@ -80,3 +80,39 @@ export const scanAnswers = () => ({
   find_duplicates: [{ size: 5, count: 2, wasted_space: 5, files: [] }],
   get_installed_apps: [{ name: "Gimp", publisher: "GNOME", size: 1000 }],
 });
+
+/** A plan a preview answers: its entries (name and bytes on disk), `more` beyond them. */
+export const plan = (
+  action: CleanPlan["action"],
+  entries: { name: string; disk_size: number; size?: number }[],
+  plan_id = 7,
+  more = 0,
+  folder = action === "clean_temp" ? "/var/tmp/" : "/home/ann/.local/share/Trash/files/",
+): CleanPlan => {
+  const items = entries.map(({ name, disk_size, size }) => ({
+    path: `${folder}${name}`,
+    name,
+    size: size ?? disk_size,
+    disk_size,
+    is_dir: false,
+    original_path: `${folder}${name}`,
+  }));
+  const total = (key: "size" | "disk_size") => items.reduce((t, i) => t + i[key], 0);
+  return {
+    plan_id,
+    action,
+    count: items.length + more,
+    size: total("size"),
+    disk_size: total("disk_size"),
+    items,
+    more,
+  };
+};
+
+/** A cleaning command's answer: bytes freed for good, items gone, errors, bytes moved. */
+export const removal = (
+  freed_space: number,
+  deleted_count: number,
+  errors: string[] = [],
+  moved_to_trash = 0,
+) => ({ freed_space, deleted_count, errors, moved_to_trash });

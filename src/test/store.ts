@@ -2,6 +2,7 @@
 
 import { vi } from "vitest";
 import { createAppState, type AppData, type AppDeps } from "../appState";
+import type { Confirm } from "../confirmation";
 import type { CommandName } from "../records";
 import { drive, fakeBackend, settingsRecord, type Answer } from "./fakeBackend";
 
@@ -21,7 +22,7 @@ export async function storeWith(
 ) {
   const backend = fakeBackend({ ...refreshAnswers, ...table });
   const logError = vi.fn();
-  const confirm = vi.fn(() => true);
+  const confirm = vi.fn<Confirm>(() => true);
   const alert = vi.fn();
   const schedule = vi.fn();
   // Seed the findings through a scan answered with `data`, so the store is as after start-up.
