@@ -74,7 +74,7 @@ export interface ExploreDeps {
 
 export const initialExploreData = (): ExploreData => ({
   status: null,
-  sizeMode: "apparent",
+  sizeMode: "disk",
   folder: null,
   rows: [],
   map: null,

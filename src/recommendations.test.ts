@@ -102,7 +102,7 @@ describe("what each recommendation says", () => {
     expect(list.map((r) => [r.title, r.risk, r.action, r.files, r.items?.length])).toEqual([
       ["Temp Files & System Cache", "safe", "cleanTemp", 30, undefined],
       ["Recycle Bin", "safe", "emptyBin", 20, undefined],
-      ["Large Files (50MB+)", "caution", undefined, 21, 20],
+      ["Large Files (52.4 MB+)", "caution", undefined, 21, 20],
     ]);
     expect(list.map((r) => r.reason)).toEqual([
       "Temporary files, crash dumps, logs. Regenerate as needed.",

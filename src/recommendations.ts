@@ -2,7 +2,7 @@
 // what they add up to. A file counts once however many findings list it (an old download that is
 // also a large file, two names of one hard-linked file), and in the bytes the user chose to see.
 
-import { plural } from "./format";
+import { plural, thresholdText } from "./format";
 import type { DuplicateGroup, FileInfo, RecycleBinInfo, SizeMode, TempInfo } from "./records";
 import { word } from "./words";
 
@@ -38,6 +38,8 @@ export interface Findings {
   largeFiles: readonly FileInfo[] | null | undefined;
   /** Which bytes to count; on disk unless the user asked for apparent sizes. */
   sizeMode?: SizeMode | undefined;
+  /** The Large Files threshold the scan used (MiB); the default when unread. */
+  settings?: { large_file_min_mb?: number } | null | undefined;
 }
 
 const MAX_ITEMS = 20;
@@ -183,7 +185,8 @@ export function buildRecommendations(findings: Findings): Recommendation[] {
   if (largeFiles && largeFiles.length > 0) {
     list.push({
       id: "large",
-      title: "Large Files (50MB+)",
+      // The threshold is written in the units the sizes are: 50 MiB reads "52.4 MB".
+      title: `Large Files (${thresholdText(findings.settings?.large_file_min_mb ?? 50)}+)`,
       size: sumOf(largeUnits),
       files: largeFiles.length,
       risk: "caution",

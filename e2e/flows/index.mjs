@@ -4,6 +4,7 @@
 import { a11y } from "./a11y.mjs";
 import { applications } from "./applications.mjs";
 import { categories } from "./categories.mjs";
+import { cleanDownloads } from "./clean-downloads.mjs";
 import { duplicates } from "./duplicates.mjs";
 import { explore } from "./explore.mjs";
 import { flood } from "./flood.mjs";
@@ -21,6 +22,7 @@ export const flows = [
   categories,
   largeFiles,
   smartClean,
+  cleanDownloads,
   applications,
   titlebar,
   explore,

@@ -33,7 +33,7 @@ async function listsLargeFile(driver, path) {
   );
 }
 
-/** F5 with a new large file and no Downloads folder; Stop; Ctrl+R with both put back. */
+/** F5 with a new large file and no Downloads folder (none, not a failure); Stop; Ctrl+R with both put back. */
 async function rescanChecks(driver) {
   const added = join(manifest.home, "Videos", "added after start.bin");
   const downloads = join(manifest.home, "Downloads");
@@ -49,19 +49,12 @@ async function rescanChecks(driver) {
     await rescan(driver, "F5");
     check(await listsLargeFile(driver, added), `after F5 the new file ${added} is not listed`);
     await openScreen(driver, "overview");
+    // A home without a Downloads folder has no old downloads: that is no failure.
     failed = await allTexts(driver, "overview-scan-failure");
-    checkEqual(
-      failed.filter((t) => !t.startsWith("Old downloads: ")),
-      [],
-      "failed stages other than the old downloads",
-    );
-    check(
-      failed.length === 1 && /Downloads/.test(failed[0]),
-      `a home without Downloads: the Overview names ${JSON.stringify(failed)}, not the old downloads' stage`,
-    );
+    checkEqual(failed, [], "failed stages with no Downloads folder");
     const stats = await allTexts(driver, "stat-value");
-    check(stats.length === 5, `the stat cards after a failed stage: ${JSON.stringify(stats)}`);
-    await screenshot(driver, "13b-rescan-failed-stage");
+    check(stats.length === 5, `the stat cards: ${JSON.stringify(stats)}`);
+    await screenshot(driver, "13b-rescan-no-downloads");
 
     // Stop: pressed as soon as the scan screen shows; the scan ends after the stage under way.
     await pressRescan(driver, "button");
@@ -88,7 +81,7 @@ async function rescanChecks(driver) {
   checkEqual(left, [], "what the Overview names as failed or left out after Ctrl+R");
   check(!(await listsLargeFile(driver, added)), `${added} is still listed after it was removed`);
   await openScreen(driver, "overview");
-  return `F5 found the new file and named "${failed[0]}"; Stop: "${skipped[0]}"; Ctrl+R scanned all again`;
+  return `F5 found the new file with no failed stage; Stop: "${skipped[0]}"; Ctrl+R scanned all again`;
 }
 
 const size = (r) => `${r.width}×${r.height}`;

@@ -212,7 +212,7 @@ describe("largest files", () => {
     const rows = screen.getAllByTestId("overview-file-row");
     expect(rows).toHaveLength(5);
     expect(rows[0]?.textContent).toContain(".?");
-    fireEvent.click(within(rows[1] as HTMLElement).getByText("Open"));
+    fireEvent.click(within(rows[1] as HTMLElement).getByText(/^(Show in Files|Open in Explorer)$/));
     expect(props.openFile).toHaveBeenCalledWith(files[1]?.path);
   });
 

@@ -317,7 +317,7 @@ export function Overview(props: OverviewProps) {
                 {...blockedBy(isLossy(file.path), `${idBase}-${index}`)}
                 onClick={() => void props.openFile(file.path)}
               >
-                Open
+                {word("showInFolder")}
               </Button>
             </FileRow>
           ))

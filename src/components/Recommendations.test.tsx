@@ -67,7 +67,7 @@ describe("the Clean button", () => {
     });
     expect(screen.queryByTestId("clean-selected")).toBeNull();
     expect(screen.getByTestId("advice-only").textContent).toBe(
-      "Potential Duplicates and Large Files (50MB+) are advice: Smart Clean removes none of their files. Use Review to go through them.",
+      "Potential Duplicates and Large Files (52.4 MB+) are advice: Smart Clean removes none of their files. Use Review to go through them.",
     );
     expect(screen.queryByTestId("rec-review-temp")).toBeNull();
     fireEvent.click(screen.getByTestId("rec-review-large"));

@@ -38,7 +38,12 @@ test.each([
 
 describe("Save", () => {
   test("sends every field with the folders as listed, then says it saved", async () => {
-    const props = renderSettings();
+    const props = renderSettings({
+      settings: settingsRecord({
+        excluded_folders: ["/home/ann/VMs", "/srv/backup"],
+        size_mode: "apparent",
+      }),
+    });
     fireEvent.change(screen.getByTestId("settings-large-mb"), { target: { value: "120" } });
     fireEvent.change(screen.getByTestId("settings-old-days"), { target: { value: "30" } });
     // The record shows apparent sizes; unticking goes back to sizes on disk.

@@ -138,7 +138,7 @@ describe("Smart Clean panels", () => {
     fireEvent.keyDown(panel, { key: " " });
     expect(props.toggleExpand).toHaveBeenCalledTimes(2);
     expect(props.toggleExpand).toHaveBeenCalledWith("large");
-    fireEvent.click(screen.getByRole("checkbox", { name: "Select Large Files (50MB+)" }));
+    fireEvent.click(screen.getByRole("checkbox", { name: "Select Large Files (52.4 MB+)" }));
     expect(props.toggleSelect).toHaveBeenCalledWith("large");
     expect(props.toggleExpand).toHaveBeenCalledTimes(2);
   });

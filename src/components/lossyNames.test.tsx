@@ -33,7 +33,7 @@ test.each([
         openFile={openFile}
       />
     ),
-    "Open",
+    "Open in Explorer",
   ],
   [
     "the Smart Clean file preview",
