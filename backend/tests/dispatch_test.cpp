@@ -121,7 +121,9 @@ TEST(Dispatch, TableHasTheFifteenNamesThenTheJobCommands) {
                                                   "get_settings",
                                                   "set_settings",
                                                   "exclude_folder",
-                                                  "include_folder"};
+                                                  "include_folder",
+                                                  "preview_clean_temp",
+                                                  "preview_empty_trash"};
   EXPECT_EQ(cmd::command_names(), expected);
 }
 

@@ -22,8 +22,6 @@ TEST(JsonOut, KeysFollowRecordOrder) {
   EXPECT_EQ(to_json_text(category),
             R"({"name":"Downloads","icon":"x","size":10,"disk_size":12,"items":3,)"
             R"("paths":["/h/Downloads"],"complete":false})");
-  core::DeleteResult result{5, 1, {"a: gone"}};
-  EXPECT_EQ(to_json_text(result), R"({"freed_space":5,"deleted_count":1,"errors":["a: gone"]})");
   core::AppInfo app;
   app.name = "A";
   EXPECT_EQ(to_json_text(app),
@@ -47,9 +45,28 @@ TEST(JsonOut, ExploreRecordsKeepTheirKeyOrderAndNestTheTreemapLevel) {
             R"({"name":"a.mp4","path":"/h/v/a.mp4","kind":"file","size":5,"disk_size":8,)"
             R"("items":0,"modified":"2020-01-01T00:00:00","group":"media","note":"",)"
             R"("children":[]}]}]})");
+}
+
+// What went for good and what moved to the trash are apart in every record that says so.
+TEST(JsonOut, CleaningRecordsKeepTheirKeyOrder) {
+  core::DeleteResult result{5, 1, {"a: gone"}, 8192};
+  EXPECT_EQ(to_json_text(result),
+            R"({"freed_space":5,"deleted_count":1,"errors":["a: gone"],"moved_to_trash":8192})");
   core::ExploreTrashResult trashed{"/h/v", 5, 8, 0, 0};
   EXPECT_EQ(to_json_text(trashed),
-            R"({"path":"/h/v","freed_space":5,"freed_disk":8,"size":0,"disk_size":0})");
+            R"({"path":"/h/v","moved_to_trash":5,"moved_to_trash_disk":8,"size":0,"disk_size":0})");
+  core::TempInfo temp{10, 4096, 1, {{"/t", 10, 4096, 1}}};
+  EXPECT_EQ(to_json_text(temp),
+            R"({"total_size":10,"total_disk_size":4096,"total_files":1,)"
+            R"("details":[{"path":"/t","size":10,"disk_size":4096,"files":1}]})");
+  EXPECT_EQ(to_json_text(core::RecycleBinInfo{3, 2, 8192}),
+            R"({"size":3,"count":2,"disk_size":8192})");
+  core::CleanPlan plan{7, "empty_trash", 2, 3, 8192, {{"/t/files/a", "a", 1, 4096, false, "/h/a"}},
+                       1};
+  EXPECT_EQ(to_json_text(plan),
+            R"({"plan_id":7,"action":"empty_trash","count":2,"size":3,"disk_size":8192,)"
+            R"("items":[{"path":"/t/files/a","name":"a","size":1,"disk_size":4096,)"
+            R"("is_dir":false,"original_path":"/h/a"}],"more":1})");
 }
 
 TEST(JsonOut, VerifiedDuplicatesKeepTheirKeyOrder) {

@@ -234,7 +234,7 @@ TEST(RemoveTree, EmptyingKeepsTheFolder) {
   EXPECT_TRUE(report.errors.empty());
   EXPECT_FALSE(report.start_removed);
   EXPECT_EQ(report.removed, 4U);
-  EXPECT_EQ(report.freed_bytes, 3U);
+  EXPECT_EQ(report.apparent_bytes, 3U);
   EXPECT_TRUE(fs::is_directory(f.start));
   EXPECT_TRUE(fs::is_empty(f.start));
 }
@@ -461,7 +461,7 @@ TEST(RemoveTreeFilter, KeepsWhatIsRefusedAndWhatHoldsIt) {
   EXPECT_EQ(report.first_error, 0);
   // old.txt, old-a, sub/old-b, sub, deep/old.txt, empty-dir
   EXPECT_EQ(report.removed, 6U);
-  EXPECT_EQ(report.freed_bytes, 3U + 4U + 2U + 1U);
+  EXPECT_EQ(report.apparent_bytes, 3U + 4U + 2U + 1U);
   // The folder was asked before its children changed its times.
   EXPECT_EQ(refused_dir_seen_at, kRefusedFolderTime);
   EXPECT_EQ(std::count(asked.begin(), asked.end(), f.tree.path("victim/refused-dir/old-a")), 1);
@@ -499,7 +499,7 @@ TEST(RemoveTreeFilter, AllowingEverythingRemovesTheStart) {
   EXPECT_TRUE(report.errors.empty());
   EXPECT_TRUE(report.start_removed);
   EXPECT_EQ(report.removed, 3U);
-  EXPECT_EQ(report.freed_bytes, 2U);
+  EXPECT_EQ(report.apparent_bytes, 2U);
 }
 
 } // namespace

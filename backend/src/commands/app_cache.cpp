@@ -1,8 +1,8 @@
-// clean_app_cache: each listed folder emptied for good and kept, freed space measured before and
-// after at depth 8.
+// clean_app_cache: each listed folder emptied for good and kept; freed space is what the removal
+// engine saw leave the file system as it removed each entry, so what the program wrote meanwhile
+// neither adds nor hides anything.
 #include "commands.hpp"
 #include "core/excluded_folders.hpp"
-#include "core/folder_size.hpp"
 #include "core/remove_tree.hpp"
 #include "protected_targets.hpp"
 
@@ -11,8 +11,6 @@
 
 namespace cindral::cmd {
 namespace {
-
-constexpr std::uint64_t kMeasureDepth = 8;
 
 // The error line of a folder that may not be emptied, or nothing. An excluded folder inside it is
 // no reason: emptying leaves that one in place.
@@ -56,19 +54,16 @@ Result<core::DeleteResult> clean_app_cache(const CleanAppCacheArgs& args, const 
     if (!std::filesystem::exists(folder, error)) {
       continue;
     }
-    const auto* excluded = env.excluded.get();
-    const auto before = core::folder_size(folder, kMeasureDepth, excluded).bytes;
     // A link given as the folder is refused, never emptied; read-only folders are opened up.
-    const auto report = empty_folder(folder, *excluded);
+    const auto report = empty_folder(folder, *env.excluded);
     for (const auto& failure : report.failures) {
       result.errors.push_back(failure.message());
     }
+    result.freed_space += report.freed_bytes;
     if (report.start_error != 0) {
       continue; // the folder itself could not be emptied (a file, a link, a mount point,
                 // unreadable)
     }
-    const auto after = core::folder_size(folder, kMeasureDepth, excluded).bytes;
-    result.freed_space += before > after ? before - after : 0;
     ++result.deleted_count;
   }
   return result;

@@ -10,6 +10,7 @@
 #include "explore_job.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ namespace cindral::cmd {
 
 using core::Env;
 using core::Result;
+
+class ReportedItems;
 
 struct ScanCategoriesArgs {
   std::string drive_letter;
@@ -74,6 +77,11 @@ struct ExcludeFolderArgs {
 struct IncludeFolderArgs {
   std::string path;
 };
+// Runs the plan of that id; without one (the terminal only) the cleaning is previewed and run at
+// once.
+struct RunPlanArgs {
+  std::optional<std::uint64_t> plan_id;
+};
 
 Result<core::SystemInfo> get_system_info(const Env& env);
 Result<std::vector<core::DriveInfo>> get_drives(const Env& env);
@@ -91,9 +99,17 @@ Result<core::DeleteResult> clean_app_cache(const CleanAppCacheArgs& args, const 
 Result<core::DeleteResult> delete_items(const DeleteItemsArgs& args, const Env& env);
 Result<core::Null> open_in_explorer(const OpenInExplorerArgs& args, const Env& env);
 Result<core::TempInfo> get_temp_info(const Env& env);
-Result<core::DeleteResult> clean_temp_files(const Env& env);
 Result<core::RecycleBinInfo> get_recycle_bin_size(const Env& env);
-Result<bool> empty_recycle_bin(const Env& env);
+
+// The permanent removals: a preview answers what would go and, in the window, keeps that plan
+// in `plans`; the run removes only what the plan of its id listed, once, and answers what went.
+// `plans` is null in the terminal, which keeps no plans.
+Result<core::CleanPlan> preview_clean_temp(const Env& env, ReportedItems* plans);
+Result<core::DeleteResult> clean_temp_files(const RunPlanArgs& args, const Env& env,
+                                            ReportedItems* plans);
+Result<core::CleanPlan> preview_empty_trash(const Env& env, ReportedItems* plans);
+Result<core::DeleteResult> empty_recycle_bin(const RunPlanArgs& args, const Env& env,
+                                             ReportedItems* plans);
 
 // The settings kept in env.settings_file. get_settings carries the notice of a damaged file set
 // aside once; the others answer the settings as stored, or one error text with nothing written.

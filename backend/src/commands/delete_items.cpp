@@ -1,12 +1,17 @@
-// delete_items: each chosen item to the trash or removed for good, counted with the caller's size.
+// delete_items: each chosen item to the trash or removed for good. The bytes are the backend's
+// own: what a removal freed as the engine saw it go, what a move took to the trash as measured
+// right before it; never the size the caller sent.
 #include "commands.hpp"
 #include "core/remove_tree.hpp"
+#include "core/walk.hpp"
 #include "platform/platform.hpp"
 #include "protected_targets.hpp"
 
 #include <cerrno>
 #include <filesystem>
 #include <optional>
+#include <set>
+#include <utility>
 
 namespace cindral::cmd {
 namespace {
@@ -42,26 +47,61 @@ std::optional<core::Error> missing_item(const DeleteItemsArgs& args,
   return std::nullopt;
 }
 
+using InodeSet = std::set<std::pair<std::uint64_t, std::uint64_t>>;
+
+// The allocated bytes of one entry, once however many of its names the call meets.
+std::uint64_t allocated_once(const core::WalkEntry& entry, InodeSet& seen) {
+  if (entry.kind != core::EntryKind::Directory && entry.links > 1 &&
+      !seen.emplace(entry.device, entry.inode).second) {
+    return 0;
+  }
+  return entry.allocated;
+}
+
+// The item's allocated bytes as du counts them: a folder with everything below it on its own
+// file system, its own blocks included; a link as a link.
+std::uint64_t allocated_bytes_of(const std::string& path, InodeSet& seen) {
+  const auto top = core::path_metadata(path, false);
+  if (!top) {
+    return 0;
+  }
+  if (top->kind != core::EntryKind::Directory) {
+    return allocated_once(*top, seen);
+  }
+  std::uint64_t bytes = 0;
+  core::walk(path, {.include_start = true, .metadata_for_all = true},
+             [&](const core::WalkEntry& entry) {
+               bytes += allocated_once(entry, seen);
+               return core::WalkControl::Continue;
+             });
+  return bytes;
+}
+
 // Why the item could not be removed for good, or nothing when it went. A link goes as a link.
-std::optional<std::string> remove_for_good(const std::string& path) {
+// What did go frees its bytes whatever became of the rest.
+std::optional<std::string> remove_for_good(const std::string& path, core::DeleteResult& result) {
   if (const int error = look_error(path); error != 0) {
     return core::os_error_reason(error); // gone since the check, or cannot be looked at
   }
   const auto report = core::remove_tree(path);
+  result.freed_space += report.freed_bytes;
   if (report.start_removed && report.failures.empty()) {
     return std::nullopt;
   }
   return core::os_error_reason(report.first_error);
 }
 
-std::optional<std::string> remove_item(const core::DeleteItem& item, const Env& env) {
-  if (!item.move_to_trash) {
-    return remove_for_good(item.path);
-  }
-  auto moved = platform::move_to_trash(item.path, env.places);
+// The item's bytes count as moved only once it is in the trash.
+std::optional<std::string> trash_item(const std::string& path, const Env& env, InodeSet& seen,
+                                      core::DeleteResult& result) {
+  InodeSet seen_here = seen;
+  const std::uint64_t bytes = allocated_bytes_of(path, seen_here);
+  auto moved = platform::move_to_trash(path, env.places);
   if (!moved) {
     return moved.error().text;
   }
+  seen = std::move(seen_here);
+  result.moved_to_trash += bytes;
   return std::nullopt;
 }
 
@@ -73,17 +113,19 @@ Result<core::DeleteResult> delete_items(const DeleteItemsArgs& args, const Env& 
     return *missing;
   }
   core::DeleteResult result;
+  InodeSet moved_files; // a file moved under two names counts once
   for (const auto& item : args.items) {
     if (auto line = refusal(item, guarded, env)) {
       result.errors.push_back(std::move(*line));
       continue;
     }
-    if (auto failure = remove_item(item, env)) {
+    auto failure = item.move_to_trash ? trash_item(item.path, env, moved_files, result)
+                                      : remove_for_good(item.path, result);
+    if (failure) {
       result.errors.push_back(item.path + ": " + *failure);
       continue;
     }
     ++result.deleted_count;
-    result.freed_space += item.size;
   }
   return result;
 }

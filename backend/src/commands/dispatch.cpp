@@ -119,6 +119,32 @@ Answer run_open_in_explorer(const Call& call) {
   return serialise(call, open_in_explorer({std::move(path).value()}, call.env));
 }
 
+// The plan a permanent removal runs. The window must name the plan it previewed; a terminal's
+// user may leave it out to preview and run in one go.
+Result<RunPlanArgs> run_plan_args(const Call& call) {
+  const bool named = call.src.payload.is_object() && call.src.payload.contains("planId");
+  if (call.reported == nullptr && !named) {
+    return RunPlanArgs{};
+  }
+  auto id = core::arg_u64(call.src, "planId");
+  if (!id) {
+    return id.error();
+  }
+  return RunPlanArgs{id.value()};
+}
+
+template <auto Body> Answer preview(const Call& call) {
+  return serialise(call, Body(call.env, call.reported));
+}
+
+template <auto Body> Answer run_plan(const Call& call) {
+  auto args = run_plan_args(call);
+  if (!args) {
+    return args.error();
+  }
+  return serialise(call, Body(args.value(), call.env, call.reported));
+}
+
 // The long jobs belong to the window's run; a process that answers one command has none.
 // `terminal` names the CLI command that does the same work.
 core::Error only_in_window(const Call& call, std::string_view terminal = "explore") {
@@ -331,9 +357,9 @@ constexpr std::array kCommands = {
     Command{"delete_items", run_delete_items},
     Command{"open_in_explorer", run_open_in_explorer},
     Command{"get_temp_info", no_args<get_temp_info>},
-    Command{"clean_temp_files", no_args<clean_temp_files>},
+    Command{"clean_temp_files", run_plan<clean_temp_files>},
     Command{"get_recycle_bin_size", no_args<get_recycle_bin_size>},
-    Command{"empty_recycle_bin", no_args<empty_recycle_bin>},
+    Command{"empty_recycle_bin", run_plan<empty_recycle_bin>},
     Command{"start_explore", run_start_explore},
     Command{"stop_explore", run_stop_explore},
     Command{"get_explore_status", run_get_explore_status},
@@ -348,6 +374,8 @@ constexpr std::array kCommands = {
     Command{"set_settings", run_set_settings},
     Command{"exclude_folder", run_exclude_folder},
     Command{"include_folder", run_include_folder},
+    Command{"preview_clean_temp", preview<preview_clean_temp>},
+    Command{"preview_empty_trash", preview<preview_empty_trash>},
 };
 
 core::Error internal_error(std::string_view command, std::string_view what) {

@@ -31,8 +31,8 @@ Result<core::ExploreTrashResult> trash_index_item(core::ExploreIndex& index,
   core::ExploreTrashResult out;
   out.path = item;
   // What the totals lost: a further hard link inside the item was never counted in them.
-  out.freed_space = size_before - index.entry(root).size;
-  out.freed_disk = disk_before - index.entry(root).disk;
+  out.moved_to_trash = size_before - index.entry(root).size;
+  out.moved_to_trash_disk = disk_before - index.entry(root).disk;
   out.size = index.entry(root).size;
   out.disk_size = index.entry(root).disk;
   return out;

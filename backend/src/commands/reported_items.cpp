@@ -99,6 +99,38 @@ std::optional<std::string> ReportedItems::refusal(Reported use, std::string_view
   return "refused: not among the items found in this session; only those can be acted on";
 }
 
+template <class Plan> std::uint64_t ReportedItems::keep(Kept<Plan>& slot, Plan plan) {
+  const std::lock_guard lock(mutex_);
+  slot.emplace(++last_plan_id_, std::move(plan));
+  return last_plan_id_;
+}
+
+template <class Plan> std::optional<Plan> ReportedItems::take(Kept<Plan>& slot, std::uint64_t id) {
+  const std::lock_guard lock(mutex_);
+  if (!slot || slot->first != id) {
+    return std::nullopt;
+  }
+  std::optional<Plan> plan(std::move(slot->second));
+  slot.reset();
+  return plan;
+}
+
+std::uint64_t ReportedItems::keep_plan(TempPlan plan) {
+  return keep(temp_plan_, std::move(plan));
+}
+
+std::uint64_t ReportedItems::keep_plan(core::TrashListing plan) {
+  return keep(trash_plan_, std::move(plan));
+}
+
+std::optional<TempPlan> ReportedItems::take_temp_plan(std::uint64_t id) {
+  return take(temp_plan_, id);
+}
+
+std::optional<core::TrashListing> ReportedItems::take_trash_plan(std::uint64_t id) {
+  return take(trash_plan_, id);
+}
+
 core::ReportedCheck ReportedItems::check() const {
   return [this](Reported use, std::string_view target) { return refusal(use, target); };
 }

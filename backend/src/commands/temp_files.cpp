@@ -1,31 +1,36 @@
-// get_temp_info and clean_temp_files: the user's, the system's and the process's temp folders,
-// measured, and cleaned of what the user owns and nothing has touched for a day.
+// get_temp_info, preview_clean_temp and clean_temp_files: the user's, the system's and the
+// process's temp folders, measured, and cleaned of what the user owns and nothing has touched
+// for a day.
 //
 // An entry's age is the newest of its modification and status-change times, which a program
 // cannot set back by accident; a file's last read counts too. A folder is judged by everything
 // in it: the removal engine asks about each entry as it meets it, before touching it, and a
 // folder goes only once all it held went, so a file written inside an old folder keeps the
-// folder, and nothing is judged in one pass and removed in another.
+// folder. The preview is the same cleaning run dry; the cleaning then removes only what the
+// preview found, each entry judged again as it goes.
 #include "commands/temp_files.hpp"
 
 #include "commands.hpp"
 #include "core/excluded_folders.hpp"
-#include "core/folder_size.hpp"
 #include "core/path_text.hpp"
 #include "core/remove_tree.hpp"
 #include "core/walk.hpp"
 #include "platform/platform.hpp"
+#include "reported_items.hpp"
 
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <functional>
+#include <set>
 #include <string_view>
 #include <utility>
 
 namespace cindral::cmd {
 namespace {
 
-constexpr std::uint64_t kMeasureDepth = 2;
+// The preview shows this many of its largest entries; the rest are counted.
+constexpr std::size_t kShownPlanItems = 200;
 // Programs keep state here that is not a cache: the document portal, Bluetooth transfers,
 // input-method state, wallpapers, settings, offline mail, IDE local history.
 constexpr std::array<std::string_view, 7> kKeptInUserCache = {
@@ -36,16 +41,25 @@ bool is_kept_name(const TempFolderToClean& folder, std::string_view name) {
                                   kKeptInUserCache.end();
 }
 
-// One cleaning run: the cutoff, the exclusions (the system's and the user's excluded folders) and
-// the folders found to stay whole so far.
+std::uint64_t path_hash(std::string_view path) {
+  return std::hash<std::string_view>{}(path);
+}
+
+// One cleaning run, or its preview: the cutoff, the exclusions (the system's and the user's
+// excluded folders), the folders found to stay whole so far and, for a cleaning, the plan it
+// keeps to.
 class Cleaner {
 public:
+  // Without a plan the run is a preview: nothing is removed.
   Cleaner(const std::vector<platform::TempExclusion>& exclusions,
-          const core::ExcludedFolders& excluded, std::int64_t cutoff)
-      : exclusions_(exclusions), excluded_(excluded), cutoff_(cutoff) {}
+          const core::ExcludedFolders& excluded, std::int64_t cutoff, const TempPlan* plan)
+      : exclusions_(exclusions), excluded_(excluded), cutoff_(cutoff), plan_(plan) {}
 
   void clean_folder(const TempFolderToClean& folder);
   core::DeleteResult take_result() { return std::move(result_); }
+  // What the preview found would go: every entry, and the topmost ones.
+  std::vector<PlannedEntry> take_entries() { return std::move(entries_); }
+  std::vector<core::RemovedEntry> take_topmost() { return std::move(topmost_); }
 
 private:
   bool old(std::int64_t modified, std::int64_t changed) const {
@@ -61,8 +75,11 @@ private:
   const core::ExcludedFolders& excluded_;
   core::WalkExclusion kept_; // the user's excluded folders in the folder being cleaned
   std::int64_t cutoff_;
+  const TempPlan* plan_;                // null for a preview
   std::vector<std::string> kept_whole_; // folders that stay with everything below them
   core::DeleteResult result_;
+  std::vector<PlannedEntry> entries_;
+  std::vector<core::RemovedEntry> topmost_;
 };
 
 bool Cleaner::kept_whole(std::string_view path) const {
@@ -118,15 +135,37 @@ bool Cleaner::still_unused(const core::RemovalCandidate& entry) {
   return entry.is_folder || look.accessed < cutoff_;
 }
 
+// A top-level entry's removal by the engine, or its dry run. A cleaning also has the engine ask
+// about the start, so that it too goes only when the plan holds it.
 void Cleaner::remove(const std::string& path, bool remove_start) {
   core::RemoveOptions options;
   options.remove_start = remove_start;
-  options.may_remove = [this](const core::RemovalCandidate& entry) { return may_remove(entry); };
+  options.dry_run = plan_ == nullptr;
+  options.ask_about_start = plan_ != nullptr;
+  options.record = true;
+  options.may_remove = [this](const core::RemovalCandidate& entry) {
+    if (plan_ != nullptr && !plan_->holds(entry)) {
+      return false; // new or changed since the preview
+    }
+    return entry.start || may_remove(entry);
+  };
   auto report = core::remove_tree(path, options);
-  result_.deleted_count += report.removed;
+  for (auto& entry : report.entries) {
+    if (plan_ == nullptr) {
+      entries_.push_back({entry.device, entry.inode, path_hash(entry.path)});
+    }
+    if (entry.topmost) {
+      ++result_.deleted_count;
+      if (plan_ == nullptr) {
+        topmost_.push_back(std::move(entry));
+      }
+    }
+  }
   result_.freed_space += report.freed_bytes;
-  for (const auto& failure : report.failures) {
-    result_.errors.push_back(failure.message());
+  if (plan_ != nullptr) {
+    for (const auto& failure : report.failures) {
+      result_.errors.push_back(failure.message());
+    }
   }
 }
 
@@ -188,6 +227,73 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> identity(const std::strin
   return std::make_pair(meta->device, meta->inode);
 }
 
+// The plan as the page sees it: the count and bytes of the topmost entries, the largest shown.
+core::CleanPlan shown_plan(std::vector<core::RemovedEntry> topmost) {
+  core::CleanPlan plan;
+  plan.action = "clean_temp";
+  plan.count = topmost.size();
+  for (const auto& entry : topmost) {
+    plan.size += entry.size;
+    plan.disk_size += entry.disk_size;
+  }
+  std::stable_sort(topmost.begin(), topmost.end(),
+                   [](const core::RemovedEntry& a, const core::RemovedEntry& b) {
+                     return a.disk_size > b.disk_size;
+                   });
+  topmost.resize(std::min(topmost.size(), kShownPlanItems));
+  for (auto& entry : topmost) {
+    const auto name = core::split_parent(entry.path).name;
+    plan.items.push_back(
+        {entry.path, name, entry.size, entry.disk_size, entry.is_folder, std::move(entry.path)});
+  }
+  plan.more = plan.count - plan.items.size();
+  return plan;
+}
+
+std::int64_t cutoff_of(const core::Env& env) {
+  const auto now =
+      std::chrono::duration_cast<std::chrono::seconds>(env.now().time_since_epoch()).count();
+  return now - kTempMaxAgeSeconds;
+}
+
+struct TempSizes {
+  std::uint64_t size = 0;
+  std::uint64_t disk = 0;
+  std::uint64_t files = 0;
+};
+
+using TempFileKey = std::pair<std::uint64_t, std::uint64_t>;
+
+// Everything below the folder, as du counts it: its own file system only, links as links,
+// folders' own blocks on disk, a file with several names once here and once in `all`, which
+// spans the folders measured together.
+TempSizes measure_temp_folder(const std::string& folder, const core::ExcludedFolders* excluded,
+                              std::set<TempFileKey>& all, TempSizes& totals) {
+  TempSizes here;
+  std::set<TempFileKey> seen_here;
+  core::WalkOptions options;
+  options.include_start = true;
+  options.excluded = excluded;
+  core::walk(folder, options, [&](const core::WalkEntry& entry) {
+    const bool is_file = entry.kind != core::EntryKind::Directory;
+    const TempFileKey key{entry.device, entry.inode};
+    const bool once = entry.links < 2 || !is_file;
+    const auto add = [&](TempSizes& to) {
+      to.size += is_file ? entry.size : 0;
+      to.disk += entry.allocated;
+      to.files += is_file ? 1 : 0;
+    };
+    if (once || seen_here.insert(key).second) {
+      add(here);
+    }
+    if (once || all.insert(key).second) {
+      add(totals);
+    }
+    return core::WalkControl::Continue;
+  });
+  return here;
+}
+
 // The folders of `places` that exist, each folder once.
 std::vector<TempFolderToClean> existing_temp_folders(const core::Places& places) {
   std::vector<TempFolderToClean> out;
@@ -223,12 +329,29 @@ std::vector<TempFolderToClean> temp_folders(const core::Places& places) {
   return folders;
 }
 
+bool TempPlan::holds(const core::RemovalCandidate& entry) const {
+  return std::binary_search(entries.begin(), entries.end(),
+                            PlannedEntry{entry.device, entry.inode, path_hash(entry.path)});
+}
+
+TempPlan plan_temp_cleaning(const std::vector<TempFolderToClean>& folders,
+                            const std::vector<platform::TempExclusion>& exclusions,
+                            const core::Env& env) {
+  Cleaner cleaner(exclusions, *env.excluded, cutoff_of(env), nullptr);
+  for (const auto& folder : folders) {
+    cleaner.clean_folder(folder);
+  }
+  TempPlan plan;
+  plan.entries = cleaner.take_entries();
+  std::sort(plan.entries.begin(), plan.entries.end());
+  plan.shown = shown_plan(cleaner.take_topmost());
+  return plan;
+}
+
 core::DeleteResult clean_temp_folders(const std::vector<TempFolderToClean>& folders,
                                       const std::vector<platform::TempExclusion>& exclusions,
-                                      const core::Env& env) {
-  const auto now =
-      std::chrono::duration_cast<std::chrono::seconds>(env.now().time_since_epoch()).count();
-  Cleaner cleaner(exclusions, *env.excluded, now - kTempMaxAgeSeconds);
+                                      const core::Env& env, const TempPlan& plan) {
+  Cleaner cleaner(exclusions, *env.excluded, cutoff_of(env), &plan);
   for (const auto& folder : folders) {
     cleaner.clean_folder(folder);
   }
@@ -237,21 +360,50 @@ core::DeleteResult clean_temp_folders(const std::vector<TempFolderToClean>& fold
 
 Result<core::TempInfo> get_temp_info(const Env& env) {
   core::TempInfo info;
+  std::set<TempFileKey> all;
+  TempSizes totals;
   for (const auto& folder : existing_temp_folders(env.places)) {
     if (env.excluded->for_walk(folder.path).everything()) {
       continue;
     }
-    const auto size = core::folder_size(folder.path, kMeasureDepth, env.excluded.get());
-    info.details.push_back({folder.path, size.bytes, size.files});
-    info.total_size += size.bytes;
-    info.total_files += size.files;
+    const auto here = measure_temp_folder(folder.path, env.excluded.get(), all, totals);
+    info.details.push_back({folder.path, here.size, here.disk, here.files});
   }
+  info.total_size = totals.size;
+  info.total_disk_size = totals.disk;
+  info.total_files = totals.files;
   return info;
 }
 
-Result<core::DeleteResult> clean_temp_files(const Env& env) {
+namespace {
+
+TempPlan preview_temp_here(const Env& env) {
   const auto exclusions = platform::read_temp_exclusions(platform::system_temp_exclusion_source());
-  return clean_temp_folders(existing_temp_folders(env.places), exclusions, env);
+  return plan_temp_cleaning(existing_temp_folders(env.places), exclusions, env);
+}
+
+} // namespace
+
+Result<core::CleanPlan> preview_clean_temp(const Env& env, ReportedItems* plans) {
+  TempPlan plan = preview_temp_here(env);
+  core::CleanPlan shown = plan.shown;
+  shown.plan_id = plans != nullptr ? plans->keep_plan(std::move(plan)) : kUnkeptPlanId;
+  return shown;
+}
+
+Result<core::DeleteResult> clean_temp_files(const RunPlanArgs& args, const Env& env,
+                                            ReportedItems* plans) {
+  std::optional<TempPlan> plan;
+  if (args.plan_id) {
+    plan = plans != nullptr ? plans->take_temp_plan(*args.plan_id) : std::nullopt;
+    if (!plan) {
+      return core::fail(std::string(kPlanNotCurrent));
+    }
+  } else {
+    plan = preview_temp_here(env); // a terminal's user asked for the cleaning itself
+  }
+  const auto exclusions = platform::read_temp_exclusions(platform::system_temp_exclusion_source());
+  return clean_temp_folders(existing_temp_folders(env.places), exclusions, env, *plan);
 }
 
 } // namespace cindral::cmd

@@ -4,8 +4,11 @@
 
 #include "core/env.hpp"
 #include "core/records.hpp"
+#include "core/remove_tree.hpp"
 #include "platform/temp_exclusions.hpp"
 
+#include <compare>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,14 +27,42 @@ struct TempFolderToClean {
 // measures them and clean_temp_files cleans them, so what is shown is what cleaning works on.
 std::vector<TempFolderToClean> temp_folders(const core::Places& places);
 
-// Removes from each folder, at any depth, what the user owns and nothing has written or changed
-// for more than a day before env.now; a folder goes whole only when all of it goes. Never a
-// mount point or anything below one, a link's target, an entry in use (a socket, a locked
-// folder), a kept name of the user cache, what `exclusions` keep or a folder the user excluded
-// (env.excluded), each with everything below it. deleted_count counts every
-// entry removed (files, links and folders, at any depth); freed_space their bytes.
+// One entry a preview found would go: its identity and its path text, by a hash (a plan of a
+// large cache holds many entries).
+struct PlannedEntry {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t path_hash = 0;
+  auto operator<=>(const PlannedEntry&) const = default;
+};
+
+// What a preview of the cleaning found: the plan as shown (without its id) and every entry
+// that would go, at any depth.
+struct TempPlan {
+  core::CleanPlan shown;
+  std::vector<PlannedEntry> entries; // sorted
+
+  // Whether the entry is one the preview found, by path and by device and inode.
+  bool holds(const core::RemovalCandidate& entry) const;
+};
+
+// What cleaning would remove from each folder, at any depth: what the user owns and nothing has
+// written or changed for more than a day before env.now; a folder goes whole only when all of it
+// goes. Never a mount point or anything below one, a link's target, an entry in use (a socket,
+// a locked folder), a kept name of the user cache, what `exclusions` keep or a folder the user
+// excluded (env.excluded), each with everything below it. A dry run of the removal engine with
+// the same filter as the cleaning itself. The shown plan counts the topmost entries that would
+// go (a folder going whole once) and their bytes.
+TempPlan plan_temp_cleaning(const std::vector<TempFolderToClean>& folders,
+                            const std::vector<platform::TempExclusion>& exclusions,
+                            const core::Env& env);
+
+// Removes from the folders only what `plan` holds, each entry judged again by the same filter
+// right before it goes: whatever is new or changed since the preview stays, and so does every
+// folder holding it. deleted_count counts the topmost entries removed, freed_space the
+// allocated bytes that left the file system.
 core::DeleteResult clean_temp_folders(const std::vector<TempFolderToClean>& folders,
                                       const std::vector<platform::TempExclusion>& exclusions,
-                                      const core::Env& env);
+                                      const core::Env& env, const TempPlan& plan);
 
 } // namespace cindral::cmd

@@ -45,24 +45,19 @@ std::map<std::size_t, std::set<std::string>> chosen_by_group(const KeptDuplicate
   return chosen;
 }
 
-// How the copy's name stands right before the move: the file that was verified (same device and
-// inode, still a regular file), and how many names it has.
-struct NameState {
-  std::optional<std::string> problem;
-  std::uint64_t links = 0;
-};
-
-NameState look_at_copy(const core::VerifiedCopy& copy) {
+// Why the copy's name no longer stands for the file that was verified (same device and inode,
+// still a regular file), or nothing when it does, right before the move.
+std::optional<std::string> copy_changed(const core::VerifiedCopy& copy) {
   const auto look = core::path_metadata(copy.path, false);
   if (!look) {
     const int error = errno; // left by the failed look
-    return {error == ENOENT ? "it is gone" : core::os_error_reason(error), 0};
+    return error == ENOENT ? "it is gone" : core::os_error_reason(error);
   }
   if (look->kind != core::EntryKind::File || look->device != copy.device ||
       look->inode != copy.inode) {
-    return {"it is no longer the file that was verified", 0};
+    return "it is no longer the file that was verified";
   }
-  return {std::nullopt, look->links};
+  return std::nullopt;
 }
 
 // Why no kept copy vouches for `copy` (each one's reason), or nothing when one of them, tried
@@ -80,9 +75,8 @@ std::optional<std::string> no_identical_kept(const std::vector<core::VerifiedCop
   return reasons;
 }
 
-// Moves one copy, after the last checks; the reason it stays, or nothing when it went. A copy
-// with further hard links frees nothing by losing one name, so it counts no bytes unless this
-// was its last name.
+// Moves one copy, after the last checks; the reason it stays, or nothing when it went. Its bytes
+// count as moved to the trash, measured by delete_items right before the move: nothing is freed.
 std::optional<std::string> trash_copy(const KeptGroup& group,
                                       const std::vector<core::VerifiedCopy>& kept_copies,
                                       const core::VerifiedCopy& copy, const Env& env,
@@ -96,12 +90,10 @@ std::optional<std::string> trash_copy(const KeptGroup& group,
     return copy.path + ": kept: no other copy of " + group_name(group) +
            " is still identical to it (" + *reasons + ")";
   }
-  const auto name = look_at_copy(copy);
-  if (name.problem) {
-    return copy.path + ": kept: " + *name.problem;
+  if (auto changed = copy_changed(copy)) {
+    return copy.path + ": kept: " + *changed;
   }
-  const std::uint64_t frees = name.links == 1 ? group.group.size : 0;
-  auto moved = delete_items({{core::DeleteItem{copy.path, frees, true}}}, env);
+  auto moved = delete_items({{core::DeleteItem{copy.path, group.group.size, true}}}, env);
   if (!moved) {
     return copy.path + ": " + moved.error().text;
   }
@@ -109,7 +101,7 @@ std::optional<std::string> trash_copy(const KeptGroup& group,
     return moved.value().errors.front();
   }
   ++result.deleted_count;
-  result.freed_space += frees;
+  result.moved_to_trash += moved.value().moved_to_trash;
   return std::nullopt;
 }
 

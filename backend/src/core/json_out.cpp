@@ -57,19 +57,38 @@ OrderedJson to_json(const AppInfo& v) {
 OrderedJson to_json(const DeleteResult& v) {
   return {{"freed_space", v.freed_space},
           {"deleted_count", v.deleted_count},
-          {"errors", to_json(v.errors)}};
+          {"errors", to_json(v.errors)},
+          {"moved_to_trash", v.moved_to_trash}};
 }
 
 OrderedJson to_json(const TempInfo& v) {
   OrderedJson details = OrderedJson::array();
   for (const auto& d : v.details) {
-    details.push_back({{"path", d.path}, {"size", d.size}, {"files", d.files}});
+    details.push_back(
+        {{"path", d.path}, {"size", d.size}, {"disk_size", d.disk_size}, {"files", d.files}});
   }
-  return {{"total_size", v.total_size}, {"total_files", v.total_files}, {"details", details}};
+  return {{"total_size", v.total_size},
+          {"total_disk_size", v.total_disk_size},
+          {"total_files", v.total_files},
+          {"details", details}};
 }
 
 OrderedJson to_json(const RecycleBinInfo& v) {
-  return {{"size", v.size}, {"count", v.count}};
+  return {{"size", v.size}, {"count", v.count}, {"disk_size", v.disk_size}};
+}
+
+OrderedJson to_json(const CleanPlan& v) {
+  OrderedJson items = OrderedJson::array();
+  for (const auto& item : v.items) {
+    items.push_back({{"path", item.path},
+                     {"name", item.name},
+                     {"size", item.size},
+                     {"disk_size", item.disk_size},
+                     {"is_dir", item.is_dir},
+                     {"original_path", item.original_path}});
+  }
+  return {{"plan_id", v.plan_id},     {"action", v.action}, {"count", v.count}, {"size", v.size},
+          {"disk_size", v.disk_size}, {"items", items},     {"more", v.more}};
 }
 
 OrderedJson to_json(const ExploreStatus& v) {
@@ -106,8 +125,8 @@ OrderedJson to_json(const ExploreFolder& v) {
 
 OrderedJson to_json(const ExploreTrashResult& v) {
   return {{"path", v.path},
-          {"freed_space", v.freed_space},
-          {"freed_disk", v.freed_disk},
+          {"moved_to_trash", v.moved_to_trash},
+          {"moved_to_trash_disk", v.moved_to_trash_disk},
           {"size", v.size},
           {"disk_size", v.disk_size}};
 }

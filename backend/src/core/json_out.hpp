@@ -21,6 +21,7 @@ OrderedJson to_json(const AppInfo& v);
 OrderedJson to_json(const DeleteResult& v);
 OrderedJson to_json(const TempInfo& v);
 OrderedJson to_json(const RecycleBinInfo& v);
+OrderedJson to_json(const CleanPlan& v);
 OrderedJson to_json(const ExploreStatus& v);
 OrderedJson to_json(const ExploreEntry& v);
 OrderedJson to_json(const ExploreFolder& v);

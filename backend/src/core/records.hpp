@@ -81,20 +81,24 @@ struct DeleteItem {
   bool move_to_trash = false;
 };
 
+// What a removal took away. A move to the trash frees nothing: its bytes are counted apart.
 struct DeleteResult {
-  std::uint64_t freed_space = 0;
+  std::uint64_t freed_space = 0; // allocated bytes that left the file system for good
   std::uint64_t deleted_count = 0;
   std::vector<std::string> errors;
+  std::uint64_t moved_to_trash = 0; // allocated bytes moved to the trash, measured before
 };
 
 struct TempFolder {
   std::string path;
   std::uint64_t size = 0;
+  std::uint64_t disk_size = 0;
   std::uint64_t files = 0;
 };
 
 struct TempInfo {
   std::uint64_t total_size = 0;
+  std::uint64_t total_disk_size = 0;
   std::uint64_t total_files = 0;
   std::vector<TempFolder> details;
 };
@@ -102,6 +106,28 @@ struct TempInfo {
 struct RecycleBinInfo {
   std::uint64_t size = 0;
   std::uint64_t count = 0;
+  std::uint64_t disk_size = 0;
+};
+
+// A permanent removal as it would run now: what the preview found, under the id that runs
+// exactly that. Items are the largest (by disk_size) of the `count` entries that would go.
+struct CleanPlanItem {
+  std::string path;
+  std::string name;
+  std::uint64_t size = 0;
+  std::uint64_t disk_size = 0;
+  bool is_dir = false;
+  std::string original_path; // where a trashed item came from; the path itself otherwise
+};
+
+struct CleanPlan {
+  std::uint64_t plan_id = 0;
+  std::string action; // clean_temp or empty_trash
+  std::uint64_t count = 0;
+  std::uint64_t size = 0;
+  std::uint64_t disk_size = 0;
+  std::vector<CleanPlanItem> items;
+  std::uint64_t more = 0; // count - items.size()
 };
 
 // Explore: the status of the index build, one entry of a folder listing, the listed folder and
@@ -153,10 +179,10 @@ struct ExploreFolder {
 
 struct ExploreTrashResult {
   std::string path;
-  std::uint64_t freed_space = 0;
-  std::uint64_t freed_disk = 0;
-  std::uint64_t size = 0;      // the explored folder's total after the move
-  std::uint64_t disk_size = 0; // likewise, in allocated bytes
+  std::uint64_t moved_to_trash = 0;      // what the explored folder's total lost
+  std::uint64_t moved_to_trash_disk = 0; // likewise, in allocated bytes
+  std::uint64_t size = 0;                // the explored folder's total after the move
+  std::uint64_t disk_size = 0;           // likewise, in allocated bytes
 };
 
 // Verified duplicates: the status of the verification job and the groups it verified by

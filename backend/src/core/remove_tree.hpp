@@ -15,9 +15,26 @@
 
 namespace cindral::core {
 
+// One entry a removal took away (or, in a dry run, would take away), when entries are recorded.
+struct RemovedEntry {
+  std::string path; // the start's path text joined with the names below it
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool is_folder = false;
+  std::uint64_t size = 0;      // apparent bytes of its non-folders, what went below it included
+  std::uint64_t disk_size = 0; // allocated bytes that left with it and with what went below it
+  bool topmost = false;        // the folder holding it stayed (or it is the start)
+};
+
 struct RemovalReport {
-  std::uint64_t removed = 0;     // entries removed: files, links and folders, the start included
-  std::uint64_t freed_bytes = 0; // apparent sizes (lstat) of the removed non-folders
+  std::uint64_t removed = 0; // entries removed: files, links and folders, the start included
+  // Allocated bytes (st_blocks x 512) that left the file system: every removed folder's own, and
+  // a non-folder's when the name removed was its last (a file that keeps another link frees
+  // nothing until its last name goes).
+  std::uint64_t freed_bytes = 0;
+  std::uint64_t apparent_bytes = 0; // apparent sizes (lstat) of the removed non-folders
+  // With RemoveOptions::record, every entry that went, each folder after what went below it.
+  std::vector<RemovedEntry> entries;
   std::vector<OsError> failures; // in the order met
   // The failures' messages, in the same order, for callers that only pass them on.
   std::vector<std::string> errors;
@@ -41,6 +58,9 @@ struct RemovalCandidate {
   std::uint32_t uid = 0;
   FileTime modified; // modification time
   FileTime changed;  // status-change time
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool start = false; // the start itself (asked only with RemoveOptions::ask_about_start)
 };
 
 struct RemoveOptions {
@@ -55,8 +75,18 @@ struct RemoveOptions {
   //  - A folder refused is still entered and its allowed children removed; the folder stays.
   //  - A folder that still holds something after its children were dealt with stays silently,
   //    and so do its ancestors and, for remove_start = true, the start (start_removed = false).
-  // removed and freed_bytes count exactly the entries that went.
+  // removed and the byte counts count exactly the entries that went.
   std::function<bool(const RemovalCandidate&)> may_remove = nullptr;
+  // The filter is asked about the start too, from the engine's own look at it: a start refused
+  // is kept as a refused entry below it would be (a folder still loses its allowed children).
+  bool ask_about_start = false;
+  // Everything is decided as for a removal (the same walk, the same looks, the same filter) but
+  // nothing is removed, made writable or unlinked: the report says what would go. A folder would
+  // go only when everything in it would. Failures to remove cannot be foreseen; failures to
+  // look or to enter are reported as the removal would meet them.
+  bool dry_run = false;
+  // Fill RemovalReport::entries.
+  bool record = false;
   // Test hook: called with a folder's path text after its names were read and before any of
   // them is acted on, so a test can swap or remove entries in that window.
   std::function<void(std::string_view folder)> after_listing = nullptr;

@@ -36,7 +36,7 @@ TEST(RemoveTreeWindows, RemovesAWholeTreeWithReadOnlyEntriesAndLeavesItsSiblings
   EXPECT_TRUE(report.errors.empty()) << report.errors.front();
   EXPECT_TRUE(report.start_removed);
   EXPECT_EQ(report.removed, 5U); // a, b, empty, sub and the start
-  EXPECT_EQ(report.freed_bytes, 30U);
+  EXPECT_EQ(report.apparent_bytes, 30U);
   EXPECT_FALSE(tree.exists("doomed"));
   EXPECT_TRUE(tree.exists("sibling"));
   EXPECT_TRUE(tree.exists("doomed-not/c"));
@@ -61,7 +61,7 @@ TEST(RemoveTreeWindows, WhatTheFilterKeepsStaysWithItsReadOnlyAttribute) {
   EXPECT_TRUE(report.errors.empty());
   EXPECT_FALSE(report.start_removed); // something stays inside
   EXPECT_EQ(report.removed, 2U);      // go.txt and inner-go
-  EXPECT_EQ(report.freed_bytes, 6U);
+  EXPECT_EQ(report.apparent_bytes, 6U);
   EXPECT_TRUE(tree.exists("start/keep.txt"));
   EXPECT_NE(attributes_of(tree.path("start/keep.txt")) & FILE_ATTRIBUTE_READONLY, 0U);
   EXPECT_TRUE(tree.exists("start/kept-folder"));
@@ -148,7 +148,7 @@ TEST(RemoveTreeWindows, RemovesPathsLongerThanMaxPath) {
   const auto report = core::remove_tree(tree.path("deep"));
   EXPECT_TRUE(report.errors.empty()) << report.errors.front();
   EXPECT_EQ(report.removed, 32U); // leaf, 30 folders, deep
-  EXPECT_EQ(report.freed_bytes, 11U);
+  EXPECT_EQ(report.apparent_bytes, 11U);
   EXPECT_FALSE(tree.exists("deep"));
   EXPECT_TRUE(tree.exists("outside"));
 }

@@ -4,6 +4,7 @@
 
 #include "core/path_text.hpp"
 #include "core/posix/folder_fd.hpp"
+#include "core/removal_tally.hpp"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -30,6 +31,8 @@ struct Meta {
   ino_t ino = 0;
   uid_t uid = 0;
   std::uint64_t size = 0;
+  std::uint64_t allocated = 0; // st_blocks x 512
+  std::uint64_t links = 1;
   FileTime modified;
   FileTime changed;
   bool mount_root = false; // the root of a mount, even a bind mount of the same file system
@@ -39,8 +42,8 @@ Meta stat_at(int dir_fd, const char* name, int flags) {
   Meta m;
 #ifdef __linux__
   struct statx sx {};
-  const unsigned mask =
-      STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_UID | STATX_MTIME | STATX_CTIME;
+  const unsigned mask = STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_UID | STATX_MTIME |
+                        STATX_CTIME | STATX_NLINK | STATX_BLOCKS;
   if (statx(dir_fd, name, flags | AT_NO_AUTOMOUNT, mask, &sx) != 0) {
     m.error = errno;
     return m;
@@ -50,6 +53,8 @@ Meta stat_at(int dir_fd, const char* name, int flags) {
   m.ino = sx.stx_ino;
   m.uid = sx.stx_uid;
   m.size = sx.stx_size;
+  m.allocated = sx.stx_blocks * 512;
+  m.links = sx.stx_nlink;
   m.modified = {sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec};
   m.changed = {sx.stx_ctime.tv_sec, sx.stx_ctime.tv_nsec};
   m.mount_root = (sx.stx_attributes_mask & sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
@@ -64,6 +69,8 @@ Meta stat_at(int dir_fd, const char* name, int flags) {
   m.ino = st.st_ino;
   m.uid = st.st_uid;
   m.size = static_cast<std::uint64_t>(st.st_size);
+  m.allocated = static_cast<std::uint64_t>(st.st_blocks) * 512;
+  m.links = st.st_nlink;
   m.modified = {st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
   m.changed = {st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
 #endif
@@ -72,6 +79,11 @@ Meta stat_at(int dir_fd, const char* name, int flags) {
 
 Meta stat_fd(int fd) {
   return stat_at(fd, "", AT_EMPTY_PATH);
+}
+
+GoneEntry gone_entry(const Meta& meta) {
+  return {static_cast<std::uint64_t>(meta.dev), static_cast<std::uint64_t>(meta.ino), meta.size,
+          meta.allocated, meta.links};
 }
 
 // The folder holding the start and the start's own name; trailing separators are dropped.
@@ -84,9 +96,8 @@ std::optional<ParentAndName> split_start(std::string_view path) {
 }
 
 struct RemovalFrame {
-  UniqueFd fd; // invalid while closed to bound the descriptors in use
-  dev_t dev = 0;
-  ino_t ino = 0;
+  UniqueFd fd;      // invalid while closed to bound the descriptors in use
+  Meta meta;        // the folder as opened
   std::string name; // name in the parent folder
   std::vector<std::string> names;
   std::size_t next = 0;
@@ -98,7 +109,8 @@ struct RemovalFrame {
 class Remover {
 public:
   Remover(int parent_fd, std::string name, std::string_view path, const RemoveOptions& options)
-      : path_(path), options_(options), start_name_(std::move(name)), parent_fd_(parent_fd) {}
+      : path_(path), options_(options), tally_(report_, options), start_name_(std::move(name)),
+        parent_fd_(parent_fd) {}
   Remover(const Remover&) = delete;
   Remover& operator=(const Remover&) = delete;
 
@@ -108,6 +120,7 @@ private:
   void start_folder(const Meta& meta);
   void push_folder(UniqueFd fd, const Meta& meta, std::string name, bool refused = false);
   bool allowed(std::string_view name, const Meta& meta) const;
+  bool start_allowed(const Meta& meta) const;
   void list_top();
   void remove_entry(const std::string& name);
   void finish_top();
@@ -123,6 +136,7 @@ private:
   const std::string path_;
   const RemoveOptions& options_;
   RemovalReport report_;
+  RemovalTally tally_;
   std::string start_name_;
   int parent_fd_ = -1; // borrowed
   dev_t root_dev_ = 0;
@@ -140,13 +154,15 @@ RemovalReport Remover::run() {
   } else if (!options_.remove_start) {
     // Emptying a link would empty whatever it points at.
     fail_start(S_ISLNK(meta.mode) ? ELOOP : ENOTDIR);
-  } else if (unlinkat(parent_fd_, start_name_.c_str(), 0) == 0) {
-    report_.removed = 1;
-    report_.freed_bytes = meta.size;
-    report_.start_removed = true;
+  } else if (!start_allowed(meta)) {
+    // kept by choice: no error
+  } else if (options_.dry_run || unlinkat(parent_fd_, start_name_.c_str(), 0) == 0) {
+    tally_.file_went(path_, gone_entry(meta));
+    report_.start_removed = !options_.dry_run;
   } else {
     fail_start(errno);
   }
+  tally_.finish();
   return std::move(report_);
 }
 
@@ -167,7 +183,7 @@ void Remover::start_folder(const Meta& meta) {
     return;
   }
   root_dev_ = opened.dev;
-  push_folder(std::move(fd), opened, start_name_);
+  push_folder(std::move(fd), opened, start_name_, !options_.remove_start || !start_allowed(opened));
   while (!frames_.empty() && !aborted_) {
     RemovalFrame& top = frames_.back();
     if (top.next < top.names.size()) {
@@ -186,11 +202,11 @@ void Remover::push_folder(UniqueFd fd, const Meta& meta, std::string name, bool 
   }
   RemovalFrame frame;
   frame.fd = std::move(fd);
-  frame.dev = meta.dev;
-  frame.ino = meta.ino;
+  frame.meta = meta;
   frame.name = std::move(name);
   frame.refused = refused;
   frames_.push_back(std::move(frame));
+  tally_.open_folder();
   list_top();
 }
 
@@ -224,9 +240,8 @@ void Remover::remove_entry(const std::string& name) {
         frames_[index].kept = true; // kept by choice: no error
         return;
       }
-      if (unlinkat(fd, name.c_str(), 0) == 0) {
-        ++report_.removed;
-        report_.freed_bytes += meta.size;
+      if (options_.dry_run || unlinkat(fd, name.c_str(), 0) == 0) {
+        tally_.file_went(path_of(index, name), gone_entry(meta));
         return;
       }
       const int error = errno;
@@ -254,8 +269,10 @@ void Remover::remove_entry(const std::string& name) {
       if (error == ELOOP || error == ENOTDIR) {
         continue; // swapped for a link or a file: look again, it is removed as what it is now
       }
-      if (unlinkat(fd, name.c_str(), AT_REMOVEDIR) == 0) {
-        ++report_.removed; // unreadable but empty
+      // Unreadable, but it may be empty. A dry run cannot tell, and a refused folder stays.
+      if (may_go && !options_.dry_run && unlinkat(fd, name.c_str(), AT_REMOVEDIR) == 0) {
+        tally_.open_folder();
+        tally_.close_folder(true, path_of(index, name), gone_entry(meta));
         return;
       }
       return keep(index, name, error);
@@ -272,19 +289,23 @@ void Remover::remove_entry(const std::string& name) {
 
 void Remover::finish_top() {
   const std::size_t index = frames_.size() - 1;
-  const bool kept = frames_[index].kept;
-  const bool refused = frames_[index].refused;
+  const bool stays = frames_[index].kept || frames_[index].refused;
+  const GoneEntry gone = gone_entry(frames_[index].meta);
+  const std::string path = path_of(index);
   if (index == 0) {
     frames_.pop_back();
-    if (!options_.remove_start || kept) {
+    if (stays) {
+      tally_.close_folder(false, path, gone);
       return;
     }
-    if (unlinkat(parent_fd_, start_name_.c_str(), AT_REMOVEDIR) == 0) {
-      ++report_.removed;
-      report_.start_removed = true;
+    if (options_.dry_run || unlinkat(parent_fd_, start_name_.c_str(), AT_REMOVEDIR) == 0) {
+      tally_.close_folder(true, path, gone);
+      report_.start_removed = !options_.dry_run;
     } else if (errno == ENOENT) {
+      tally_.close_folder(false, path, gone);
       report_.start_removed = true;
     } else {
+      tally_.close_folder(false, path, gone);
       fail_start(errno);
     }
     return;
@@ -294,24 +315,27 @@ void Remover::finish_top() {
   }
   const std::string name = std::move(frames_[index].name);
   frames_.pop_back();
-  if (refused || kept) {
+  if (stays) {
     // Kept by choice, or something inside stays and was reported where it happened.
+    tally_.close_folder(false, path, gone);
     frames_.back().kept = true;
     return;
   }
   for (bool made_writable = false;;) {
-    if (unlinkat(frames_.back().fd.get(), name.c_str(), AT_REMOVEDIR) == 0) {
-      ++report_.removed;
+    if (options_.dry_run || unlinkat(frames_.back().fd.get(), name.c_str(), AT_REMOVEDIR) == 0) {
+      tally_.close_folder(true, path, gone);
       return;
     }
     const int error = errno;
     if (error == ENOENT) {
+      tally_.close_folder(false, path, gone);
       return;
     }
     if ((error == EACCES || error == EPERM) && !made_writable && make_top_writable()) {
       made_writable = true;
       continue;
     }
+    tally_.close_folder(false, path, gone);
     return keep(index - 1, name, error);
   }
 }
@@ -328,7 +352,7 @@ bool Remover::reopen_parent_of_top() {
   } else {
     meta = stat_fd(fd.get());
   }
-  if (meta.error != 0 || meta.dev != parent.dev || meta.ino != parent.ino) {
+  if (meta.error != 0 || meta.dev != parent.meta.dev || meta.ino != parent.meta.ino) {
     report_.add(OsError{path_of(index - 1), ESTALE, "moved during removal, not removed"});
     aborted_ = true;
     return false;
@@ -341,7 +365,7 @@ bool Remover::reopen_parent_of_top() {
 // Adds owner write and search permission to the deepest folder when the user owns it and it
 // lacks them, so read-only trees (module and package caches) can be emptied.
 bool Remover::make_top_writable() {
-  if (!options_.make_writable) {
+  if (!options_.make_writable || options_.dry_run) {
     return false;
   }
   const int fd = frames_.back().fd.get();
@@ -357,8 +381,18 @@ bool Remover::allowed(std::string_view name, const Meta& meta) const {
     return true;
   }
   const std::string path = path_of(frames_.size() - 1, name);
-  return options_.may_remove(
-      RemovalCandidate{path, S_ISDIR(meta.mode), meta.uid, meta.modified, meta.changed});
+  return options_.may_remove(RemovalCandidate{path, S_ISDIR(meta.mode), meta.uid, meta.modified,
+                                              meta.changed, static_cast<std::uint64_t>(meta.dev),
+                                              static_cast<std::uint64_t>(meta.ino), false});
+}
+
+bool Remover::start_allowed(const Meta& meta) const {
+  if (!options_.ask_about_start || !options_.may_remove) {
+    return true;
+  }
+  return options_.may_remove(RemovalCandidate{path_, S_ISDIR(meta.mode), meta.uid, meta.modified,
+                                              meta.changed, static_cast<std::uint64_t>(meta.dev),
+                                              static_cast<std::uint64_t>(meta.ino), true});
 }
 
 void Remover::keep(std::size_t frame, std::string_view name, int error) {

@@ -6,6 +6,7 @@
 #include "core/remove_tree.hpp"
 
 #include "core/path_text.hpp"
+#include "core/removal_tally.hpp"
 #include "core/windows/file_meta.hpp"
 #include "core/windows/wide_text.hpp"
 
@@ -45,7 +46,8 @@ public:
   explicit RemovalHandle(HANDLE handle) : handle_(handle) {}
   RemovalHandle(const RemovalHandle&) = delete;
   RemovalHandle& operator=(const RemovalHandle&) = delete;
-  RemovalHandle(RemovalHandle&& other) noexcept : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)) {}
+  RemovalHandle(RemovalHandle&& other) noexcept
+      : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)) {}
   RemovalHandle& operator=(RemovalHandle&& other) noexcept {
     if (this != &other) {
       reset();
@@ -70,23 +72,26 @@ private:
 // Opens an entry itself for deletion; without FILE_SHARE_DELETE nobody can rename or delete it
 // while the handle lives.
 RemovalHandle open_entry(const std::wstring& path) {
-  return RemovalHandle(CreateFileW(path.c_str(), kAccess, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING,
-                            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  return RemovalHandle(
+      CreateFileW(path.c_str(), kAccess, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
 }
 
 // Holds a folder while it is emptied: no FILE_SHARE_DELETE, so nobody renames, removes or
 // replaces it meanwhile, and no DELETE access of its own, so its listing can still be opened.
 RemovalHandle open_hold(const std::wstring& path) {
-  return RemovalHandle(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES | FILE_LIST_DIRECTORY | SYNCHRONIZE,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  return RemovalHandle(
+      CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES | FILE_LIST_DIRECTORY | SYNCHRONIZE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
 }
 
 struct Look {
   DWORD attributes = 0;
   DWORD tag = 0;
   std::uint64_t size = 0;
+  std::uint64_t allocated = 0;
+  std::uint64_t links = 1;
   FileTime modified, changed;
   std::uint64_t volume = 0, index = 0;
   bool link() const { return is_link(attributes, tag); }
@@ -110,6 +115,8 @@ DWORD look_at(HANDLE handle, Look& look) {
     look.tag = tag.ReparseTag;
   }
   look.size = standard.Directory != 0 ? 0 : static_cast<std::uint64_t>(standard.EndOfFile.QuadPart);
+  look.allocated = static_cast<std::uint64_t>(standard.AllocationSize.QuadPart);
+  look.links = standard.NumberOfLinks;
   look.modified = file_time_of(basic.LastWriteTime.QuadPart);
   look.changed = file_time_of(basic.ChangeTime.QuadPart);
   look.volume = id.dwVolumeSerialNumber;
@@ -186,6 +193,10 @@ DWORD delete_held(RemovalHandle& handle, const Look& look) {
   return error;
 }
 
+GoneEntry gone_entry(const Look& look) {
+  return {look.volume, look.index, look.size, look.allocated, look.links};
+}
+
 bool gone(DWORD error) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
@@ -241,7 +252,7 @@ struct RemovalFrame {
 class Remover {
 public:
   Remover(std::string path, const RemoveOptions& options)
-      : path_(std::move(path)), options_(options) {}
+      : path_(std::move(path)), options_(options), tally_(report_, options) {}
 
   RemovalReport run();
 
@@ -251,7 +262,7 @@ private:
                    bool refused);
   void finish_top();
   bool reacquire(RemovalFrame& frame);
-  bool allowed(const std::string& path, const Look& look) const;
+  bool allowed(const std::string& path, const Look& look, bool start = false) const;
   void keep(RemovalFrame& frame, const std::string& path, DWORD error);
   void record(const std::string& path, int error);
   void fail_start(int error) {
@@ -262,6 +273,7 @@ private:
   const std::string path_;
   const RemoveOptions& options_;
   RemovalReport report_;
+  RemovalTally tally_;
   std::vector<RemovalFrame> frames_;
   std::size_t lowest_held_ = 0; // frames below this index are released
   bool aborted_ = false;
@@ -287,7 +299,8 @@ RemovalReport Remover::run() {
       fail_start(errno_of(ERROR_SHARING_VIOLATION));
       return std::move(report_);
     }
-    push_folder(std::move(hold), look, path_, std::move(wide), false);
+    const bool refused = !options_.remove_start || !allowed(path_, look, true);
+    push_folder(std::move(hold), look, path_, std::move(wide), refused);
     while (!frames_.empty() && !aborted_) {
       RemovalFrame& top = frames_.back();
       if (top.next < top.names.size()) {
@@ -301,13 +314,15 @@ RemovalReport Remover::run() {
     fail_start(look.link() ? ELOOP : ENOTDIR); // emptying a link empties its target
   } else if (mounts_volume(start.get(), look)) {
     fail_start(EBUSY);
-  } else if ((error = delete_held(start, look)) == 0) {
-    report_.removed = 1;
-    report_.freed_bytes = look.size;
-    report_.start_removed = true;
+  } else if (!allowed(path_, look, true)) {
+    // kept by choice: no error
+  } else if (options_.dry_run || (error = delete_held(start, look)) == 0) {
+    tally_.file_went(path_, gone_entry(look));
+    report_.start_removed = !options_.dry_run;
   } else {
     fail_start(errno_of(error));
   }
+  tally_.finish();
   return std::move(report_);
 }
 
@@ -338,6 +353,7 @@ void Remover::push_folder(RemovalHandle hold, const Look& look, std::string path
     FindClose(find);
   }
   frames_.push_back(std::move(frame));
+  tally_.open_folder();
   if (error != 0 && error != ERROR_FILE_NOT_FOUND) {
     report_.start_error = frames_.size() == 1 ? errno_of(error) : report_.start_error;
     keep(frames_.back(), frames_.back().path, error);
@@ -376,10 +392,12 @@ void Remover::remove_entry(const std::wstring& name) {
     if (mounts_volume(entry.get(), look)) {
       return keep(parent, path, ERROR_BUSY); // another volume: never entered nor unmounted
     }
-    const DWORD deleted = delete_held(entry, look);
-    if (deleted == 0 || gone(deleted)) {
-      report_.removed += deleted == 0 ? 1 : 0;
-      report_.freed_bytes += deleted == 0 ? look.size : 0;
+    const DWORD deleted = options_.dry_run ? 0 : delete_held(entry, look);
+    if (deleted == 0) {
+      tally_.file_went(path, gone_entry(look));
+      return;
+    }
+    if (gone(deleted)) {
       return;
     }
     return keep(parent, path, deleted);
@@ -393,9 +411,13 @@ void Remover::finish_top() {
     return;
   }
   RemovalFrame& top = frames_[index];
-  const bool remove = index > 0 ? !(top.kept || top.refused) : options_.remove_start && !top.kept;
+  const bool remove = !(top.kept || top.refused);
+  const GoneEntry entry = gone_entry(top.look);
   DWORD error = 0;
-  if (remove && (top.hold.valid() || reacquire(top))) {
+  bool went = false;
+  if (remove && options_.dry_run) {
+    went = true;
+  } else if (remove && (top.hold.valid() || reacquire(top))) {
     top.hold.reset(); // the deletion handle asks for what the hold does not share
     RemovalHandle doomed = open_entry(top.wide);
     Look now;
@@ -407,10 +429,11 @@ void Remover::finish_top() {
       error = delete_held(doomed, now);
     }
     if (error == 0 || gone(error)) {
-      ++report_.removed;
+      went = error == 0;
       report_.start_removed = index == 0;
     }
   }
+  tally_.close_folder(went, top.path, entry);
   const bool stays = !remove || (error != 0 && !gone(error)) || aborted_;
   std::string path = std::move(top.path);
   frames_.pop_back();
@@ -447,9 +470,12 @@ bool Remover::reacquire(RemovalFrame& frame) {
   return true;
 }
 
-bool Remover::allowed(const std::string& path, const Look& look) const {
-  return !options_.may_remove ||
-         options_.may_remove(RemovalCandidate{path, look.folder(), 0, look.modified, look.changed});
+bool Remover::allowed(const std::string& path, const Look& look, bool start) const {
+  if (!options_.may_remove || (start && !options_.ask_about_start)) {
+    return true;
+  }
+  return options_.may_remove(RemovalCandidate{path, look.folder(), 0, look.modified, look.changed,
+                                              look.volume, look.index, start});
 }
 
 void Remover::keep(RemovalFrame& frame, const std::string& path, DWORD error) {

@@ -33,19 +33,6 @@ std::vector<TrashDir> all_trash_dirs(const core::Places& places) {
   return trash_dirs(places, mount_points);
 }
 
-// Succeeds only when everything in the trash went; the error lists, one a line, what did not.
-core::Status empty_all_trash(const core::Places& places) {
-  const auto errors = empty_trash(all_trash_dirs(places));
-  if (errors.empty()) {
-    return core::Unit{};
-  }
-  std::string text;
-  for (const auto& error : errors) {
-    text.append(error).append("\n");
-  }
-  return core::fail(std::move(text));
-}
-
 std::vector<core::InstalledProgram> package_programs(const core::Places& places) {
   return installed_programs(program_sources(places));
 }
@@ -58,7 +45,13 @@ core::SystemAccess system_access(const core::Places& places) {
   access.trash_summary = [places]() -> core::Result<core::TrashSummary> {
     return measure_trash(all_trash_dirs(places));
   };
-  access.empty_trash = [places] { return empty_all_trash(places); };
+  access.list_trash = [places]() -> core::Result<core::TrashListing> {
+    return list_trash(all_trash_dirs(places));
+  };
+  access.remove_trash =
+      [places](const core::TrashListing& listing) -> core::Result<core::DeleteResult> {
+    return remove_listed_trash(all_trash_dirs(places), listing);
+  };
   access.installed_programs = [places]() -> core::Result<std::vector<core::InstalledProgram>> {
     return package_programs(places);
   };

@@ -20,7 +20,12 @@ using ScriptRunner = std::function<core::Result<std::string>(std::string_view sc
 //    runner's error or the JSON reader's description of unreadable output.
 //  - trash_summary: Count and Size, each 0 unless a whole number; output that is not JSON reads
 //    as nothing. Fails only with the runner.
-//  - empty_trash: the runner's outcome; the output is not read.
+//  - list_trash: one item per element whose Path is a "$R..." file or folder that can be looked
+//    at, beside its "$I..." information file; Name and Folder make the original path. Empty
+//    output is an empty bin; output that is not JSON fails.
+//  - remove_trash: no script: each listed item still the one listed (same volume and file
+//    index) is removed by the removal engine, then its "$I" file. Nothing else is touched: the
+//    bin is never emptied whole.
 //  - installed_programs: one program per element with a text DisplayName and a positive whole
 //    EstimatedSize, in the script's order (the script sorts them); absent or mistyped texts are
 //    "". Fails as local_drives does.

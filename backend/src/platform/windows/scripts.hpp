@@ -27,9 +27,15 @@ inline constexpr std::string_view kRecycleBinSize = R"ps(
         @{ Count = $count; Size = $totalSize } | ConvertTo-Json
     )ps";
 
-// Empties the recycle bins of all drives; its output is not read.
-inline constexpr std::string_view kEmptyRecycleBin =
-    "Clear-RecycleBin -Force -ErrorAction SilentlyContinue";
+// Each item of the recycle bins of all drives: where it lies in the bin (its $R file), the name
+// it had and the folder it came from, as compact JSON (nothing at all for an empty bin).
+inline constexpr std::string_view kRecycleBinItems = R"ps(
+        $shell = New-Object -ComObject Shell.Application
+        $bin = $shell.NameSpace(0xA)
+        @(foreach ($item in $bin.Items()) {
+            [pscustomobject]@{ Path = $item.Path; Name = $item.Name; Folder = $bin.GetDetailsOf($item, 1) }
+        }) | ConvertTo-Json -Compress
+    )ps";
 
 // The uninstall entries of the machine and the user that declare a name and a size, largest first.
 inline constexpr std::string_view kInstalledApps = R"ps(
