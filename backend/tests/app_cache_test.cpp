@@ -1,12 +1,15 @@
-// clean_app_cache: folders emptied and kept, links deleted as links, depth-8 accounting, the
-// folder given twice, and the refusals (a file, a link given as the folder).
+// clean_app_cache: folders emptied and kept, links deleted as links, the bytes freed as du and
+// stat see them (at any depth, hard links at their last name), the folder given twice, and the
+// refusals (a file, a link given as the folder).
 #include "commands/commands.hpp"
+#include "support/disk_usage.hpp"
 #include "support/file_flags.hpp"
 #include "support/temp_tree.hpp"
 
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace cindral::test {
 namespace {
@@ -31,9 +34,9 @@ TEST(CleanAppCache, EmptyListAnswersZeros) {
 
 TEST(CleanAppCache, EmptiesKeepsTheFolderAndNeverFollowsLinks) {
   Fixture f;
-  f.tree.file("cache/a", 100);
-  f.tree.file("cache/sub/b", 20);
-  const std::string read_only = f.tree.file("cache/sub/read-only", 3);
+  f.tree.text_file("cache/a", std::string(100, 'a'));
+  f.tree.text_file("cache/sub/b", std::string(20, 'b'));
+  const std::string read_only = f.tree.text_file("cache/sub/read-only", "r-o");
   chmod(read_only.c_str(), 0444);
   f.tree.text_file("outside/keep.txt", "outside bytes");
   f.tree.symlink(f.tree.path("outside"), "cache/link");
@@ -41,15 +44,21 @@ TEST(CleanAppCache, EmptiesKeepsTheFolderAndNeverFollowsLinks) {
   for (int i = 0; i < 9; ++i) {
     deep += "/d";
   }
-  f.tree.file(deep + "/beyond-depth-8", 5000);
+  f.tree.text_file(deep + "/beyond-depth-8", std::string(5000, 'd'));
+  // A file that keeps another name outside frees nothing by losing this one.
+  f.tree.text_file("cache/linked", std::string(50000, 'l'));
+  ASSERT_EQ(link(f.tree.path("cache/linked").c_str(), f.tree.path("outside/linked").c_str()), 0);
   const std::string cache = f.tree.path("cache");
+  const std::uint64_t going =
+      du_bytes(cache) - allocated_bytes(cache) - allocated_bytes(f.tree.path("cache/linked"));
   auto r = f.clean({cache, cache, f.tree.path("missing")});
   EXPECT_TRUE(r.errors.empty());
   EXPECT_EQ(r.deleted_count, 2U);
-  EXPECT_EQ(r.freed_space, 123U); // the file nine levels down goes but is not measured
+  EXPECT_EQ(r.freed_space, going); // the file nine levels down too
   EXPECT_TRUE(std::filesystem::is_directory(cache));
   EXPECT_TRUE(std::filesystem::is_empty(cache));
   EXPECT_EQ(f.tree.read("outside/keep.txt"), "outside bytes");
+  EXPECT_EQ(link_count(f.tree.path("outside/linked")), 1U);
 }
 
 TEST(CleanAppCache, RefusesAFileAndALinkGivenAsTheFolder) {

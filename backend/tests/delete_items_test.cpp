@@ -1,10 +1,13 @@
-// delete_items on a fixture home: both branches, the caller's sizes, errors per item, and the
-// one failure that stops the command.
+// delete_items on a fixture home: both branches, the bytes each counts (measured, never the
+// caller's size; checked with du and stat), errors per item, and the one failure that stops the
+// command.
 #include "commands/commands.hpp"
+#include "support/disk_usage.hpp"
 #include "support/temp_tree.hpp"
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace cindral::test {
 namespace {
@@ -27,6 +30,13 @@ struct Fixture {
     EXPECT_TRUE(result.ok()) << result.error().text;
     return result.ok() ? result.value() : core::DeleteResult{};
   }
+  std::uint64_t du(std::initializer_list<const char*> relatives) const {
+    std::uint64_t bytes = 0;
+    for (const char* relative : relatives) {
+      bytes += du_bytes(tree.path(relative));
+    }
+    return bytes;
+  }
 };
 
 TEST(DeleteItems, EmptyListAnswersZeros) {
@@ -35,15 +45,19 @@ TEST(DeleteItems, EmptyListAnswersZeros) {
   EXPECT_EQ(r.freed_space, 0U);
   EXPECT_EQ(r.deleted_count, 0U);
   EXPECT_TRUE(r.errors.empty());
+  EXPECT_EQ(r.moved_to_trash, 0U);
 }
 
-TEST(DeleteItems, TrashCountsTheGivenSizesAndReportsEachFailure) {
+// A move to the trash frees nothing: its bytes, as du measured them right before, count as moved.
+TEST(DeleteItems, TrashCountsWhatItMovedAndReportsEachFailure) {
   Fixture f;
+  const auto moved = f.du({"home/a.txt", "home/b.txt"});
   auto r = f.run({{f.tree.path("home/a.txt"), 1000000, true},
                   {f.tree.path("home/missing"), 7, true},
                   {f.tree.path("home/b.txt"), 0, true},
                   {f.tree.path("home/a.txt"), 5, true}});
-  EXPECT_EQ(r.freed_space, 1000000U);
+  EXPECT_EQ(r.freed_space, 0U);
+  EXPECT_EQ(r.moved_to_trash, moved);
   EXPECT_EQ(r.deleted_count, 2U);
   const std::vector<std::string> errors = {
       f.tree.path("home/missing") + ": No such file or directory (os error 2)",
@@ -54,11 +68,13 @@ TEST(DeleteItems, TrashCountsTheGivenSizesAndReportsEachFailure) {
 
 TEST(DeleteItems, PermanentDeletionRemovesLinksAsLinks) {
   Fixture f;
+  const auto freed = f.du({"home/folder", "home/dir-link", "home/a.txt"});
   auto r = f.run({{f.tree.path("home/folder"), 10, false},
                   {f.tree.path("home/dir-link"), 20, false},
                   {f.tree.path("home/a.txt"), 30, false}});
   EXPECT_EQ(r.deleted_count, 3U);
-  EXPECT_EQ(r.freed_space, 60U);
+  EXPECT_EQ(r.freed_space, freed);
+  EXPECT_EQ(r.moved_to_trash, 0U);
   EXPECT_TRUE(r.errors.empty());
   EXPECT_FALSE(f.tree.exists("home/folder"));
   EXPECT_FALSE(f.tree.exists("home/dir-link"));
@@ -87,18 +103,56 @@ TEST(DeleteItems, DanglingLinkIsRemovedForGoodAsALink) {
   Fixture f;
   f.tree.symlink(f.tree.path("nowhere"), "home/dangling");
   f.tree.symlink(f.tree.path("home/dangling-loop"), "home/dangling-loop");
+  const auto freed = f.du({"home/dangling", "home/dangling-loop", "home/folder"});
   auto r = f.run({{f.tree.path("home/dangling"), 3, false},
                   {f.tree.path("home/dangling-loop"), 4, false},
                   {f.tree.path("home/folder"), 5, false},
                   {f.tree.path("home/folder/x"), 6, false}});
   EXPECT_EQ(r.deleted_count, 3U);
-  EXPECT_EQ(r.freed_space, 12U);
+  EXPECT_EQ(r.freed_space, freed);
   const std::vector<std::string> errors = {f.tree.path("home/folder/x") +
                                            ": No such file or directory (os error 2)"};
   EXPECT_EQ(r.errors, errors);
   EXPECT_FALSE(f.tree.exists("home/dangling"));
   EXPECT_FALSE(f.tree.exists("home/dangling-loop"));
   EXPECT_EQ(f.tree.read("outside/keep.txt"), "outside bytes");
+}
+
+// A name whose file keeps another name frees nothing; removing the last name frees the file.
+TEST(DeleteItems, AHardLinkFreesItsBytesOnlyWithItsLastName) {
+  Fixture f;
+  const std::string first = f.tree.text_file("home/first", std::string(50000, 'f'));
+  const std::string second = f.tree.path("home/second");
+  ASSERT_EQ(link(first.c_str(), second.c_str()), 0);
+  const std::uint64_t bytes = allocated_bytes(first);
+  ASSERT_GT(bytes, 0U);
+  auto one = f.run({{first, 50000, false}});
+  EXPECT_EQ(one.deleted_count, 1U);
+  EXPECT_EQ(one.freed_space, 0U);
+  EXPECT_EQ(link_count(second), 1U);
+  auto last = f.run({{second, 50000, false}});
+  EXPECT_EQ(last.freed_space, bytes);
+}
+
+// A folder moved to the trash counts as du counts it: its own blocks, everything below, a file
+// with two names inside it once; and a file moved under two names in one call counts once.
+TEST(DeleteItems, TrashMeasuresAFolderAsDuDoes) {
+  Fixture f;
+  f.tree.text_file("home/album/a.jpg", std::string(30000, 'a'));
+  f.tree.text_file("home/album/sub/b.jpg", std::string(70000, 'b'));
+  ASSERT_EQ(link(f.tree.path("home/album/a.jpg").c_str(), f.tree.path("home/album/sub/a2").c_str()),
+            0);
+  f.tree.text_file("home/twice-1", std::string(20000, 't'));
+  ASSERT_EQ(link(f.tree.path("home/twice-1").c_str(), f.tree.path("home/twice-2").c_str()), 0);
+  const auto album = f.du({"home/album"});
+  const std::uint64_t twice = allocated_bytes(f.tree.path("home/twice-1"));
+  auto r = f.run({{f.tree.path("home/album"), 1, true},
+                  {f.tree.path("home/twice-1"), 1, true},
+                  {f.tree.path("home/twice-2"), 1, true}});
+  EXPECT_TRUE(r.errors.empty());
+  EXPECT_EQ(r.deleted_count, 3U);
+  EXPECT_EQ(r.moved_to_trash, album + twice);
+  EXPECT_EQ(r.freed_space, 0U);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // and its jobs, the verification running as a long job held at a gate until the test opens it,
 // its statuses pushed as the page gets them.
 #include "commands/dispatch.hpp"
+#include "support/disk_usage.hpp"
 #include "support/job_pushes.hpp"
 #include "support/temp_tree.hpp"
 
@@ -138,11 +139,13 @@ TEST(DuplicatesJob, FromNoRunThroughVerificationToListingAndTrashing) {
                   {"disk_size", static_cast<std::uint64_t>(copy.st_blocks) * 512}}));
   EXPECT_FALSE(w.reported.refusal(core::Reported::revealable_item, w.at("c/one.bin")));
 
+  const std::uint64_t blocks = du_bytes(w.at("a/one.bin")) + du_bytes(w.at("b/one.bin"));
   const auto moved =
       w.call("trash_verified_duplicates",
              {{"paths", {w.at("a/one.bin"), w.at("b/one.bin"), w.at("x.txt"), w.at("y.txt")}}});
   EXPECT_EQ(moved["deleted_count"], 2);
-  EXPECT_EQ(moved["freed_space"], 10000);
+  EXPECT_EQ(moved["freed_space"], 0); // moved to the trash: nothing freed yet
+  EXPECT_EQ(moved["moved_to_trash"], blocks);
   ASSERT_EQ(moved["errors"].size(), 2U) << moved.dump();
   EXPECT_FALSE(w.tree.exists("home/data/a/one.bin"));
   EXPECT_EQ(w.tree.read("home/data/c/one.bin"), w.five);

@@ -7,6 +7,7 @@
 #include "core/duplicate_scan.hpp"
 #include "core/walk.hpp"
 #include "platform/settings_file.hpp"
+#include "support/disk_usage.hpp"
 #include "support/run_process.hpp"
 #include "support/temp_tree.hpp"
 
@@ -311,10 +312,11 @@ TEST(ExcludedFolders, CacheCleaningLeavesThemInPlaceOrRefuses) {
   f.tree.text_file("home/.config/app/Cache/keptive/c", std::string(7, 'c'));
   f.tree.text_file("home/data/secret/Cache/d", "d");
   f.exclude({cache + "/kept", f.secret});
+  const std::uint64_t going = du_bytes(cache + "/junk") + du_bytes(cache + "/keptive");
   const auto result = value_of(cmd::clean_app_cache({{cache, f.secret + "/Cache"}}, f.env));
   EXPECT_EQ(result.errors, Paths{f.secret + "/Cache is in an excluded folder (" + f.secret + ")"});
   EXPECT_EQ(result.deleted_count, 1U);
-  EXPECT_EQ(result.freed_space, 107U);
+  EXPECT_EQ(result.freed_space, going);
   EXPECT_EQ(f.tree.read("home/.config/app/Cache/kept/b"), std::string(50, 'k'));
   EXPECT_FALSE(fs::exists(cache + "/junk"));
   EXPECT_FALSE(fs::exists(cache + "/keptive"));

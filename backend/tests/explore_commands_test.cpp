@@ -263,10 +263,10 @@ TEST(ExploreTrash, TheItemGoesAndEveryAncestorDropsByItsSize) {
   ASSERT_TRUE(moved.ok()) << moved.error().text;
   const auto& result = moved.value();
   EXPECT_EQ(result.path, f.at("mid/sub/d.mp4"));
-  EXPECT_EQ(result.freed_space, 150000U);
-  EXPECT_GE(result.freed_disk, 150000U);
+  EXPECT_EQ(result.moved_to_trash, 150000U);
+  EXPECT_GE(result.moved_to_trash_disk, 150000U);
   EXPECT_EQ(result.size, before_root.size - 150000);
-  EXPECT_EQ(result.disk_size, before_root.disk_size - result.freed_disk);
+  EXPECT_EQ(result.disk_size, before_root.disk_size - result.moved_to_trash_disk);
 
   EXPECT_FALSE(f.tree.exists("home/data/mid/sub/d.mp4"));
 #ifndef _WIN32 // there the recycle bin is the system's, not one in the fixture home
@@ -294,7 +294,7 @@ TEST(ExploreTrash, AFolderGoesWholeAndLeavesTheListing) {
   const auto big = *named(before.children, "big");
   auto moved = cmd::trash_index_item(index, f.at("big"), f.env);
   ASSERT_TRUE(moved.ok()) << moved.error().text;
-  EXPECT_EQ(moved.value().freed_space, big.size);
+  EXPECT_EQ(moved.value().moved_to_trash, big.size);
 #ifndef _WIN32 // there the recycle bin is the system's, not one in the fixture home
   EXPECT_TRUE(std::filesystem::exists(trashed(f, "big") + "/a.bin"));
 #endif
@@ -427,7 +427,7 @@ TEST(ExploreCommands, FromNoIndexThroughTheBuildToListingAndTrashing) {
   EXPECT_NE(refused.find("refused: not among the items found"), std::string::npos) << refused;
   EXPECT_TRUE(w.f.tree.exists("home/data/mid/c.txt"));
   const auto moved = w.call("trash_explore_item", {{"path", w.f.at("e.zip")}});
-  EXPECT_EQ(moved["freed_space"], 400000);
+  EXPECT_EQ(moved["moved_to_trash"], 400000);
   EXPECT_EQ(moved["size"], top["size"].get<std::uint64_t>() - 400000);
   EXPECT_FALSE(w.f.tree.exists("home/data/e.zip"));
   const auto after = w.call("get_explore_status", json::object());

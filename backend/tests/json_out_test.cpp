@@ -105,7 +105,7 @@ TEST(JsonOut, ScalarsAndLists) {
   EXPECT_EQ(to_json_text(core::Null{}), "null");
   EXPECT_EQ(to_json_text(std::vector<core::DriveInfo>{}), "[]");
   core::RecycleBinInfo bin{18446744073709551615ULL, 0};
-  EXPECT_EQ(to_json_text(bin), R"({"size":18446744073709551615,"count":0})");
+  EXPECT_EQ(to_json_text(bin), R"({"size":18446744073709551615,"count":0,"disk_size":0})");
 }
 
 } // namespace

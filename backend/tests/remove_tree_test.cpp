@@ -1,6 +1,7 @@
 // The removal engine on real trees: what goes, what must survive (link targets, siblings, other
 // file systems), races injected through the listing hook, depth, refusals and partial failures.
 #include "core/remove_tree.hpp"
+#include "support/disk_usage.hpp"
 #include "support/file_flags.hpp"
 #include "support/temp_tree.hpp"
 
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <linux/fs.h>
+#include <set>
 #include <sstream>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
@@ -584,6 +586,117 @@ TEST(RemoveTreeStart, RemovesANamedEntryOfAHeldFolder) {
   EXPECT_FALSE(f.tree.exists("moved/item"));
   EXPECT_EQ(f.tree.read("outside/item"), "outside item");
   f.expect_outside_intact();
+}
+
+// The bytes a removal frees are what left the file system: du's figure for a tree whose files
+// have no names elsewhere; a file that keeps a name outside frees nothing; two names removed
+// free it once. Apparent bytes are the files' lengths.
+TEST(RemoveTreeBytes, FreedIsWhatDuCountedAndHardLinksFreeAtTheirLastName) {
+  Fixture f;
+  f.tree.text_file("victim/a", std::string(30000, 'a'));
+  f.tree.text_file("victim/sub/b", std::string(5000, 'b'));
+  f.tree.text_file("victim/sub/pair-1", std::string(20000, 'p'));
+  ASSERT_EQ(link(f.tree.path("victim/sub/pair-1").c_str(), f.tree.path("victim/pair-2").c_str()),
+            0);
+  f.tree.symlink(f.tree.path("outside"), "victim/link");
+  const std::uint64_t du_before = du_bytes(f.start);
+  f.tree.text_file("victim/kept-elsewhere", std::string(40000, 'k'));
+  ASSERT_EQ(link(f.tree.path("victim/kept-elsewhere").c_str(), f.tree.path("other-name").c_str()),
+            0);
+  auto report = remove_tree(f.start);
+  EXPECT_TRUE(report.start_removed);
+  EXPECT_EQ(report.freed_bytes, du_before);
+  EXPECT_EQ(report.apparent_bytes,
+            30000U + 5000U + 20000U + 20000U + 40000U + f.tree.path("outside").size());
+  EXPECT_EQ(link_count(f.tree.path("other-name")), 1U);
+  f.expect_outside_intact();
+}
+
+// A dry run takes the same walk and the same decisions and removes nothing: what it says would
+// go, entry by entry and byte by byte, is what the removal then takes.
+TEST(RemoveTreeDryRun, ForetellsTheRemovalExactly) {
+  Fixture f;
+  constexpr std::int64_t kOld = 1000000000;
+  for (const char* old :
+       {"victim/old", "victim/whole/a", "victim/whole/sub/b", "victim/mixed/old"}) {
+    f.tree.text_file(old, "old bytes");
+    f.tree.set_times(old, kOld, kOld);
+  }
+  f.tree.text_file("victim/mixed/fresh", "fresh");
+  f.tree.text_file("victim/mixed/pair-1", std::string(9000, 'p'));
+  f.tree.set_times("victim/mixed/pair-1", kOld, kOld);
+  ASSERT_EQ(
+      link(f.tree.path("victim/mixed/pair-1").c_str(), f.tree.path("victim/whole/pair-2").c_str()),
+      0);
+  f.tree.symlink(f.tree.path("outside"), "victim/whole/link");
+  RemoveOptions options;
+  options.record = true;
+  options.may_remove = [](const core::RemovalCandidate& entry) {
+    return entry.is_folder || entry.modified.seconds == kOld ||
+           entry.path.find("link") != std::string_view::npos;
+  };
+  options.dry_run = true;
+  const auto foretold = remove_tree(f.start, options);
+  EXPECT_TRUE(foretold.errors.empty());
+  EXPECT_FALSE(foretold.start_removed);
+  for (const char* kept : {"victim/old", "victim/whole/sub/b", "victim/whole/link"}) {
+    EXPECT_TRUE(f.tree.exists(kept)) << kept;
+  }
+  options.dry_run = false;
+  const auto done = remove_tree(f.start, options);
+  EXPECT_TRUE(done.errors.empty());
+
+  const auto paths = [](const RemovalReport& report) {
+    std::vector<std::string> out;
+    for (const auto& entry : report.entries) {
+      out.push_back(entry.path + (entry.topmost ? " (top)" : ""));
+    }
+    return out;
+  };
+  EXPECT_EQ(paths(foretold), paths(done));
+  EXPECT_EQ(foretold.removed, done.removed);
+  EXPECT_EQ(foretold.freed_bytes, done.freed_bytes);
+  EXPECT_EQ(foretold.apparent_bytes, done.apparent_bytes);
+  std::set<std::string> top;
+  for (const auto& entry : done.entries) {
+    if (entry.topmost) {
+      top.insert(entry.path);
+    }
+  }
+  EXPECT_EQ(top, (std::set<std::string>{f.tree.path("victim/old"), f.tree.path("victim/whole"),
+                                        f.tree.path("victim/mixed/old"),
+                                        f.tree.path("victim/mixed/pair-1")}));
+  EXPECT_TRUE(f.tree.exists("victim/mixed/fresh"));
+  EXPECT_FALSE(f.tree.exists("victim/whole"));
+  f.expect_outside_intact();
+}
+
+// Asked about the start too, the filter keeps a refused file whole and a refused folder in
+// place, whose allowed children still go.
+TEST(RemoveTreeFilter, TheStartIsAskedOnlyWhenAskedFor) {
+  Fixture f;
+  f.tree.text_file("victim/a", "a");
+  f.tree.text_file("file", "file");
+  std::vector<std::string> starts;
+  RemoveOptions options;
+  options.ask_about_start = true;
+  options.may_remove = [&](const core::RemovalCandidate& entry) {
+    if (entry.start) {
+      starts.emplace_back(entry.path);
+      return false;
+    }
+    return true;
+  };
+  auto file = remove_tree(f.tree.path("file"), options);
+  EXPECT_TRUE(file.errors.empty());
+  EXPECT_FALSE(file.start_removed);
+  EXPECT_EQ(f.tree.read("file"), "file");
+  auto folder = remove_tree(f.start, options);
+  EXPECT_TRUE(folder.errors.empty());
+  EXPECT_FALSE(folder.start_removed);
+  EXPECT_TRUE(fs::is_directory(f.start));
+  EXPECT_FALSE(f.tree.exists("victim/a"));
+  EXPECT_EQ(starts, (std::vector<std::string>{f.tree.path("file"), f.start}));
 }
 
 } // namespace

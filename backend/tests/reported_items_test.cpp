@@ -178,7 +178,11 @@ TEST(ReportedItems, TheDispatcherActsOnlyOnWhatItReportedEarlier) {
   ASSERT_TRUE(w.run("find_large_files", find, &w.reported).ok());
   auto removed = w.run("delete_items", w.remove(big), &w.reported);
   ASSERT_TRUE(removed.ok());
-  EXPECT_EQ(removed.value(), R"({"freed_space":1,"deleted_count":1,"errors":[]})");
+  // What went counts from the removal itself, not from the size the page sent (1).
+  const auto went = nlohmann::json::parse(removed.value());
+  EXPECT_EQ(went["deleted_count"], 1);
+  EXPECT_EQ(went["errors"], nlohmann::json::array());
+  EXPECT_EQ(went["moved_to_trash"], 0);
   EXPECT_FALSE(w.tree.exists("home/big/a.iso"));
 
   auto refused = w.run("delete_items", w.remove(small), &w.reported);

@@ -1,18 +1,24 @@
 // Temp cleaning on fixture folders (never the machine's /var/tmp): the one-day cutoff over
 // modification and status-change times, folders judged by everything inside them, what must
 // survive (fresh files inside old folders, other users' entries, kept names, mount points, link
-// targets, sockets, locked folders, the system's exclusions) and the folders measured and
+// targets, sockets, locked folders, the system's exclusions), the preview and the cleaning that
+// keeps to it, the bytes freed as du, stat and statvfs see them, and the folders measured and
 // cleaned.
 //
 // Status-change times cannot be set back, so most tests run the cleaning with a clock two days
 // ahead of the file system's: whatever a test makes is then two days old unless it is given a
 // later modification time.
 #include "commands/commands.hpp"
+#include "commands/dispatch.hpp"
+#include "commands/reported_items.hpp"
 #include "commands/temp_files.hpp"
+#include "support/disk_usage.hpp"
 #include "support/file_flags.hpp"
+#include "support/run_process.hpp"
 #include "support/temp_tree.hpp"
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -49,8 +55,9 @@ struct Fixture {
     tree.dir("system");
   }
   // A file last written `age` seconds before the cleaning's now.
+  // Written, not sparse, so that it takes blocks on disk.
   void aged(const std::string& relative, std::int64_t age, std::uint64_t size = 1) {
-    tree.file(relative, size);
+    tree.text_file(relative, std::string(size, 'x'));
     times(relative, age);
   }
   void times(const std::string& relative, std::int64_t age) {
@@ -58,7 +65,20 @@ struct Fixture {
   }
   void fresh(const std::string& relative, std::uint64_t size = 1) { aged(relative, 3600, size); }
   void old(const std::string& relative, std::uint64_t size = 1) { aged(relative, 3 * kDay, size); }
+  // The preview and the cleaning at once, as the terminal runs them.
   core::DeleteResult clean() { return cmd::clean_temp_folders(folders, exclusions, env); }
+  cmd::TempPlan preview() { return cmd::plan_temp_cleaning(folders, exclusions, env); }
+  core::DeleteResult run(const cmd::TempPlan& plan) {
+    return cmd::clean_temp_folders(folders, exclusions, env, plan);
+  }
+  // What du says the entries take on disk, before they go.
+  std::uint64_t du(std::initializer_list<const char*> relatives) const {
+    std::uint64_t bytes = 0;
+    for (const char* relative : relatives) {
+      bytes += du_bytes(tree.path(relative));
+    }
+    return bytes;
+  }
 };
 
 bool can_chown() {
@@ -72,9 +92,10 @@ TEST(CleanTemp, CutoffIsStrictlyMoreThanOneDay) {
   f.aged("home/.cache/twelve-hours", kDay / 2, 1000);
   f.aged("system/two-days", 2 * kDay, 10000);
   f.aged("system/in-the-future", -kDay, 3);
+  const auto going = f.du({"home/.cache/a-second-more", "system/two-days"});
   auto r = f.clean();
   EXPECT_EQ(r.deleted_count, 2U);
-  EXPECT_EQ(r.freed_space, 10100U);
+  EXPECT_EQ(r.freed_space, going);
   EXPECT_TRUE(r.errors.empty());
   EXPECT_TRUE(f.tree.exists("home/.cache/exactly-a-day"));
   EXPECT_TRUE(f.tree.exists("home/.cache/twelve-hours"));
@@ -105,6 +126,8 @@ TEST(CleanTemp, OldFolderKeepsWhatIsFreshInsideAndLosesTheRest) {
   f.fresh("home/.cache/browser/sub2/deep/fresh", 60);
   f.old("home/.cache/browser/sub2/deep/old", 5);
   f.times("home/.cache/browser", 30 * kDay);
+  const auto going = f.du({"home/.cache/browser/old-entry", "home/.cache/browser/sub",
+                           "home/.cache/browser/sub2/deep/old"});
   auto r = f.clean();
   EXPECT_TRUE(r.errors.empty());
   for (const char* kept : {"browser", "browser/db-wal", "browser/sub2/deep/fresh"}) {
@@ -113,8 +136,8 @@ TEST(CleanTemp, OldFolderKeepsWhatIsFreshInsideAndLosesTheRest) {
   for (const char* gone : {"browser/old-entry", "browser/sub", "browser/sub2/deep/old"}) {
     EXPECT_FALSE(f.tree.exists(std::string("home/.cache/") + gone)) << gone;
   }
-  EXPECT_EQ(r.deleted_count, 4U); // old-entry, sub/old, sub, deep/old
-  EXPECT_EQ(r.freed_space, 15U);
+  EXPECT_EQ(r.deleted_count, 3U); // old-entry, sub (with sub/old), deep/old
+  EXPECT_EQ(r.freed_space, going);
 }
 
 TEST(CleanTemp, FolderWhollyOldGoesWhole) {
@@ -123,11 +146,12 @@ TEST(CleanTemp, FolderWhollyOldGoesWhole) {
   f.old("system/all-old/sub/b", 6);
   f.old("system/all-old/sub/deeper/c", 7);
   f.tree.symlink("/", "system/all-old/sub/root-link");
+  const auto going = f.du({"system/all-old"});
   auto r = f.clean();
   EXPECT_TRUE(r.errors.empty());
   EXPECT_FALSE(f.tree.exists("system/all-old"));
-  EXPECT_EQ(r.deleted_count, 7U); // three files, a link and three folders
-  EXPECT_EQ(r.freed_space, 18U + 1U);
+  EXPECT_EQ(r.deleted_count, 1U); // the folder, with its three files, a link and two folders
+  EXPECT_EQ(r.freed_space, going);
 }
 
 TEST(CleanTemp, FreshFolderLosesItsOldEntries) {
@@ -156,6 +180,7 @@ TEST(CleanTemp, AnotherUsersEntriesStay) {
   f.old("home/.cache/not-mine", 9);
   ASSERT_EQ(lchown(f.tree.path("home/.cache/not-mine").c_str(), kOtherUid, kOtherUid), 0);
   f.times("system/mixed", 30 * kDay);
+  const auto going = f.du({"system/mixed/mine"});
   auto r = f.clean();
   EXPECT_TRUE(r.errors.empty());
   for (const char* kept : {"system/mixed/theirs", "system/their-dir/mine-inside",
@@ -164,7 +189,7 @@ TEST(CleanTemp, AnotherUsersEntriesStay) {
   }
   EXPECT_FALSE(f.tree.exists("system/mixed/mine"));
   EXPECT_EQ(r.deleted_count, 1U);
-  EXPECT_EQ(r.freed_space, 5U);
+  EXPECT_EQ(r.freed_space, going);
 }
 
 TEST(CleanTemp, WhatMustSurvive) {
@@ -218,10 +243,11 @@ TEST(CleanTemp, RecentlyReadFileStays) {
   f.tree.file("system/read-today", 5);
   f.tree.set_times("system/read-today", f.now - 3 * kDay, f.now - 3600);
   f.old("system/read-long-ago", 6);
+  const auto going = f.du({"system/read-long-ago"});
   auto r = f.clean();
   EXPECT_TRUE(f.tree.exists("system/read-today"));
   EXPECT_FALSE(f.tree.exists("system/read-long-ago"));
-  EXPECT_EQ(r.freed_space, 6U);
+  EXPECT_EQ(r.freed_space, going);
 }
 
 TEST(CleanTemp, MountPointsAreNeverEnteredNorRemoved) {
@@ -261,6 +287,7 @@ TEST(CleanTemp, SystemExclusionsAreHonoured) {
   f.old("system/deep/one/other", 5);
   f.old("system/own-line/file");
   f.old("system/plain", 7);
+  const auto going = f.du({"system/half-kept/old", "system/deep/one/other", "system/plain"});
   auto r = f.clean();
   EXPECT_TRUE(r.errors.empty());
   for (const char* kept : {"system/service-a/state/file", "system/half-kept",
@@ -270,7 +297,7 @@ TEST(CleanTemp, SystemExclusionsAreHonoured) {
   for (const char* gone : {"system/half-kept/old", "system/deep/one/other", "system/plain"}) {
     EXPECT_FALSE(f.tree.exists(gone)) << gone;
   }
-  EXPECT_EQ(r.freed_space, 15U);
+  EXPECT_EQ(r.freed_space, going);
 
   // An x line on the cleaned folder itself, or above it, keeps all of it.
   Fixture g;
@@ -334,10 +361,11 @@ TEST(CleanTemp, UndeletableEntryIsReportedAndNotCounted) {
   if (!set_immutable(locked, true)) {
     GTEST_SKIP() << "this file system does not support the immutable flag";
   }
+  const auto going = f.du({"system/free"});
   auto r = f.clean();
   set_immutable(locked, false);
   EXPECT_EQ(r.deleted_count, 1U);
-  EXPECT_EQ(r.freed_space, 2U);
+  EXPECT_EQ(r.freed_space, going);
   EXPECT_EQ(r.errors, std::vector<std::string>{locked + ": Operation not permitted (os error 1)"});
   EXPECT_TRUE(f.tree.exists("system/locked"));
 }
@@ -374,13 +402,18 @@ TEST(TempFolders, UserCacheSystemAndProcessTempEachOnce) {
   EXPECT_FALSE(cmd::temp_folders(places).front().user_cache);
 }
 
-TEST(GetTempInfo, MeasuresTwoLevelsOfEachFolderOnce) {
+// Each folder in full, as du measures it: a file with two names once in its folder, and once in
+// the totals when its names are in two folders.
+TEST(GetTempInfo, MeasuresEachFolderInFullOnce) {
   Fixture f;
-  f.tree.file("xdg-cache/a", 10);
-  f.tree.file("xdg-cache/sub/b", 20);
-  f.tree.file("xdg-cache/sub/deeper/c", 40);
+  f.tree.text_file("xdg-cache/a", std::string(10, 'a'));
+  f.tree.text_file("xdg-cache/sub/b", std::string(20, 'b'));
+  f.tree.text_file("xdg-cache/sub/deeper/c", std::string(40000, 'c'));
+  ASSERT_EQ(link(f.tree.path("xdg-cache/a").c_str(), f.tree.path("xdg-cache/sub/a2").c_str()), 0);
   f.tree.file("home/.cache/not-the-cache", 1000);
-  f.tree.file("home/var-tmp/s", 100);
+  f.tree.text_file("home/var-tmp/s", std::string(100, 's'));
+  ASSERT_EQ(link(f.tree.path("xdg-cache/sub/b").c_str(), f.tree.path("home/var-tmp/b2").c_str()),
+            0);
   f.env.places.cache_home = f.tree.path("xdg-cache");
   // The process temp folder reached through a link to the user cache: the same folder.
   f.tree.symlink(f.tree.path("xdg-cache"), "tmp-link");
@@ -390,11 +423,20 @@ TEST(GetTempInfo, MeasuresTwoLevelsOfEachFolderOnce) {
   const auto& info = r.value();
   ASSERT_EQ(info.details.size(), 2U);
   EXPECT_EQ(info.details[0].path, f.tree.path("xdg-cache"));
-  EXPECT_EQ(info.details[0].size, 30U);
-  EXPECT_EQ(info.details[0].files, 2U);
+  EXPECT_EQ(info.details[0].size, 40030U);
+  EXPECT_EQ(info.details[0].files, 3U);
+  EXPECT_EQ(info.details[0].disk_size, du_bytes(f.tree.path("xdg-cache")));
   EXPECT_EQ(info.details[1].path, f.tree.path("home/var-tmp"));
-  EXPECT_EQ(info.total_size, 130U);
-  EXPECT_EQ(info.total_files, 3U);
+  EXPECT_EQ(info.details[1].size, 120U);
+  EXPECT_EQ(info.details[1].disk_size, du_bytes(f.tree.path("home/var-tmp")));
+  EXPECT_EQ(info.total_size, 40130U);
+  EXPECT_EQ(info.total_files, 4U);
+  // du counts a file once across the folders it is given together.
+  const auto both =
+      run_process({"/usr/bin/du", "-csB1", f.tree.path("xdg-cache"), f.tree.path("home/var-tmp")});
+  ASSERT_EQ(both.exit_code, 0);
+  const auto total_line = both.out.substr(both.out.rfind('\n', both.out.size() - 2) + 1);
+  EXPECT_EQ(info.total_disk_size, std::stoull(total_line));
 }
 
 TEST(CleanTempFiles, CleansTheUserCacheOfXdgAndTheProcessTempFolder) {
@@ -406,9 +448,10 @@ TEST(CleanTempFiles, CleansTheUserCacheOfXdgAndTheProcessTempFolder) {
   f.old("home/tmp/old-proc", 100);
   f.fresh("home/tmp/fresh-proc", 1000);
   f.old("home/var-tmp/old-sys", 10000);
-  auto r = cmd::clean_temp_files(f.env);
+  const auto going = f.du({"xdg-cache/old", "home/tmp/old-proc", "home/var-tmp/old-sys"});
+  auto r = cmd::clean_temp_files({}, f.env, nullptr);
   ASSERT_TRUE(r.ok());
-  EXPECT_EQ(r.value().freed_space, 10101U);
+  EXPECT_EQ(r.value().freed_space, going);
   EXPECT_EQ(r.value().deleted_count, 3U);
   EXPECT_FALSE(f.tree.exists("xdg-cache/old"));
   EXPECT_FALSE(f.tree.exists("home/tmp/old-proc"));
@@ -416,6 +459,220 @@ TEST(CleanTempFiles, CleansTheUserCacheOfXdgAndTheProcessTempFolder) {
   EXPECT_TRUE(f.tree.exists("xdg-cache/evolution/mail.db"));
   EXPECT_TRUE(f.tree.exists("home/.cache/not-the-cache"));
   EXPECT_TRUE(f.tree.exists("home/tmp/fresh-proc"));
+}
+
+// Unmounts on scope exit, before the fixture's tree is removed.
+struct TmpfsAt {
+  std::string target;
+  bool mounted = false;
+  explicit TmpfsAt(const std::string& where) : target(where) {
+    mounted = mount("none", where.c_str(), "tmpfs", 0, "size=16m") == 0;
+  }
+  ~TmpfsAt() {
+    if (mounted) {
+      umount2(target.c_str(), MNT_DETACH);
+    }
+  }
+  TmpfsAt(const TmpfsAt&) = delete;
+  TmpfsAt& operator=(const TmpfsAt&) = delete;
+};
+
+// A file put in place of another of the same name: a new inode, never the old one's number
+// reused, since the old file still exists while the new one is made.
+void replace_file(TempTree& tree, const std::string& relative) {
+  tree.file(relative + ".new", 3);
+  ASSERT_EQ(std::rename(tree.path(relative + ".new").c_str(), tree.path(relative).c_str()), 0);
+}
+
+TEST(CleanTempPlan, ThePreviewRemovesNothingAndListsWhatTheCleaningRemoves) {
+  Fixture f;
+  f.old("system/loose", 5000);
+  f.old("system/whole/a", 10);
+  f.old("system/whole/sub/b", 20);
+  f.fresh("home/.cache/browser/db-wal", 50);
+  f.old("home/.cache/browser/old-entry", 7);
+  f.times("home/.cache/browser", 30 * kDay);
+  const auto disk = f.du({"system/loose", "system/whole", "home/.cache/browser/old-entry"});
+
+  const auto plan = f.preview();
+  for (const char* kept : {"system/loose", "system/whole/sub/b", "home/.cache/browser/old-entry"}) {
+    EXPECT_TRUE(f.tree.exists(kept)) << kept;
+  }
+  EXPECT_EQ(plan.shown.action, "clean_temp");
+  EXPECT_EQ(plan.shown.count, 3U); // the folder that goes whole counts once
+  EXPECT_EQ(plan.shown.size, 5000U + 30U + 7U);
+  EXPECT_EQ(plan.shown.disk_size, disk);
+  ASSERT_EQ(plan.shown.items.size(), 3U);
+  EXPECT_EQ(plan.shown.more, 0U);
+  for (std::size_t i = 1; i < plan.shown.items.size(); ++i) {
+    EXPECT_GE(plan.shown.items[i - 1].disk_size, plan.shown.items[i].disk_size);
+  }
+  const auto whole = std::find_if(plan.shown.items.begin(), plan.shown.items.end(),
+                                  [&](const auto& item) { return item.name == "whole"; });
+  ASSERT_NE(whole, plan.shown.items.end());
+  EXPECT_EQ(whole->path, f.tree.path("system/whole"));
+  EXPECT_EQ(whole->original_path, whole->path);
+  EXPECT_TRUE(whole->is_dir);
+  EXPECT_EQ(whole->size, 30U);
+  EXPECT_EQ(whole->disk_size, du_bytes(f.tree.path("system/whole")));
+  EXPECT_EQ(plan.entries.size(), 6U); // loose, whole, a, sub, b, old-entry
+
+  const auto r = f.run(plan);
+  EXPECT_TRUE(r.errors.empty());
+  EXPECT_EQ(r.deleted_count, plan.shown.count);
+  EXPECT_EQ(r.freed_space, plan.shown.disk_size);
+  EXPECT_EQ(r.moved_to_trash, 0U);
+  for (const char* gone : {"system/loose", "system/whole", "home/.cache/browser/old-entry"}) {
+    EXPECT_FALSE(f.tree.exists(gone)) << gone;
+  }
+  EXPECT_TRUE(f.tree.exists("home/.cache/browser/db-wal"));
+}
+
+// Whatever the preview did not see stays, old or not, and keeps the folders above it; an entry
+// the preview saw is judged again and stays if it is no longer old.
+TEST(CleanTempPlan, WhatAppearsOrChangesAfterThePreviewStays) {
+  Fixture f;
+  f.old("system/dir/a", 4);
+  f.old("system/dir/b", 4);
+  f.old("system/dir/sub/c", 4);
+  f.old("system/other/x", 4);
+  f.old("system/touched", 4);
+  f.old("system/gone-meanwhile", 4);
+  const auto plan = f.preview();
+  EXPECT_EQ(plan.shown.count, 4U);
+
+  f.old("system/dir/sub/late", 4); // as old as the rest, but new to the plan
+  f.old("system/late-top", 4);
+  replace_file(f.tree, "system/other/x");
+  f.times("system/other/x", 3 * kDay);
+  f.times("system/other", 3 * kDay);
+  f.times("system/touched", 60);
+  ASSERT_EQ(unlink(f.tree.path("system/gone-meanwhile").c_str()), 0);
+  const auto going = f.du({"system/dir/a", "system/dir/b", "system/dir/sub/c"});
+
+  const auto r = f.run(plan);
+  EXPECT_TRUE(r.errors.empty());
+  for (const char* kept :
+       {"system/dir/sub/late", "system/late-top", "system/other/x", "system/touched"}) {
+    EXPECT_TRUE(f.tree.exists(kept)) << kept;
+  }
+  for (const char* gone : {"system/dir/a", "system/dir/b", "system/dir/sub/c"}) {
+    EXPECT_FALSE(f.tree.exists(gone)) << gone;
+  }
+  EXPECT_EQ(r.deleted_count, 3U); // a, b and c: their folders stay with what is new in them
+  EXPECT_EQ(r.freed_space, going);
+}
+
+// A name whose file keeps another name frees nothing; two names both removed free it once.
+TEST(CleanTempPlan, AHardLinkWhoseOtherNameStaysFreesNothing) {
+  Fixture f;
+  f.old("system/shared", 20000);
+  ASSERT_EQ(link(f.tree.path("system/shared").c_str(), f.tree.path("elsewhere").c_str()), 0);
+  f.old("system/pair-a", 30000);
+  ASSERT_EQ(link(f.tree.path("system/pair-a").c_str(), f.tree.path("system/pair-b").c_str()), 0);
+  const std::uint64_t pair = allocated_bytes(f.tree.path("system/pair-a"));
+  ASSERT_GT(pair, 0U);
+  const auto plan = f.preview();
+  EXPECT_EQ(plan.shown.count, 3U);
+  EXPECT_EQ(plan.shown.disk_size, pair);
+  const auto r = f.run(plan);
+  EXPECT_EQ(r.deleted_count, 3U);
+  EXPECT_EQ(r.freed_space, pair);
+  EXPECT_FALSE(f.tree.exists("system/pair-a"));
+  EXPECT_FALSE(f.tree.exists("system/pair-b"));
+  EXPECT_EQ(link_count(f.tree.path("elsewhere")), 1U);
+  EXPECT_EQ(f.tree.read("elsewhere").size(), 20000U);
+}
+
+// On a file system of its own nothing else writes to, what the cleaning says it freed is what
+// the file system's free count gained, and what the preview promised.
+TEST(CleanTempPlan, FreedIsWhatTheFileSystemGained) {
+  Fixture f;
+  TmpfsAt volume(f.tree.path("system"));
+  if (!volume.mounted) {
+    GTEST_SKIP() << "this machine refuses mount: " << std::strerror(errno);
+  }
+  f.tree.text_file("system/big", std::string(std::size_t{3} << 20, 'x')); // written, not sparse
+  f.times("system/big", 3 * kDay);
+  f.old("system/small", 100);
+  f.old("system/folder/a", 70000);
+  f.old("system/folder/deep/b", 5000);
+  f.fresh("system/busy/fresh", 9000);
+  f.old("system/busy/old", 12000);
+  f.times("system/busy", 30 * kDay);
+  // Its other name is in a folder the system's exclusions keep.
+  f.exclusions = {{f.tree.path("system/keep"), 'x', false}};
+  f.old("system/linked", 40000);
+  f.tree.dir("system/keep");
+  ASSERT_EQ(link(f.tree.path("system/linked").c_str(), f.tree.path("system/keep/name").c_str()), 0);
+  const auto plan = f.preview();
+  const std::uint64_t before = free_bytes(f.tree.path("system"));
+  const auto r = f.run(plan);
+  const std::uint64_t after = free_bytes(f.tree.path("system"));
+  EXPECT_TRUE(r.errors.empty());
+  EXPECT_TRUE(f.tree.exists("system/busy/fresh"));
+  EXPECT_FALSE(f.tree.exists("system/linked"));
+  EXPECT_EQ(link_count(f.tree.path("system/keep/name")), 1U);
+  EXPECT_EQ(r.freed_space, after - before);
+  EXPECT_EQ(r.freed_space, plan.shown.disk_size);
+  EXPECT_GT(r.freed_space, std::uint64_t{3} << 20);
+}
+
+// In the window a plan is named, runs once and gives way to the next preview; the terminal keeps
+// no plan and cleans in one go without one.
+TEST(CleanTempFiles, APlanRunsOnceAndOnlyInTheRecordThatKeptIt) {
+  Fixture f;
+  f.env.places.cache_home = f.tree.path("xdg-cache");
+  f.old("xdg-cache/first", 10);
+  cmd::ReportedItems window;
+  const auto call = [&](const char* name, const nlohmann::json& args,
+                        cmd::ReportedItems* record) -> core::Result<nlohmann::json> {
+    auto answer = cmd::dispatch(name, args, f.env, record);
+    if (!answer || !answer->ok()) {
+      return core::fail(answer ? answer->error().text : "not found");
+    }
+    return nlohmann::json::parse(answer->value());
+  };
+  const auto replaced = call("preview_clean_temp", nlohmann::json::object(), &window);
+  ASSERT_TRUE(replaced.ok()) << replaced.error().text;
+  const auto plan = call("preview_clean_temp", nlohmann::json::object(), &window);
+  ASSERT_TRUE(plan.ok());
+  EXPECT_EQ(plan.value()["count"], 1);
+  EXPECT_EQ(plan.value()["items"][0]["path"], f.tree.path("xdg-cache/first"));
+  const auto replaced_id = replaced.value()["plan_id"].get<std::uint64_t>();
+  const auto id = plan.value()["plan_id"].get<std::uint64_t>();
+  EXPECT_NE(id, replaced_id);
+
+  const auto unnamed = call("clean_temp_files", nlohmann::json::object(), &window);
+  ASSERT_FALSE(unnamed.ok());
+  EXPECT_EQ(unnamed.error().text, "invalid args `planId` for command `clean_temp_files`: command "
+                                  "clean_temp_files missing required key planId");
+  const auto stale = call("clean_temp_files", {{"planId", replaced_id}}, &window);
+  ASSERT_FALSE(stale.ok());
+  EXPECT_EQ(stale.error().text, cmd::kPlanNotCurrent);
+  EXPECT_TRUE(f.tree.exists("xdg-cache/first"));
+
+  f.old("xdg-cache/second", 10);
+  const auto ran = call("clean_temp_files", {{"planId", id}}, &window);
+  ASSERT_TRUE(ran.ok()) << ran.error().text;
+  EXPECT_EQ(ran.value()["deleted_count"], 1);
+  EXPECT_FALSE(f.tree.exists("xdg-cache/first"));
+  EXPECT_TRUE(f.tree.exists("xdg-cache/second"));
+  const auto again = call("clean_temp_files", {{"planId", id}}, &window);
+  ASSERT_FALSE(again.ok());
+  EXPECT_EQ(again.error().text, cmd::kPlanNotCurrent);
+  EXPECT_TRUE(f.tree.exists("xdg-cache/second"));
+
+  const auto named_in_terminal = call("clean_temp_files", {{"planId", id}}, nullptr);
+  ASSERT_FALSE(named_in_terminal.ok());
+  EXPECT_EQ(named_in_terminal.error().text, cmd::kPlanNotCurrent);
+  const auto terminal_plan = call("preview_clean_temp", nlohmann::json::object(), nullptr);
+  ASSERT_TRUE(terminal_plan.ok());
+  EXPECT_GT(terminal_plan.value()["plan_id"].get<std::uint64_t>(), 0U);
+  const auto in_one_go = call("clean_temp_files", nlohmann::json::object(), nullptr);
+  ASSERT_TRUE(in_one_go.ok());
+  EXPECT_EQ(in_one_go.value()["deleted_count"], 1);
+  EXPECT_FALSE(f.tree.exists("xdg-cache/second"));
 }
 
 } // namespace

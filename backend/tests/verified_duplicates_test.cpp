@@ -3,6 +3,7 @@
 // result), hard links, a volume without a usable trash, and a copy swapped for a link while the
 // command runs. The listing's record fields.
 #include "commands/commands.hpp"
+#include "support/disk_usage.hpp"
 #include "support/loop_volume.hpp"
 #include "support/temp_tree.hpp"
 
@@ -114,11 +115,13 @@ TEST(VerifiedDuplicatesList, GroupsByWasteWithStableIdsAndEachCopysFolder) {
 TEST(VerifiedDuplicatesTrash, ExtraCopiesGoAndTheKeptOneStaysIdentical) {
   Fixture f;
   auto kept = verify(f.root);
+  const std::uint64_t moved = du_bytes(f.at("a/one.bin")) + du_bytes(f.at("b/one.bin"));
   const auto result =
       cmd::trash_kept_duplicates(kept, {f.at("a/one.bin"), f.at("b/one.bin")}, f.env);
   EXPECT_TRUE(result.errors.empty()) << joined(result.errors);
   EXPECT_EQ(result.deleted_count, 2U);
-  EXPECT_EQ(result.freed_space, 10000U);
+  EXPECT_EQ(result.freed_space, 0U); // a move to the trash frees nothing
+  EXPECT_EQ(result.moved_to_trash, moved);
   EXPECT_FALSE(f.tree.exists("home/data/a/one.bin"));
   EXPECT_FALSE(f.tree.exists("home/data/b/one.bin"));
   EXPECT_EQ(f.tree.read("home/data/c/one.bin"), f.five);
@@ -193,10 +196,11 @@ TEST(VerifiedDuplicatesTrash, RefusalsLeaveEveryFileInPlace) {
 TEST(VerifiedDuplicatesTrash, AWholeGroupRefusedDoesNotHoldBackAnother) {
   Fixture f;
   auto kept = verify(f.root);
+  const std::uint64_t moved = du_bytes(f.at("b/one.bin"));
   const auto result =
       cmd::trash_kept_duplicates(kept, {f.at("x.txt"), f.at("y.txt"), f.at("b/one.bin")}, f.env);
   EXPECT_EQ(result.deleted_count, 1U);
-  EXPECT_EQ(result.freed_space, 5000U);
+  EXPECT_EQ(result.moved_to_trash, moved);
   EXPECT_EQ(result.errors.size(), 2U) << joined(result.errors);
   EXPECT_FALSE(f.tree.exists("home/data/b/one.bin"));
   EXPECT_EQ(f.tree.read("home/data/x.txt"), f.three);
@@ -279,15 +283,17 @@ TEST(VerifiedDuplicatesTrash, ACopyReplacedSinceVerificationStays) {
   EXPECT_TRUE(f.tree.exists("home/data/x.txt"));
 }
 
-// A copy with a second name: moving the listed name frees nothing while the other remains.
+// A copy with a second name: the listed name moves with its bytes, and nothing is freed.
 TEST(VerifiedDuplicatesTrash, AHardLinkedCopyGoesButFreesNothing) {
   Fixture f;
   fs::create_hard_link(f.at("x.txt"), f.tree.path("home/x-link.txt")); // outside the root
   auto kept = verify(f.root);
+  const std::uint64_t moved = allocated_bytes(f.at("x.txt"));
   const auto result = cmd::trash_kept_duplicates(kept, {f.at("x.txt")}, f.env);
   EXPECT_TRUE(result.errors.empty()) << joined(result.errors);
   EXPECT_EQ(result.deleted_count, 1U);
   EXPECT_EQ(result.freed_space, 0U);
+  EXPECT_EQ(result.moved_to_trash, moved);
   EXPECT_EQ(f.tree.read("home/x-link.txt"), f.three);
   EXPECT_EQ(f.tree.read("home/data/y.txt"), f.three);
 }
@@ -306,6 +312,7 @@ TEST(VerifiedDuplicatesTrash, AVolumeWithoutAUsableTrashLosesNothing) {
   const auto result = cmd::trash_kept_duplicates(kept, {volume.path("two")}, env_for_home(home));
   EXPECT_EQ(result.deleted_count, 0U);
   EXPECT_EQ(result.freed_space, 0U);
+  EXPECT_EQ(result.moved_to_trash, 0U);
   ASSERT_EQ(result.errors.size(), 1U);
   EXPECT_NE(result.errors[0].find(volume.path("two") + ": "), std::string::npos);
   EXPECT_NE(result.errors[0].find("no usable trash"), std::string::npos) << result.errors[0];

@@ -80,6 +80,7 @@ private:
   core::DeleteResult result_;
   std::vector<PlannedEntry> entries_;
   std::vector<core::RemovedEntry> topmost_;
+  core::DryRunNames names_; // a preview's count of the names it would remove of linked files
 };
 
 bool Cleaner::kept_whole(std::string_view path) const {
@@ -141,6 +142,7 @@ void Cleaner::remove(const std::string& path, bool remove_start) {
   core::RemoveOptions options;
   options.remove_start = remove_start;
   options.dry_run = plan_ == nullptr;
+  options.dry_run_names = &names_;
   options.ask_about_start = plan_ != nullptr;
   options.record = true;
   options.may_remove = [this](const core::RemovalCandidate& entry) {
@@ -358,6 +360,12 @@ core::DeleteResult clean_temp_folders(const std::vector<TempFolderToClean>& fold
   return cleaner.take_result();
 }
 
+core::DeleteResult clean_temp_folders(const std::vector<TempFolderToClean>& folders,
+                                      const std::vector<platform::TempExclusion>& exclusions,
+                                      const core::Env& env) {
+  return clean_temp_folders(folders, exclusions, env, plan_temp_cleaning(folders, exclusions, env));
+}
+
 Result<core::TempInfo> get_temp_info(const Env& env) {
   core::TempInfo info;
   std::set<TempFileKey> all;
@@ -375,17 +383,9 @@ Result<core::TempInfo> get_temp_info(const Env& env) {
   return info;
 }
 
-namespace {
-
-TempPlan preview_temp_here(const Env& env) {
-  const auto exclusions = platform::read_temp_exclusions(platform::system_temp_exclusion_source());
-  return plan_temp_cleaning(existing_temp_folders(env.places), exclusions, env);
-}
-
-} // namespace
-
 Result<core::CleanPlan> preview_clean_temp(const Env& env, ReportedItems* plans) {
-  TempPlan plan = preview_temp_here(env);
+  const auto exclusions = platform::read_temp_exclusions(platform::system_temp_exclusion_source());
+  TempPlan plan = plan_temp_cleaning(existing_temp_folders(env.places), exclusions, env);
   core::CleanPlan shown = plan.shown;
   shown.plan_id = plans != nullptr ? plans->keep_plan(std::move(plan)) : kUnkeptPlanId;
   return shown;
@@ -393,17 +393,16 @@ Result<core::CleanPlan> preview_clean_temp(const Env& env, ReportedItems* plans)
 
 Result<core::DeleteResult> clean_temp_files(const RunPlanArgs& args, const Env& env,
                                             ReportedItems* plans) {
-  std::optional<TempPlan> plan;
-  if (args.plan_id) {
-    plan = plans != nullptr ? plans->take_temp_plan(*args.plan_id) : std::nullopt;
-    if (!plan) {
-      return core::fail(std::string(kPlanNotCurrent));
-    }
-  } else {
-    plan = preview_temp_here(env); // a terminal's user asked for the cleaning itself
-  }
   const auto exclusions = platform::read_temp_exclusions(platform::system_temp_exclusion_source());
-  return clean_temp_folders(existing_temp_folders(env.places), exclusions, env, *plan);
+  const auto folders = existing_temp_folders(env.places);
+  if (!args.plan_id) {
+    return clean_temp_folders(folders, exclusions, env);
+  }
+  const auto plan = plans != nullptr ? plans->take_temp_plan(*args.plan_id) : std::nullopt;
+  if (!plan) {
+    return core::fail(std::string(kPlanNotCurrent));
+  }
+  return clean_temp_folders(folders, exclusions, env, *plan);
 }
 
 } // namespace cindral::cmd

@@ -65,4 +65,9 @@ core::DeleteResult clean_temp_folders(const std::vector<TempFolderToClean>& fold
                                       const std::vector<platform::TempExclusion>& exclusions,
                                       const core::Env& env, const TempPlan& plan);
 
+// The preview and the cleaning at once, for a terminal's user who asked for the cleaning itself.
+core::DeleteResult clean_temp_folders(const std::vector<TempFolderToClean>& folders,
+                                      const std::vector<platform::TempExclusion>& exclusions,
+                                      const core::Env& env);
+
 } // namespace cindral::cmd

@@ -25,7 +25,8 @@ struct GoneEntry {
 class RemovalTally {
 public:
   RemovalTally(RemovalReport& report, const RemoveOptions& options)
-      : report_(report), dry_run_(options.dry_run), record_(options.record) {}
+      : report_(report), dry_run_(options.dry_run), record_(options.record),
+        names_gone_(options.dry_run_names != nullptr ? *options.dry_run_names : own_names_) {}
 
   // A folder was entered: what goes below it counts towards it until it is closed.
   void open_folder() { below_.push_back({0, 0, report_.entries.size()}); }
@@ -100,7 +101,8 @@ private:
   bool record_;
   std::vector<Below> below_;
   std::vector<std::size_t> first_below_; // per recorded entry
-  std::map<std::pair<std::uint64_t, std::uint64_t>, std::uint64_t> names_gone_;
+  DryRunNames own_names_;
+  DryRunNames& names_gone_;
 };
 
 } // namespace cindral::core

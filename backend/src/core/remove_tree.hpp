@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -51,6 +52,9 @@ struct RemovalReport {
   }
 };
 
+// The names a dry run would remove of each file that has several, by device and inode.
+using DryRunNames = std::map<std::pair<std::uint64_t, std::uint64_t>, std::uint64_t>;
+
 // What the per-entry filter sees of an entry, from the one look the engine takes at it anyway.
 struct RemovalCandidate {
   std::string_view path; // the start's path text joined with the names below it
@@ -87,6 +91,10 @@ struct RemoveOptions {
   bool dry_run = false;
   // Fill RemovalReport::entries.
   bool record = false;
+  // A dry run foretells a file's blocks as freed by its last name it would remove. A dry run made
+  // of several calls (one per entry of a folder) keeps that count here, so a file whose names
+  // are met in different calls counts once, in the call that meets the last. Null: this call's.
+  DryRunNames* dry_run_names = nullptr;
   // Test hook: called with a folder's path text after its names were read and before any of
   // them is acted on, so a test can swap or remove entries in that window.
   std::function<void(std::string_view folder)> after_listing = nullptr;

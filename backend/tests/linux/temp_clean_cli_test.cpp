@@ -3,6 +3,7 @@
 // later write time (status-change times cannot be set back). It runs in a private mount
 // namespace where a fixture stands in for /var/tmp and for /etc/tmpfiles.d, so the machine's
 // own folders are never touched.
+#include "support/disk_usage.hpp"
 #include "support/run_process.hpp"
 #include "support/temp_tree.hpp"
 
@@ -62,11 +63,11 @@ struct Machine {
                          .count();
   // Written an hour before the command's clock: in the future for the file system.
   void fresh(const std::string& relative, std::uint64_t size) {
-    tree.file(relative, size);
+    tree.text_file(relative, std::string(size, 'f'));
     tree.set_times(relative, now + 2 * kDay - 3600, now + 2 * kDay - 3600);
   }
   void old(const std::string& relative, std::uint64_t size) {
-    tree.file(relative, size);
+    tree.text_file(relative, std::string(size, 'o'));
     tree.set_times(relative, now - 3 * kDay, now - 3 * kDay);
   }
 };
@@ -113,6 +114,12 @@ TEST(CliCleanTemp, TwoDaysLaterOnlyWhatIsOldAndOwnGoes) {
   m.old("tmp/old-proc", 256);
   m.fresh("tmp/fresh-proc", 512);
 
+  std::uint64_t going = 0; // as du has it, before anything goes
+  for (const char* entry :
+       {"cache/old.bin", "cache/browser/old-entry", "cache/thumbs", "cache/mixed/mine",
+        "cache/link", "var-tmp/keep-X/old", "var-tmp/old-sys", "tmp/old-proc"}) {
+    going += du_bytes(m.tree.path(entry));
+  }
   auto r = run_process({kUnshare, "--mount", "--", "/bin/sh", "-c", kScript, "sh",
                         m.tree.path("var-tmp"), m.tree.path("tmpfiles"), portal, faketime_library(),
                         cli_path()},
@@ -122,9 +129,10 @@ TEST(CliCleanTemp, TwoDaysLaterOnlyWhatIsOldAndOwnGoes) {
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const auto result = nlohmann::json::parse(r.out);
   EXPECT_EQ(result["errors"], nlohmann::json::array());
-  EXPECT_EQ(result["freed_space"], 1 + 2 + 4 + 8 + 32 + target.size() + 64 + 128 + 256);
-  // old.bin, old-entry, a, b, sub, thumbs, mine, link, keep-X/old, old-sys, old-proc
-  EXPECT_EQ(result["deleted_count"], 11);
+  EXPECT_EQ(result["freed_space"], going);
+  // old.bin, old-entry, thumbs (with a, sub and sub/b), mine, link, keep-X/old, old-sys, old-proc
+  EXPECT_EQ(result["deleted_count"], 8);
+  EXPECT_EQ(result["moved_to_trash"], 0);
   for (const char* kept :
        {"cache/fresh.bin", "cache/browser/db-wal", "cache/mixed/theirs", "cache/JetBrains/history",
         "cache/portal", "var-tmp/keep-x/old", "var-tmp/keep-X", "tmp/fresh-proc"}) {

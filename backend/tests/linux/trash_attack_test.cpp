@@ -25,9 +25,10 @@ namespace cindral::test {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::empty_trash;
+using platform::list_trash;
 using platform::measure_trash;
 using platform::move_to_trash;
+using platform::remove_listed_trash;
 using platform::trash_dirs;
 
 constexpr uid_t kOther = 65534;
@@ -145,6 +146,14 @@ void fill_trash(const std::string& trash) {
   }
 }
 
+// Emptying as the commands do it: the trash listed, then its folders opened again and only the
+// listing removed. The errors met.
+std::vector<std::string> empty_listed(const core::Places& places,
+                                      const std::vector<std::string>& mounts) {
+  const auto listing = list_trash(trash_dirs(places, mounts));
+  return remove_listed_trash(trash_dirs(places, mounts), listing).errors;
+}
+
 std::size_t entries_in(const std::string& folder) {
   std::error_code error;
   std::size_t count = 0;
@@ -195,7 +204,7 @@ TEST(TrashAttack, SwappedSharedTrashNeverLeadsEmptyingIntoTheHome) {
   ASSERT_TRUE(witness.wait_for_swapping());
   for (int round = 0; witness.more(round); ++round) {
     EXPECT_EQ(measure_trash(trash_dirs(s.places, s.mounts())).count, 0U);
-    EXPECT_TRUE(empty_trash(trash_dirs(s.places, s.mounts())).empty());
+    EXPECT_TRUE(empty_listed(s.places, s.mounts()).empty());
   }
   swapper.stop();
   EXPECT_TRUE(witness.saw_link && witness.saw_folder) << "the swap was never seen";
@@ -312,10 +321,9 @@ TEST(TrashAttack, TrashFolderChecks) {
     std::string put_into;            // where the item goes, relative to the mount; "" refused
     std::vector<std::string> listed; // trash folders read and emptied
     std::string bait;                // a trashed file that must survive everything
-    std::size_t empty_errors = 0;
   };
   const Case cases[] = {
-      {"root's sticky .Trash", sticky_root_trash, shared_mine, {shared_mine}, "", 0},
+      {"root's sticky .Trash", sticky_root_trash, shared_mine, {shared_mine}, ""},
       {".Trash of another user",
        [&](const LoopVolume& v) {
          sticky_root_trash(v);
@@ -368,8 +376,7 @@ TEST(TrashAttack, TrashFolderChecks) {
        },
        "",
        {own},
-       "elsewhere/files/f000",
-       1},
+       "elsewhere/files/f000"},
       {".Trash-$uid with info/ another user's",
        [&](const LoopVolume& v) {
          root_folder(v, own);
@@ -377,8 +384,7 @@ TEST(TrashAttack, TrashFolderChecks) {
        },
        "",
        {own},
-       own + "/files/f000",
-       1},
+       own + "/files/f000"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -401,8 +407,9 @@ TEST(TrashAttack, TrashFolderChecks) {
     }
     EXPECT_EQ(listed, c.listed);
     EXPECT_EQ(measure_trash(dirs).count, c.put_into.empty() ? 0U : 1U);
-    const auto errors = empty_trash(dirs);
-    EXPECT_EQ(errors.size(), c.empty_errors) << (errors.empty() ? "" : errors.front());
+    // A trash folder with a problem lists nothing, so emptying never reaches into it.
+    const auto errors = remove_listed_trash(dirs, list_trash(dirs)).errors;
+    EXPECT_TRUE(errors.empty()) << errors.front();
     if (!c.bait.empty()) {
       EXPECT_EQ(s.tree.read("vol/" + c.bait), "trashed");
     }
@@ -435,9 +442,7 @@ TEST(TrashAttack, FilesFolderSwappedForALinkWhileEmptying) {
   SwapWitness witness{files};
   ASSERT_TRUE(witness.wait_for_swapping());
   for (int round = 0; witness.more(round); ++round) {
-    const auto dirs = trash_dirs(places, {});
-    (void)measure_trash(dirs);
-    for (const auto& error : empty_trash(dirs)) {
+    for (const auto& error : empty_listed(places, {})) {
       EXPECT_EQ(error.rfind(places.trash_home + ": files/ ", 0), 0U) << error;
       EXPECT_NE(error.find("; left untouched"), std::string::npos) << error;
       ++refusals;
@@ -450,7 +455,7 @@ TEST(TrashAttack, FilesFolderSwappedForALinkWhileEmptying) {
   if (fs::is_symlink(files)) {
     ASSERT_EQ(renameat2(AT_FDCWD, files.c_str(), AT_FDCWD, lure.c_str(), RENAME_EXCHANGE), 0);
   }
-  EXPECT_TRUE(empty_trash(trash_dirs(places, {})).empty());
+  EXPECT_TRUE(empty_listed(places, {}).empty());
   EXPECT_EQ(entries_in(files), 0U);
   EXPECT_EQ(entries_in(places.trash_home + "/info"), 0U);
   RecordProperty("refusals", static_cast<int>(refusals));

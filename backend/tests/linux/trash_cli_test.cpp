@@ -1,5 +1,6 @@
 // Interoperability: what cindral-cli delete_items puts in the trash is listed by trash-cli's
 // trash-list and brought back byte-identical by trash-restore.
+#include "support/disk_usage.hpp"
 #include "support/run_process.hpp"
 #include "support/temp_tree.hpp"
 
@@ -28,10 +29,12 @@ TEST(TrashCli, ListsAndRestoresWhatDeleteItemsTrashed) {
 
   const nlohmann::json args = {
       {"items", {{{"path", file}, {"size", content.size()}, {"move_to_trash", true}}}}};
+  const std::uint64_t blocks = allocated_bytes(file);
   auto deleted = run_process({cli_path(), "delete_items", args.dump()}, {{"HOME", home}});
   ASSERT_EQ(deleted.exit_code, 0) << deleted.err;
-  EXPECT_EQ(deleted.out, R"({"freed_space":5019,"deleted_count":1,"errors":[]})"
-                         "\n");
+  // A move frees nothing; the bytes it moved are the file's blocks, as stat had them.
+  EXPECT_EQ(deleted.out, R"({"freed_space":0,"deleted_count":1,"errors":[],"moved_to_trash":)" +
+                             std::to_string(blocks) + "}\n");
   EXPECT_FALSE(tree.exists("home/My Docs/report 100%.txt"));
   EXPECT_EQ(tree.read("home/My Docs/sibling.txt"), "stays");
 

@@ -1,17 +1,24 @@
-// The Linux trash on hand-made trash folders: what counts, what is measured, and what
-// emptying removes and keeps.
+// The Linux trash on hand-made trash folders: what counts, what is measured (against du and
+// statvfs), what a listing holds, and what emptying a listing removes and keeps.
 #include "platform/linux/drive_table.hpp"
 #include "platform/linux/trash_report.hpp"
 #include "platform/system_access.hpp"
+#include "platform/trash.hpp"
+#include "support/disk_usage.hpp"
 #include "support/file_flags.hpp"
 #include "support/run_process.hpp"
 #include "support/temp_tree.hpp"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <nlohmann/json.hpp>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,6 +47,32 @@ TEST(TrashInfo, WhatParses) {
   for (const auto& c : cases) {
     EXPECT_EQ(valid_trash_info(c.text), c.valid) << c.text;
   }
+}
+
+// Path= holds the original path's bytes percent-encoded; in a volume's trash it is relative to
+// the volume's mount point.
+TEST(TrashInfo, TheOriginalPathIsDecodedToItsBytes) {
+  TrashDir home;
+  home.home = true;
+  TrashDir volume;
+  volume.top_dir = "/media/disk";
+  struct Case {
+    std::string path_value;
+    const TrashDir* dir;
+    std::string original;
+  };
+  const Case cases[] = {
+      {"/home/u/a%20b%0Ac", &home, "/home/u/a b\nc"},
+      {"/home/u/bad%FF%fe", &home, "/home/u/bad\xFF\xFE"},
+      {"/home/u/50%25%", &home, "/home/u/50%%"},
+      {"/home/u/%zz", &home, "/home/u/%zz"},
+      {"sub/deep/b.txt", &volume, "/media/disk/sub/deep/b.txt"},
+  };
+  for (const auto& c : cases) {
+    const std::string text = "[Trash Info]\r\nPath=" + c.path_value + "\r\nDeletionDate=x\r\n";
+    EXPECT_EQ(trash_info_original(text, *c.dir), c.original) << c.path_value;
+  }
+  EXPECT_EQ(trash_info_original("[Trash Info]\n", home), "");
 }
 
 // A trash folder of a real drive, which a test must never empty.
@@ -71,8 +104,9 @@ protected:
     return opened;
   }
 
+  // Written, not sparse, so that it takes blocks on disk.
   void item(const std::string& name, std::uint64_t size, bool with_info = true) {
-    t.file("Trash/files/" + name, size);
+    t.text_file("Trash/files/" + name, std::string(size, 'i'));
     if (with_info) {
       t.text_file("Trash/info/" + name + ".trashinfo", kInfo);
     }
@@ -82,8 +116,8 @@ protected:
   void fill() {
     outside_target = t.file("outside/big", 5000);
     item("a.txt", 100);
-    t.file("Trash/files/folder/one", 10);
-    t.file("Trash/files/folder/sub/two", 20);
+    t.text_file("Trash/files/folder/one", std::string(10, '1'));
+    t.text_file("Trash/files/folder/sub/two", std::string(20, '2'));
     t.symlink(outside_target, "Trash/files/folder/sub/out-link");
     t.text_file("Trash/info/folder.trashinfo", kInfo);
     t.symlink(outside_target, "Trash/files/link");
@@ -106,18 +140,41 @@ TEST_F(Trash, CountsValidPairsAndMeasuresByLstat) {
   EXPECT_EQ(summary.count, 5U); // a.txt, folder, link, h1, h2
   const std::uint64_t link_size = outside_target.size();
   EXPECT_EQ(summary.size, 100 + 10 + 20 + link_size + link_size + 50);
+  // du counts h1 and h2 once when given together, as the listing does.
+  std::vector<std::string> du = {"/usr/bin/du", "-csB1"};
+  for (const char* item : {"a.txt", "folder", "link", "h1", "h2"}) {
+    du.push_back(t.path("Trash/files/") + item);
+  }
+  const auto both = test::run_process(du);
+  ASSERT_EQ(both.exit_code, 0);
+  EXPECT_EQ(summary.disk_size,
+            std::stoull(both.out.substr(both.out.rfind('\n', both.out.size() - 2) + 1)));
   EXPECT_EQ(measure_trash({}).count, 0U);
   EXPECT_FALSE(open_trash_dir("", t.path("none"), true).has_value());
 }
 
-TEST_F(Trash, EmptyingRemovesEverythingAndNoLinkTarget) {
+// What the listing held goes, item and info together, and the stale info with them; what it
+// did not hold (an item without a valid info) stays with its info, and no link is followed.
+TEST_F(Trash, EmptyingRemovesTheListedPairsAndNoLinkTarget) {
   fill();
-  const auto errors = empty_trash(dirs());
-  EXPECT_TRUE(errors.empty()) << errors.front();
-  EXPECT_TRUE(t.exists("Trash/files"));
-  EXPECT_TRUE(t.exists("Trash/info"));
-  EXPECT_EQ(::rmdir(t.path("Trash/files").c_str()), 0) << "files/ is not empty";
-  EXPECT_EQ(::rmdir(t.path("Trash/info").c_str()), 0) << "info/ is not empty";
+  const auto listing = list_trash(dirs());
+  ASSERT_EQ(listing.items.size(), 5U);
+  ASSERT_EQ(listing.stale_infos.size(), 1U);
+  EXPECT_EQ(listing.stale_infos[0].info, "stale.trashinfo");
+  const auto result = remove_listed_trash(dirs(), listing);
+  EXPECT_TRUE(result.errors.empty()) << result.errors.front();
+  EXPECT_EQ(result.deleted_count, 5U);
+  EXPECT_EQ(result.moved_to_trash, 0U);
+  for (const char* gone :
+       {"files/a.txt", "info/a.txt.trashinfo", "files/folder", "info/folder.trashinfo",
+        "files/link", "info/link.trashinfo", "files/h1", "files/h2", "info/h1.trashinfo",
+        "info/h2.trashinfo", "info/stale.trashinfo"}) {
+    EXPECT_FALSE(t.exists(std::string("Trash/") + gone)) << gone;
+  }
+  for (const char* kept : {"files/orphan", "files/zero", "info/zero.trashinfo", "files/badheader",
+                           "info/badheader.trashinfo"}) {
+    EXPECT_TRUE(t.exists(std::string("Trash/") + kept)) << kept;
+  }
   EXPECT_EQ(t.read("outside/big").size(), 5000U);
 }
 
@@ -135,7 +192,7 @@ TEST_F(Trash, ADeepTreeGoes) {
   ::close(::openat(fd, "leaf", O_CREAT | O_WRONLY, 0600));
   ::close(fd);
   EXPECT_EQ(measure_trash(dirs()).count, 1U);
-  EXPECT_TRUE(empty_trash(dirs()).empty());
+  EXPECT_TRUE(remove_listed_trash(dirs(), list_trash(dirs())).errors.empty());
   EXPECT_FALSE(t.exists("Trash/files/deep"));
   EXPECT_FALSE(t.exists("Trash/info/deep.trashinfo"));
 }
@@ -146,21 +203,21 @@ TEST_F(Trash, AnUndeletableItemKeepsItsInfoAndTheRestGoes) {
   if (!set_immutable(t.path("Trash/files/stuck"), true)) {
     GTEST_SKIP() << "no immutable flag on this file system";
   }
-  const auto errors = empty_trash(dirs());
+  const auto result = remove_listed_trash(dirs(), list_trash(dirs()));
   set_immutable(t.path("Trash/files/stuck"), false);
-  ASSERT_EQ(errors.size(), 1U);
-  EXPECT_EQ(errors[0].rfind(t.path("Trash/files/stuck") + ": ", 0), 0U) << errors[0];
+  ASSERT_EQ(result.errors.size(), 1U);
+  EXPECT_EQ(result.errors[0].rfind(t.path("Trash/files/stuck") + ": ", 0), 0U) << result.errors[0];
+  EXPECT_EQ(result.deleted_count, 5U);
   EXPECT_TRUE(t.exists("Trash/files/stuck"));
   EXPECT_TRUE(t.exists("Trash/info/stuck.trashinfo"));
   EXPECT_FALSE(t.exists("Trash/files/a.txt"));
   EXPECT_FALSE(t.exists("Trash/info/a.txt.trashinfo"));
-  EXPECT_FALSE(t.exists("Trash/files/orphan"));
   EXPECT_FALSE(t.exists("Trash/info/stale.trashinfo"));
 }
 
-// The system's trash functions over the home trash: the summary, and emptying that succeeds only
-// when every item went, naming the one that stayed.
-TEST_F(Trash, TheSystemsTrashEmptiesOnlyWhenEverythingWent) {
+// The system's trash functions over the home trash: the summary, the listing, and emptying that
+// names the item that stayed.
+TEST_F(Trash, TheSystemsTrashEmptiesWhatItListed) {
   if (some_volume_has_a_trash()) {
     GTEST_SKIP() << "a drive of this machine has a trash folder of its own; not emptying it";
   }
@@ -176,28 +233,132 @@ TEST_F(Trash, TheSystemsTrashEmptiesOnlyWhenEverythingWent) {
   if (!set_immutable(t.path("Trash/files/stuck"), true)) {
     GTEST_SKIP() << "no immutable flag on this file system";
   }
-  auto failed = system.empty_trash();
+  auto listing = system.list_trash();
+  ASSERT_TRUE(listing.ok());
+  EXPECT_EQ(listing.value().items.size(), 6U);
+  auto failed = system.remove_trash(listing.value());
   set_immutable(t.path("Trash/files/stuck"), false);
-  ASSERT_FALSE(failed.ok());
-  EXPECT_EQ(failed.error().text.rfind(t.path("Trash/files/stuck") + ": ", 0), 0U)
-      << failed.error().text;
+  ASSERT_TRUE(failed.ok());
+  ASSERT_EQ(failed.value().errors.size(), 1U);
+  EXPECT_EQ(failed.value().errors[0].rfind(t.path("Trash/files/stuck") + ": ", 0), 0U)
+      << failed.value().errors[0];
+  EXPECT_EQ(failed.value().deleted_count, 5U);
   EXPECT_TRUE(t.exists("Trash/info/stuck.trashinfo"));
   EXPECT_FALSE(t.exists("Trash/files/a.txt"));
   EXPECT_EQ(system.trash_summary().value().count, 1U);
-  EXPECT_TRUE(system.empty_trash().ok());
+  auto emptied = system.remove_trash(system.list_trash().value());
+  ASSERT_TRUE(emptied.ok());
+  EXPECT_TRUE(emptied.value().errors.empty());
   EXPECT_EQ(system.trash_summary().value().count, 0U);
   EXPECT_FALSE(t.exists("Trash/files/stuck"));
 }
 
+// A files/ folder that is a link lists nothing; one that became a link after the listing is left
+// untouched and named.
 TEST_F(Trash, LinkedFoldersAreLeftAlone) {
   item("keep", 4);
+  t.file("elsewhere/keep", 8);
+  t.text_file("Trash/info/precious.trashinfo", kInfo);
   t.file("elsewhere/precious", 8);
+  const auto listing = list_trash(dirs());
+  ASSERT_EQ(listing.items.size(), 1U);
   ::rename(t.path("Trash/files").c_str(), t.path("Trash/real-files").c_str());
   t.symlink(t.path("elsewhere"), "Trash/files");
-  const auto errors = empty_trash(dirs());
-  EXPECT_EQ(errors.size(), 1U);
+  EXPECT_TRUE(list_trash(dirs()).items.empty());
+  const auto result = remove_listed_trash(dirs(), listing);
+  ASSERT_EQ(result.errors.size(), 1U);
+  EXPECT_EQ(result.errors[0], t.path("Trash") + ": files/ is a link; left untouched");
+  EXPECT_EQ(result.deleted_count, 0U);
   EXPECT_TRUE(t.exists("elsewhere/precious"));
+  EXPECT_TRUE(t.exists("elsewhere/keep"));
   EXPECT_TRUE(t.exists("Trash/info/keep.trashinfo"));
+}
+
+// Emptying removes only what the listing held: an item trashed since stays with its info, and so
+// does an item that took a listed item's name (another file now), while the rest goes.
+TEST_F(Trash, WhatWasTrashedAfterTheListingStays) {
+  item("old-a", 10);
+  item("old-b", 20);
+  item("renamed-over", 30);
+  core::Places places;
+  places.trash_home = t.path("Trash");
+  const auto listing = list_trash(dirs());
+  ASSERT_EQ(listing.items.size(), 3U);
+  t.text_file("home/new.iso", "just moved to the trash");
+  ASSERT_TRUE(move_to_trash(t.path("home/new.iso"), places).ok());
+  t.text_file("Trash/files/renamed-over.new", "another file");
+  ASSERT_EQ(std::rename(t.path("Trash/files/renamed-over.new").c_str(),
+                        t.path("Trash/files/renamed-over").c_str()),
+            0);
+  const auto result = remove_listed_trash(dirs(), listing);
+  EXPECT_TRUE(result.errors.empty());
+  EXPECT_EQ(result.deleted_count, 2U);
+  EXPECT_EQ(t.read("Trash/files/new.iso"), "just moved to the trash");
+  EXPECT_TRUE(t.exists("Trash/info/new.iso.trashinfo"));
+  EXPECT_EQ(t.read("Trash/files/renamed-over"), "another file");
+  EXPECT_TRUE(t.exists("Trash/info/renamed-over.trashinfo"));
+  for (const char* gone :
+       {"files/old-a", "info/old-a.trashinfo", "files/old-b", "info/old-b.trashinfo"}) {
+    EXPECT_FALSE(t.exists(std::string("Trash/") + gone)) << gone;
+  }
+  EXPECT_EQ(measure_trash(dirs()).count, 2U);
+}
+
+// Unmounts on scope exit, before the fixture's tree is removed.
+struct TrashVolume {
+  std::string target;
+  bool mounted = false;
+  explicit TrashVolume(const std::string& where) : target(where) {
+    mounted = ::mount("none", where.c_str(), "tmpfs", 0, "size=16m,mode=0700") == 0;
+  }
+  ~TrashVolume() {
+    if (mounted) {
+      ::umount2(target.c_str(), MNT_DETACH);
+    }
+  }
+  TrashVolume(const TrashVolume&) = delete;
+  TrashVolume& operator=(const TrashVolume&) = delete;
+};
+
+// On a file system nothing else writes to, the bytes emptying says it freed are what the free
+// count gained: items, folders' and info files' blocks, a hard link counted at its last name, a
+// name whose file keeps another name outside the trash counted nothing.
+TEST_F(Trash, FreedIsWhatTheFileSystemGained) {
+  t.dir("Trash");
+  TrashVolume volume(t.path("Trash"));
+  if (!volume.mounted) {
+    GTEST_SKIP() << "this machine refuses mount: " << std::strerror(errno);
+  }
+  t.text_file("Trash/files/written", std::string(std::size_t{2} << 20, 'w'));
+  t.text_file("Trash/info/written.trashinfo", kInfo);
+  t.text_file("Trash/files/folder/a", std::string(70000, 'a'));
+  t.text_file("Trash/files/folder/sub/b", std::string(9000, 'b'));
+  t.text_file("Trash/info/folder.trashinfo", kInfo);
+  item("pair-1", 30000);
+  ASSERT_EQ(::link(t.path("Trash/files/pair-1").c_str(), t.path("Trash/files/pair-2").c_str()), 0);
+  t.text_file("Trash/info/pair-2.trashinfo", kInfo);
+  item("kept-elsewhere", 40000);
+  ASSERT_EQ(
+      ::link(t.path("Trash/files/kept-elsewhere").c_str(), t.path("Trash/other-name").c_str()), 0);
+  const auto listing = list_trash(dirs());
+  std::uint64_t listed_disk = 0;
+  std::uint64_t info_disk = 0;
+  for (const auto& entry : listing.items) {
+    listed_disk += entry.disk_size;
+    info_disk += test::allocated_bytes(t.path("Trash/info/" + entry.info));
+  }
+  const std::uint64_t kept = test::allocated_bytes(t.path("Trash/other-name"));
+  const std::uint64_t before = test::free_bytes(t.path("Trash"));
+  const auto result = remove_listed_trash(dirs(), listing);
+  const std::uint64_t after = test::free_bytes(t.path("Trash"));
+  EXPECT_TRUE(result.errors.empty());
+  EXPECT_EQ(result.deleted_count, 5U);
+  EXPECT_EQ(result.freed_space, after - before);
+  EXPECT_GT(result.freed_space, std::uint64_t{2} << 20);
+  EXPECT_EQ(test::link_count(t.path("Trash/other-name")), 1U);
+  // The listing counts the kept file's bytes, which are in the trash; they are freed only when
+  // its other name goes too. Info files are not items, but their blocks leave as well.
+  EXPECT_EQ(listed_disk + info_disk, result.freed_space + kept);
 }
 
 TEST(TrashCli, CountsWhatTrashPutTrashedAndEmptiesIt) {
@@ -225,9 +386,18 @@ TEST(TrashCli, CountsWhatTrashPutTrashedAndEmptiesIt) {
   if (some_volume_has_a_trash()) {
     GTEST_SKIP() << "a drive of this machine has a trash folder of its own; not emptying it";
   }
+  // What leaves: the items and their info files, not the two folders that hold them.
+  const std::string trash = t.path("home/.local/share/Trash");
+  const std::uint64_t going = test::du_bytes(trash + "/files") + test::du_bytes(trash + "/info") -
+                              test::allocated_bytes(trash + "/files") -
+                              test::allocated_bytes(trash + "/info");
   auto emptied = test::run_process({test::cli_path(), "empty_recycle_bin"}, env);
-  EXPECT_EQ(emptied.out, "true\n");
-  EXPECT_EQ(count(), nlohmann::json::parse(R"({"size":0,"count":0})"));
+  ASSERT_EQ(emptied.exit_code, 0) << emptied.err;
+  const auto result = nlohmann::json::parse(emptied.out);
+  EXPECT_EQ(result["deleted_count"], 3);
+  EXPECT_EQ(result["freed_space"], going);
+  EXPECT_EQ(result["errors"], nlohmann::json::array());
+  EXPECT_EQ(count(), nlohmann::json::parse(R"({"size":0,"count":0,"disk_size":0})"));
   auto listing = test::run_process({"/usr/bin/trash-list"}, env);
   EXPECT_EQ(listing.out, "");
 }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -212,6 +213,9 @@ TEST(CommandQueue, TheWindowActsOnlyOnItemsItReportedEarlier) {
     fs::resize_file(path, 2 << 20);
   }
   std::ofstream(small) << "small";
+  struct stat big_stat {};
+  ASSERT_EQ(lstat(big.c_str(), &big_stat), 0);
+  const auto big_blocks = static_cast<std::uint64_t>(big_stat.st_blocks) * 512;
 
   MainLoop loop;
   CommandQueue queue(CommandQueue::backend_runner(), loop.poster());
@@ -241,7 +245,9 @@ TEST(CommandQueue, TheWindowActsOnlyOnItemsItReportedEarlier) {
 
   ASSERT_EQ(answers.size(), std::size(calls));
   EXPECT_NE(answers[0].text.find("refused: not among"), std::string::npos) << answers[0].text;
-  EXPECT_EQ(answers[2].text, R"({"freed_space":1,"deleted_count":1,"errors":[]})");
+  // The blocks that left, not the size the page sent.
+  EXPECT_EQ(answers[2].text, R"({"freed_space":)" + std::to_string(big_blocks) +
+                                 R"(,"deleted_count":1,"errors":[],"moved_to_trash":0})");
   EXPECT_NE(answers[3].text.find("refused: not among"), std::string::npos) << answers[3].text;
   EXPECT_NE(answers[4].text.find("not valid UTF-8"), std::string::npos) << answers[4].text;
   EXPECT_FALSE(big_left);

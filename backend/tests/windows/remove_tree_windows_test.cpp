@@ -175,5 +175,47 @@ TEST(RemoveTreeWindows, AMountPointNamingAVolumeIsNoJunction) {
   EXPECT_FALSE(core::is_volume_target(L""));
 }
 
+// A dry run decides as the removal does and removes nothing; the removal then takes exactly
+// what it foretold. Asked about the start too, the filter keeps a refused start in place.
+TEST(RemoveTreeWindows, ADryRunForetellsTheRemoval) {
+  test::TempTree tree;
+  tree.file("start/go.txt", 4);
+  tree.file("start/keep.txt", 3);
+  tree.file("start/whole/a", 2);
+  tree.file("start/whole/sub/b", 1);
+  core::RemoveOptions options;
+  options.record = true;
+  options.may_remove = [&](const core::RemovalCandidate& candidate) {
+    return candidate.path != tree.path("start/keep.txt");
+  };
+  options.dry_run = true;
+  const auto foretold = core::remove_tree(tree.path("start"), options);
+  EXPECT_TRUE(foretold.errors.empty());
+  EXPECT_TRUE(tree.exists("start/go.txt"));
+  EXPECT_TRUE(tree.exists("start/whole/sub/b"));
+  options.dry_run = false;
+  const auto done = core::remove_tree(tree.path("start"), options);
+  EXPECT_TRUE(done.errors.empty());
+  ASSERT_EQ(foretold.entries.size(), done.entries.size());
+  for (std::size_t i = 0; i < done.entries.size(); ++i) {
+    EXPECT_EQ(foretold.entries[i].path, done.entries[i].path);
+    EXPECT_EQ(foretold.entries[i].topmost, done.entries[i].topmost) << done.entries[i].path;
+  }
+  EXPECT_EQ(foretold.removed, 5U); // go.txt, a, b, sub, whole
+  EXPECT_EQ(done.removed, 5U);
+  EXPECT_EQ(foretold.apparent_bytes, done.apparent_bytes);
+  EXPECT_EQ(foretold.freed_bytes, done.freed_bytes);
+  EXPECT_TRUE(tree.exists("start/keep.txt"));
+  EXPECT_FALSE(tree.exists("start/whole"));
+
+  options.ask_about_start = true;
+  options.may_remove = [](const core::RemovalCandidate& candidate) { return !candidate.start; };
+  const auto refused = core::remove_tree(tree.path("start"), options);
+  EXPECT_TRUE(refused.errors.empty());
+  EXPECT_FALSE(refused.start_removed);
+  EXPECT_TRUE(tree.exists("start"));
+  EXPECT_FALSE(tree.exists("start/keep.txt"));
+}
+
 } // namespace
 } // namespace cindral

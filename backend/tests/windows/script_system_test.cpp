@@ -1,11 +1,15 @@
 // The system's facts read from the fixed scripts' output, over a fake runner that answers
 // recorded output: which script runs, and how each shape of output is read into records.
+#include "core/windows/wide_text.hpp"
 #include "platform/windows/script_system.hpp"
 #include "platform/windows/scripts.hpp"
+#include "support/temp_tree.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
+#include <windows.h>
 
 namespace cindral::platform {
 namespace {
@@ -123,13 +127,77 @@ TEST(ScriptRecycleBin, ReadsTheSizeScriptOutput) {
   EXPECT_EQ(failed.error().text, "program not found");
 }
 
-TEST(ScriptRecycleBin, EmptiedOnlyWhenTheRunnerSucceeds) {
+// The bin's items as the listing script names them, looked at on disk: a "$R" item beside its
+// "$I" file is listed with where it came from; anything else is not an item we can remove whole.
+TEST(ScriptRecycleBin, ListsTheItemsAndRemovesOnlyThose) {
+  test::TempTree tree;
+  const std::string item = tree.text_file("bin/$RAB12CD.txt", "12345");
+  tree.text_file("bin/$IAB12CD.txt", "info");
+  tree.text_file("bin/$REF34GH/inner.bin", "123");
+  tree.text_file("bin/$IEF34GH", "info");
+  const std::string other = tree.text_file("bin/desktop.ini", "shell");
+  const nlohmann::json output = {
+      {{"Path", item}, {"Name", "report.txt"}, {"Folder", "C:\\Users\\ann\\Documents"}},
+      {{"Path", tree.path("bin/$REF34GH")}, {"Name", "photos"}, {"Folder", "D:\\"}},
+      {{"Path", other}, {"Name", "desktop.ini"}, {"Folder", "C:\\"}},
+      {{"Path", tree.path("bin/$Rgone.txt")}, {"Name", "gone.txt"}, {"Folder", "C:\\"}}};
   std::string seen;
-  EXPECT_TRUE(answering(std::string("whatever it printed"), &seen).empty_trash().ok());
-  EXPECT_EQ(seen, scripts::kEmptyRecycleBin);
-  auto failed = answering(core::fail("Clear-RecycleBin : denied\r\n")).empty_trash();
+  const auto system = answering(output.dump(), &seen);
+  auto listing = system.list_trash();
+  ASSERT_TRUE(listing.ok()) << listing.error().text;
+  EXPECT_EQ(seen, scripts::kRecycleBinItems);
+  ASSERT_EQ(listing.value().items.size(), 2U);
+  const auto& first = listing.value().items[0];
+  EXPECT_EQ(first.path, item);
+  EXPECT_EQ(first.info, "$IAB12CD.txt");
+  EXPECT_EQ(first.original_path, "C:\\Users\\ann\\Documents\\report.txt");
+  EXPECT_EQ(first.size, 5U);
+  EXPECT_FALSE(first.is_dir);
+  EXPECT_TRUE(listing.value().items[1].is_dir);
+  EXPECT_EQ(listing.value().items[1].size, 3U);
+  EXPECT_EQ(listing.value().items[1].original_path, "D:\\photos");
+
+  // Emptying removes the two listed items and their "$I" files, nothing else.
+  auto removed = system.remove_trash(listing.value());
+  ASSERT_TRUE(removed.ok());
+  EXPECT_TRUE(removed.value().errors.empty());
+  EXPECT_EQ(removed.value().deleted_count, 2U);
+  for (const char* gone :
+       {"bin/$RAB12CD.txt", "bin/$IAB12CD.txt", "bin/$REF34GH", "bin/$IEF34GH"}) {
+    EXPECT_FALSE(tree.exists(gone)) << gone;
+  }
+  EXPECT_TRUE(tree.exists("bin/desktop.ini"));
+}
+
+// An item whose name another item took since the listing stays, with its "$I" file.
+TEST(ScriptRecycleBin, AnItemReplacedSinceTheListingStays) {
+  test::TempTree tree;
+  const std::string item = tree.text_file("bin/$RX.txt", "old");
+  tree.text_file("bin/$IX.txt", "info");
+  const nlohmann::json output = {{{"Path", item}, {"Name", "x.txt"}, {"Folder", "C:\\"}}};
+  const auto system = answering(output.dump());
+  auto listing = system.list_trash();
+  ASSERT_TRUE(listing.ok());
+  ASSERT_EQ(listing.value().items.size(), 1U);
+  tree.text_file("bin/$RX.new", "new");
+  ASSERT_NE(MoveFileExW(core::long_path(tree.path("bin/$RX.new")).c_str(),
+                        core::long_path(item).c_str(), MOVEFILE_REPLACE_EXISTING),
+            0);
+  auto removed = system.remove_trash(listing.value());
+  ASSERT_TRUE(removed.ok());
+  EXPECT_EQ(removed.value().deleted_count, 0U);
+  EXPECT_EQ(tree.read("bin/$RX.txt"), "new");
+  EXPECT_TRUE(tree.exists("bin/$IX.txt"));
+}
+
+TEST(ScriptRecycleBin, AnEmptyBinPrintsNothingAndUnreadableOutputFails) {
+  auto empty = answering(std::string("\r\n")).list_trash();
+  ASSERT_TRUE(empty.ok());
+  EXPECT_TRUE(empty.value().items.empty());
+  EXPECT_FALSE(answering(std::string("not json")).list_trash().ok());
+  auto failed = answering(core::fail("program not found")).list_trash();
   ASSERT_FALSE(failed.ok());
-  EXPECT_EQ(failed.error().text, "Clear-RecycleBin : denied\r\n");
+  EXPECT_EQ(failed.error().text, "program not found");
 }
 
 TEST(ScriptPrograms, ReadsTheInventoryScriptOutput) {

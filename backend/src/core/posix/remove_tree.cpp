@@ -96,9 +96,10 @@ std::optional<ParentAndName> split_start(std::string_view path) {
 }
 
 struct RemovalFrame {
-  UniqueFd fd;      // invalid while closed to bound the descriptors in use
-  Meta meta;        // the folder as opened
-  std::string name; // name in the parent folder
+  UniqueFd fd;              // invalid while closed to bound the descriptors in use
+  Meta meta;                // the folder as opened
+  std::string name;         // name in the parent folder
+  std::size_t path_end = 0; // its path text is the deepest folder's, cut here
   std::vector<std::string> names;
   std::size_t next = 0;
   bool kept = false;    // something below could not be removed, so this folder stays too
@@ -132,6 +133,10 @@ private:
     report_.add(OsError{path_, error, {}});
   }
   std::string path_of(std::size_t frame, std::string_view name = {}) const;
+  // The path to record an entry under; "" when entries are not recorded.
+  std::string recorded(std::size_t frame, std::string_view name = {}) const {
+    return options_.record ? path_of(frame, name) : std::string();
+  }
 
   const std::string path_;
   const RemoveOptions& options_;
@@ -141,6 +146,9 @@ private:
   int parent_fd_ = -1; // borrowed
   dev_t root_dev_ = 0;
   std::vector<RemovalFrame> frames_;
+  // The deepest folder's path text, grown and cut as folders are entered and left, so that a
+  // path costs its length and not its depth in joins.
+  std::string current_;
   std::size_t lowest_open_ = 0; // frames below this index have their descriptor closed
   bool aborted_ = false;
 };
@@ -200,10 +208,19 @@ void Remover::push_folder(UniqueFd fd, const Meta& meta, std::string name, bool 
     frames_[lowest_open_].fd.reset();
     ++lowest_open_;
   }
+  if (frames_.empty()) {
+    current_ = path_;
+  } else {
+    if (!ends_with_separator(current_)) {
+      current_.push_back(kSeparator);
+    }
+    current_.append(name);
+  }
   RemovalFrame frame;
   frame.fd = std::move(fd);
   frame.meta = meta;
   frame.name = std::move(name);
+  frame.path_end = current_.size();
   frame.refused = refused;
   frames_.push_back(std::move(frame));
   tally_.open_folder();
@@ -241,7 +258,7 @@ void Remover::remove_entry(const std::string& name) {
         return;
       }
       if (options_.dry_run || unlinkat(fd, name.c_str(), 0) == 0) {
-        tally_.file_went(path_of(index, name), gone_entry(meta));
+        tally_.file_went(recorded(index, name), gone_entry(meta));
         return;
       }
       const int error = errno;
@@ -272,7 +289,7 @@ void Remover::remove_entry(const std::string& name) {
       // Unreadable, but it may be empty. A dry run cannot tell, and a refused folder stays.
       if (may_go && !options_.dry_run && unlinkat(fd, name.c_str(), AT_REMOVEDIR) == 0) {
         tally_.open_folder();
-        tally_.close_folder(true, path_of(index, name), gone_entry(meta));
+        tally_.close_folder(true, recorded(index, name), gone_entry(meta));
         return;
       }
       return keep(index, name, error);
@@ -291,7 +308,7 @@ void Remover::finish_top() {
   const std::size_t index = frames_.size() - 1;
   const bool stays = frames_[index].kept || frames_[index].refused;
   const GoneEntry gone = gone_entry(frames_[index].meta);
-  const std::string path = path_of(index);
+  const std::string path = recorded(index);
   if (index == 0) {
     frames_.pop_back();
     if (stays) {
@@ -315,6 +332,7 @@ void Remover::finish_top() {
   }
   const std::string name = std::move(frames_[index].name);
   frames_.pop_back();
+  current_.resize(frames_.back().path_end);
   if (stays) {
     // Kept by choice, or something inside stays and was reported where it happened.
     tally_.close_folder(false, path, gone);
@@ -401,10 +419,7 @@ void Remover::keep(std::size_t frame, std::string_view name, int error) {
 }
 
 std::string Remover::path_of(std::size_t frame, std::string_view name) const {
-  std::string path = path_;
-  for (std::size_t i = 1; i <= frame && i < frames_.size(); ++i) {
-    path = join_path(path, frames_[i].name);
-  }
+  std::string path = frame < frames_.size() ? current_.substr(0, frames_[frame].path_end) : path_;
   return name.empty() ? path : join_path(path, name);
 }
 

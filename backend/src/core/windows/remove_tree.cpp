@@ -394,7 +394,7 @@ void Remover::remove_entry(const std::wstring& name) {
     }
     const DWORD deleted = options_.dry_run ? 0 : delete_held(entry, look);
     if (deleted == 0) {
-      tally_.file_went(path, gone_entry(look));
+      tally_.file_went(options_.record ? path : std::string(), gone_entry(look));
       return;
     }
     if (gone(deleted)) {
@@ -433,7 +433,7 @@ void Remover::finish_top() {
       report_.start_removed = index == 0;
     }
   }
-  tally_.close_folder(went, top.path, entry);
+  tally_.close_folder(went, options_.record ? top.path : std::string(), entry);
   const bool stays = !remove || (error != 0 && !gone(error)) || aborted_;
   std::string path = std::move(top.path);
   frames_.pop_back();
