@@ -33,8 +33,11 @@ core::CleanPlan shown_trash_plan(const core::TrashListing& listing) {
   for (const auto* item : largest) {
     // The name it had, which the trash's own name only approximates (name_1, shortened names).
     auto name = core::split_parent(item->original_path).name;
-    plan.items.push_back({item->path, name.empty() ? item->name : std::move(name), item->size,
-                          item->disk_size, item->is_dir, item->original_path});
+    if (name.empty()) {
+      name = item->name;
+    }
+    plan.items.push_back({item->path, std::move(name), item->size, item->disk_size, item->is_dir,
+                          item->original_path});
   }
   plan.more = plan.count - plan.items.size();
   return plan;

@@ -26,9 +26,13 @@ TEST(Scripts, TextsArePinned) {
             "            $totalSize += $bin.GetDetailsOf($item, 2) -replace '[^\\d]', ''\n"
             "        }\n"
             "        @{ Count = $count; Size = $totalSize } | ConvertTo-Json\n    ");
-  EXPECT_EQ(platform::scripts::kEmptyRecycleBin.size(), 53U);
-  EXPECT_EQ(platform::scripts::kEmptyRecycleBin,
-            "Clear-RecycleBin -Force -ErrorAction SilentlyContinue");
+  EXPECT_EQ(platform::scripts::kRecycleBinItems,
+            "\n        $shell = New-Object -ComObject Shell.Application\n"
+            "        $bin = $shell.NameSpace(0xA)\n"
+            "        @(foreach ($item in $bin.Items()) {\n"
+            "            [pscustomobject]@{ Path = $item.Path; Name = $item.Name; Folder = "
+            "$bin.GetDetailsOf($item, 1) }\n"
+            "        }) | ConvertTo-Json -Compress\n    ");
   EXPECT_EQ(platform::scripts::kInstalledApps.size(), 638U);
   EXPECT_EQ(platform::scripts::kInstalledApps,
             "\n        Get-ItemProperty "
