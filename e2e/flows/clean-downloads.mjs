@@ -133,10 +133,10 @@ export const cleanDownloads = {
 
     // Every list dropped what went.
     const idsAfter = await panelIds(driver);
-    check(
-      !idsAfter.includes("downloads") && !idsAfter.includes("recycle"),
-      `Smart Clean still offers ${idsAfter.join(", ")}`,
-    );
+    check(!idsAfter.includes("downloads"), `Smart Clean still offers old downloads`);
+    // The trash now holds just the downloads this run moved there, and says so.
+    const bin = await cli("get_recycle_bin_size");
+    checkEqual(bin.count, downloads.length, "items in the trash after the run");
     await openScreen(driver, "large-files");
     const largeRows = await driver.executeScript(
       `return [...document.querySelectorAll('[data-testid="large-file-row"]')].map((r) => r.dataset.path);`,
