@@ -260,7 +260,8 @@ private:
     frame.pos = 0;
     while (!frame.eof) {
       frame.buf.resize(frame.end + kWalkBufferSize);
-      const ssize_t got = ::getdents64(frame.fd.get(), frame.buf.data() + frame.end, kWalkBufferSize);
+      const ssize_t got =
+          ::getdents64(frame.fd.get(), frame.buf.data() + frame.end, kWalkBufferSize);
       if (got <= 0) {
         if (got < 0) {
           skip(frame.path_len, errno);
