@@ -212,8 +212,11 @@ protected:
   std::string answer_to(const std::string& value) {
     std::string args = GetParam().args;
     args.replace(args.find('@'), 1, value);
+    // The home as JSON text: a Windows path's backslashes are escapes there.
+    const auto quoted = nlohmann::json(tree_.root()).dump();
+    const auto home = quoted.substr(1, quoted.size() - 2);
     for (auto at = args.find("HOME"); at != std::string::npos; at = args.find("HOME")) {
-      args.replace(at, 4, tree_.root());
+      args.replace(at, 4, home);
     }
     auto answer = cmd::dispatch(GetParam().command, nlohmann::json::parse(args),
                                 env_for_home(tree_.root()), nullptr, &jobs_);
