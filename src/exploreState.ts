@@ -74,7 +74,7 @@ export interface ExploreDeps {
 
 export const initialExploreData = (): ExploreData => ({
   status: null,
-  sizeMode: "disk",
+  sizeMode: "apparent",
   folder: null,
   rows: [],
   map: null,
