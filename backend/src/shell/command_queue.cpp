@@ -54,7 +54,9 @@ void CommandQueue::submit(Invocation call, Deliver deliver) {
     }
   }
   if (!queued) {
-    // Refused at once, outside the lock: the page hears it before its next call is read.
+    // Refused at once, outside the lock: the page hears it before its next call is read. Only a
+    // queued call's `deliver` was moved from, and this one was not queued.
+    // NOLINTNEXTLINE(bugprone-use-after-move)
     deliver({false, std::string(kBusyText)});
     return;
   }
