@@ -8,9 +8,10 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 WERROR := -DCINDRAL_WERROR=ON
 # Each extra configuration of `make test` builds in a folder of its own beside $(BUILD).
 # The Release folder is the packagers' build: `make package` and `make install` use it, and
-# `make test` runs the suites, the end-to-end flows and clang-tidy on it too.
+# `make test` runs the suites and the end-to-end flows on it too (clang-tidy reads its configuration).
 RELEASE_BUILD ?= $(BUILD)-release
 SANITIZE_BUILD ?= $(BUILD)-sanitize
+TIDY_BUILD ?= $(BUILD)-tidy
 FUZZ_BUILD ?= $(BUILD)-fuzz
 WINDOWS_BUILD ?= $(BUILD)-windows
 FUZZ_SECONDS ?= 30
@@ -31,6 +32,7 @@ DEB_CFLAGS = $(shell dpkg-buildflags --get CFLAGS 2>/dev/null) \
 DEB_LDFLAGS = $(shell dpkg-buildflags --get LDFLAGS 2>/dev/null)
 RELEASE_WERROR := OFF
 RELEASE_TESTS := OFF
+RELEASE_UNITY := OFF
 # `make test` runs its stages side by side (TEST_STAGES_JOBS at once, each compiler stage with
 # JOBS compilers) and passes TEST_BUILD=1 to them: the Release folder then is the one C++ build of
 # the test run, with warnings as errors and the suites, which CTest, the end-to-end flows, clang-tidy
@@ -39,6 +41,9 @@ TEST_STAGES_JOBS ?= 2
 ifeq ($(TEST_BUILD),1)
 RELEASE_WERROR := ON
 RELEASE_TESTS := ON
+# The test run compiles the library in batches of files (a fifth of the compiler time); each file
+# still compiles on its own in clang-tidy, which keeps every file's includes honest.
+RELEASE_UNITY := ON
 # The build stage made the Release folder; the stages after it only read it, side by side.
 BUILT_RELEASE :=
 CONFIGURED_RELEASE :=
@@ -101,10 +106,11 @@ test-page: deps
 # The packagers' configuration: both programs and what is installed beside them, -O3 (which brings
 # warnings of its own) with Debian's flags. Warnings are errors under `make test`; like the main
 # build, a later `make package` keeps what the folder has rather than rebuild everything.
+RELEASE_FLAGS = -DCMAKE_BUILD_TYPE=Release -DCINDRAL_BUILD_TESTS=$(RELEASE_TESTS) \
+  -DCINDRAL_WERROR=$(RELEASE_WERROR) $(LAUNCHER) "-DCMAKE_CXX_FLAGS=$(strip $(DEB_CXXFLAGS))" \
+  "-DCMAKE_C_FLAGS=$(strip $(DEB_CFLAGS))" "-DCMAKE_EXE_LINKER_FLAGS=$(strip $(DEB_LDFLAGS))"
 release-configure: deps
-	@cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release -DCINDRAL_BUILD_TESTS=$(RELEASE_TESTS) \
-	  -DCINDRAL_WERROR=$(RELEASE_WERROR) $(LAUNCHER) "-DCMAKE_CXX_FLAGS=$(strip $(DEB_CXXFLAGS))" \
-	  "-DCMAKE_C_FLAGS=$(strip $(DEB_CFLAGS))" "-DCMAKE_EXE_LINKER_FLAGS=$(strip $(DEB_LDFLAGS))" >/dev/null
+	@cmake -S . -B $(RELEASE_BUILD) $(RELEASE_FLAGS) -DCINDRAL_UNITY=$(RELEASE_UNITY) >/dev/null
 
 release: release-configure
 	@cmake --build $(RELEASE_BUILD) -j $(JOBS)
@@ -127,7 +133,7 @@ test-package: package
 # sanitized start costs most of a second, once per test under ctest). Unoptimised with line
 # tables only: half the compile time of -O1 -g, and findings still name file and line. Warnings
 # are the plain builds' business here (GCC misjudges instrumented code). The library compiles in
-# batches of files (a fifth of the time); the Release build still compiles each file on its own.
+# batches of files (a fifth of the time), as in the test run's Release build.
 test-sanitizers: deps
 	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 $(LAUNCHER) \
 	  -DCINDRAL_SANITIZE=ON -DCINDRAL_WERROR=OFF -DCINDRAL_BUILD_SHELL=OFF -DCINDRAL_UNITY=ON >/dev/null
@@ -149,10 +155,12 @@ test-e2e: RELEASE_TESTS := ON
 test-e2e: deps $(BUILT_RELEASE)
 	@CINDRAL_E2E_BIN_DIR=$(RELEASE_BUILD) CINDRAL_E2E_OUT=$(RELEASE_BUILD)/e2e e2e/run
 
-# clang-tidy reads the Release build's compile commands; files that passed unchanged are not
-# checked again (scripts/tidy).
-tidy: deps $(CONFIGURED_RELEASE)
-	@scripts/tidy $(RELEASE_BUILD)
+# clang-tidy reads the compile commands of the Release configuration, one file each (a folder
+# that is only configured, never built: the Release build may batch its files); files that passed
+# unchanged are not checked again (scripts/tidy).
+tidy: deps
+	@cmake -S . -B $(TIDY_BUILD) $(RELEASE_FLAGS) -DCINDRAL_UNITY=OFF >/dev/null
+	@scripts/tidy $(TIDY_BUILD)
 
 # Every check, as CI runs it: the stages go side by side where they do not depend on each other,
 # each says its time as it ends, and the table of them closes the run.
@@ -182,7 +190,7 @@ stage_sanitizers := test-sanitizers
 stage_fuzz := test-fuzz
 stage_windows := test-windows
 # The stages that read the Release build wait for it; the flows wait for the suites.
-stage-ctest stage-clang-tidy stage-package: stage-build
+stage-ctest stage-package: stage-build
 stage-e2e: stage-ctest
 stage-%:
 	$(STAGE) $* $(STAGE_LOG) $(MAKE) --no-print-directory $(stage_$*)
@@ -196,4 +204,4 @@ bench: build
 	@backend/bench/run $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(RELEASE_BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD) dist
+	rm -rf $(BUILD) $(RELEASE_BUILD) $(TIDY_BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD) dist
