@@ -1,6 +1,6 @@
 // clean_app_cache: folders emptied and kept, links deleted as links, the bytes freed as du and
-// stat see them (at any depth, hard links at their last name), the folder given twice, and the
-// refusals (a file, a link given as the folder).
+// stat see them (at any depth, hard links at their last name), the folder given twice, the
+// refusals (a file, a link given as the folder), and what became of each folder asked.
 #include "commands/commands.hpp"
 #include "support/disk_usage.hpp"
 #include "support/file_flags.hpp"
@@ -99,6 +99,57 @@ TEST(CleanAppCache, AFolderWithAnEntryThatStaysIsStillCleaned) {
     EXPECT_EQ(r.errors, errors);
     EXPECT_EQ(f.tree.read(std::string("cache/") + c.name), "kept bytes");
   }
+}
+
+// One outcome per folder asked, in order: emptied whole, not there, not acted on, or partly
+// emptied; what is outside the folders, or stayed, is all still there.
+TEST(CleanAppCache, EachFolderAnswersWhatBecameOfIt) {
+  Fixture f;
+  f.tree.text_file("cache/a", "a");
+  f.tree.text_file("unlisted/keep", "never shown");
+  f.tree.text_file("stuck/goes", "goes");
+  const std::string locked = f.tree.text_file("stuck/locked", "stays");
+  const bool can_lock = set_immutable(locked, true);
+  f.tree.text_file("target/keep", "target bytes");
+  f.tree.symlink(f.tree.path("target"), "link");
+  f.env.check_reported = [&](core::Reported,
+                             std::string_view target) -> std::optional<std::string> {
+    if (target == f.tree.path("unlisted")) {
+      return "refused: not among the items found";
+    }
+    return std::nullopt;
+  };
+  using Kind = core::OutcomeKind;
+  const std::pair<std::string, Kind> cases[] = {
+      {f.tree.path("cache"), Kind::gone},
+      {f.tree.path("missing"), Kind::missing},
+      {"", Kind::missing},
+      {f.tree.path("unlisted"), Kind::refused},
+      {f.tree.path("link"), Kind::failed},
+      {f.tree.path("cache"), Kind::gone},
+      {f.tree.path("stuck"), can_lock ? Kind::failed : Kind::gone},
+  };
+  std::vector<std::string> paths;
+  for (const auto& [path, kind] : cases) {
+    paths.push_back(path);
+  }
+  const auto r = f.clean(paths);
+  if (can_lock) {
+    set_immutable(locked, false);
+  }
+  ASSERT_EQ(r.outcomes.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& outcome = r.outcomes[i];
+    EXPECT_EQ(outcome.path, cases[i].first);
+    EXPECT_EQ(outcome.kind, cases[i].second) << cases[i].first << ": " << outcome.message;
+    EXPECT_EQ(outcome.message.empty(), outcome.kind == Kind::gone || cases[i].first.empty())
+        << cases[i].first << ": " << outcome.message;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(f.tree.path("cache")));
+  EXPECT_EQ(f.tree.read("unlisted/keep"), "never shown");
+  EXPECT_EQ(f.tree.read("target/keep"), "target bytes");
+  EXPECT_EQ(f.tree.read("stuck/locked"), "stays");
+  EXPECT_FALSE(f.tree.exists("stuck/goes"));
 }
 
 } // namespace

@@ -142,8 +142,8 @@ TEST(CliDuplicates, ExitStatusSaysWhatHappened) {
       {{t.root()}, 0, ""}, // the big copies are above the default 1 MiB
       {{t.root(), "--min-size", "2000001"}, 1, ""},
       {{t.path("odd"), "--min-size", "5001"}, 1, ""},
-      {{}, 2, "cindral-cli duplicates: which folder? DIR is missing\n"},
-      {{t.root(), t.root()}, 2, "cindral-cli duplicates: only one DIR"},
+      {{}, 2, "cindral-cli duplicates: DIR is missing\n"},
+      {{t.root(), t.root()}, 2, "cindral-cli duplicates: one DIR only"},
       {{t.root(), "--min-size", "0"}, 2, "cindral-cli duplicates: --min-size needs a whole"},
       {{t.root(), "--min-size", "1k"}, 2, "cindral-cli duplicates: --min-size needs a whole"},
       {{t.root(), "--min-size"}, 2, "cindral-cli duplicates: --min-size needs a value"},

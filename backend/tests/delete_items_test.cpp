@@ -1,8 +1,9 @@
 // delete_items on a fixture home: both branches, the bytes each counts (measured, never the
-// caller's size; checked with du and stat), errors per item, and the one failure that stops the
-// command.
+// caller's size; checked with du and stat), errors and outcomes per item, and the one failure that
+// stops the command.
 #include "commands/commands.hpp"
 #include "support/disk_usage.hpp"
+#include "support/file_flags.hpp"
 #include "support/temp_tree.hpp"
 
 #include <filesystem>
@@ -153,6 +154,76 @@ TEST(DeleteItems, TrashMeasuresAFolderAsDuDoes) {
   EXPECT_EQ(r.deleted_count, 3U);
   EXPECT_EQ(r.moved_to_trash, album + twice);
   EXPECT_EQ(r.freed_space, 0U);
+}
+
+// One outcome per path, in the order asked, each of its kind, the errors their messages; what
+// was not asked for, or stayed, is all still there.
+TEST(DeleteItems, EachPathAnswersWhatBecameOfIt) {
+  Fixture f;
+  f.tree.text_file("home/unlisted.txt", "never shown");
+  f.tree.text_file("home/stuck/goes.txt", "goes");
+  const std::string locked = f.tree.text_file("home/stuck/locked.txt", "stays");
+  const bool can_lock = set_immutable(locked, true);
+  // The window's record: everything but unlisted.txt was shown.
+  f.env.check_reported = [&](core::Reported,
+                             std::string_view target) -> std::optional<std::string> {
+    if (target == f.tree.path("home/unlisted.txt")) {
+      return "refused: not among the items found";
+    }
+    return std::nullopt;
+  };
+  using Kind = core::OutcomeKind;
+  struct Case {
+    const char* relative;
+    bool to_trash;
+    Kind kind;
+    const char* message; // its start; "" when it went
+  };
+  std::vector<Case> cases = {
+      {"home/a.txt", true, Kind::gone, ""},
+      {"home/missing", true, Kind::missing, ": No such file or directory"},
+      {"home/unlisted.txt", false, Kind::refused, ": refused: not among"},
+      {"home/dir-link", false, Kind::gone, ""}, // the link, never what it points at
+      {"home", true, Kind::refused, ": refused"},
+  };
+  if (can_lock) {
+    cases.push_back({"home/stuck", false, Kind::failed, ": Operation not permitted"});
+  }
+  std::vector<DeleteItem> items;
+  for (const auto& c : cases) {
+    items.push_back({f.tree.path(c.relative), 1, c.to_trash});
+  }
+  const auto r = f.run(items);
+  if (can_lock) {
+    set_immutable(locked, false);
+  }
+  ASSERT_EQ(r.outcomes.size(), cases.size());
+  std::vector<std::string> errors;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const auto& c = cases[i];
+    const auto& outcome = r.outcomes[i];
+    EXPECT_EQ(outcome.path, f.tree.path(c.relative));
+    EXPECT_EQ(outcome.kind, c.kind) << c.relative << ": " << outcome.message;
+    if (c.kind == Kind::gone) {
+      EXPECT_EQ(outcome.message, "") << c.relative;
+    } else {
+      EXPECT_EQ(outcome.message.rfind(f.tree.path(c.relative) + c.message, 0), 0U)
+          << c.relative << ": " << outcome.message;
+      errors.push_back(outcome.message);
+    }
+  }
+  EXPECT_EQ(r.errors, errors);
+  EXPECT_EQ(r.deleted_count, 2U);
+  EXPECT_FALSE(f.tree.exists("home/a.txt"));
+  EXPECT_FALSE(f.tree.exists("home/dir-link"));
+  EXPECT_EQ(f.tree.read("home/unlisted.txt"), "never shown");
+  EXPECT_EQ(f.tree.read("outside/keep.txt"), "outside bytes");
+  EXPECT_EQ(f.tree.read("home/b.txt"), "b");
+  EXPECT_EQ(f.tree.read("home/folder/x/y.txt"), "deep");
+  EXPECT_EQ(f.tree.read("home/stuck/locked.txt"), "stays");
+  if (can_lock) {
+    EXPECT_FALSE(f.tree.exists("home/stuck/goes.txt")); // what could go, went
+  }
 }
 
 } // namespace

@@ -92,7 +92,7 @@ TEST(Dispatch, UnknownNamesAreDeclinedCaseSensitively) {
   EXPECT_EQ(cmd::not_found_text("Get_Drives"), "Command Get_Drives not found");
 }
 
-TEST(Dispatch, TableHasTheFifteenNamesThenTheJobCommands) {
+TEST(Dispatch, TableListsEveryCommandInOrder) {
   const std::vector<std::string_view> expected = {"get_system_info",
                                                   "get_drives",
                                                   "scan_categories",

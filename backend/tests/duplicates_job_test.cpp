@@ -147,6 +147,12 @@ TEST(DuplicatesJob, FromNoRunThroughVerificationToListingAndTrashing) {
   EXPECT_EQ(moved["freed_space"], 0); // moved to the trash: nothing freed yet
   EXPECT_EQ(moved["moved_to_trash"], blocks);
   ASSERT_EQ(moved["errors"].size(), 2U) << moved.dump();
+  const json kinds = {"gone", "gone", "refused", "refused"};
+  ASSERT_EQ(moved["outcomes"].size(), kinds.size());
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    EXPECT_EQ(moved["outcomes"][i]["kind"], kinds[i]) << i;
+  }
+  EXPECT_EQ(moved["outcomes"][2]["message"], moved["errors"][0]);
   EXPECT_FALSE(w.tree.exists("home/data/a/one.bin"));
   EXPECT_EQ(w.tree.read("home/data/c/one.bin"), w.five);
   EXPECT_TRUE(w.tree.exists("home/data/x.txt"));

@@ -267,6 +267,8 @@ TEST(ExploreTrash, TheItemGoesAndEveryAncestorDropsByItsSize) {
   EXPECT_GE(result.moved_to_trash_disk, 150000U);
   EXPECT_EQ(result.size, before_root.size - 150000);
   EXPECT_EQ(result.disk_size, before_root.disk_size - result.moved_to_trash_disk);
+  const std::vector<core::Outcome> gone = {{f.at("mid/sub/d.mp4"), core::OutcomeKind::gone, ""}};
+  EXPECT_EQ(result.outcomes, gone);
 
   EXPECT_FALSE(f.tree.exists("home/data/mid/sub/d.mp4"));
 #ifndef _WIN32 // there the recycle bin is the system's, not one in the fixture home
@@ -427,6 +429,8 @@ TEST(ExploreCommands, FromNoIndexThroughTheBuildToListingAndTrashing) {
   EXPECT_NE(refused.find("refused: not among the items found"), std::string::npos) << refused;
   EXPECT_TRUE(w.f.tree.exists("home/data/mid/c.txt"));
   const auto moved = w.call("trash_explore_item", {{"path", w.f.at("e.zip")}});
+  EXPECT_EQ(moved["outcomes"],
+            json::array({{{"path", w.f.at("e.zip")}, {"kind", "gone"}, {"message", ""}}}));
   EXPECT_EQ(moved["moved_to_trash"], 400000);
   EXPECT_EQ(moved["size"], top["size"].get<std::uint64_t>() - 400000);
   EXPECT_FALSE(w.f.tree.exists("home/data/e.zip"));

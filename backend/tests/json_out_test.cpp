@@ -49,12 +49,21 @@ TEST(JsonOut, ExploreRecordsKeepTheirKeyOrderAndNestTheTreemapLevel) {
 
 // What went for good and what moved to the trash are apart in every record that says so.
 TEST(JsonOut, CleaningRecordsKeepTheirKeyOrder) {
-  core::DeleteResult result{5, 1, {"a: gone"}, 8192};
+  core::DeleteResult result{5, 1, {"b: refused"}, 8192, {}};
+  result.outcomes = {{"a", core::OutcomeKind::gone, ""},
+                     {"b", core::OutcomeKind::refused, "b: refused"},
+                     {"c", core::OutcomeKind::missing, "c: not there"},
+                     {"d", core::OutcomeKind::failed, "d: busy"}};
   EXPECT_EQ(to_json_text(result),
-            R"({"freed_space":5,"deleted_count":1,"errors":["a: gone"],"moved_to_trash":8192})");
-  core::ExploreTrashResult trashed{"/h/v", 5, 8, 0, 0};
+            R"({"freed_space":5,"deleted_count":1,"errors":["b: refused"],"moved_to_trash":8192,)"
+            R"("outcomes":[{"path":"a","kind":"gone","message":""},)"
+            R"({"path":"b","kind":"refused","message":"b: refused"},)"
+            R"({"path":"c","kind":"missing","message":"c: not there"},)"
+            R"({"path":"d","kind":"failed","message":"d: busy"}]})");
+  core::ExploreTrashResult trashed{"/h/v", 5, 8, 0, 0, {{"/h/v", core::OutcomeKind::gone, ""}}};
   EXPECT_EQ(to_json_text(trashed),
-            R"({"path":"/h/v","moved_to_trash":5,"moved_to_trash_disk":8,"size":0,"disk_size":0})");
+            R"({"path":"/h/v","moved_to_trash":5,"moved_to_trash_disk":8,"size":0,"disk_size":0,)"
+            R"("outcomes":[{"path":"/h/v","kind":"gone","message":""}]})");
   core::TempInfo temp{10, 4096, 1, {{"/t", 10, 4096, 1}}};
   EXPECT_EQ(to_json_text(temp),
             R"({"total_size":10,"total_disk_size":4096,"total_files":1,)"

@@ -156,8 +156,9 @@ TEST(EmptyRecycleBin, RemovesOnlyWhatThePreviewListedAndOnce) {
 
   const auto emptied = trash.call("empty_recycle_bin", {{"planId", id}}, &window);
   ASSERT_TRUE(emptied.ok()) << emptied.error().text;
-  EXPECT_EQ(emptied.value(), nlohmann::json::parse(R"({"freed_space":12288,"deleted_count":2,)"
-                                                   R"("errors":[],"moved_to_trash":0})"));
+  EXPECT_EQ(emptied.value(),
+            nlohmann::json::parse(R"({"freed_space":12288,"deleted_count":2,)"
+                                  R"("errors":[],"moved_to_trash":0,"outcomes":[]})"));
   ASSERT_EQ(trash.removed.size(), 1U);
   EXPECT_EQ(names_of(trash.removed[0]), (std::vector<std::string>{"old-a_1", "old-b_1"}));
   ASSERT_EQ(trash.removed[0].stale_infos.size(), 1U);

@@ -283,6 +283,46 @@ TEST(VerifiedDuplicatesTrash, ACopyReplacedSinceVerificationStays) {
   EXPECT_TRUE(f.tree.exists("home/data/x.txt"));
 }
 
+// One outcome per path asked, in order, a path named twice answering as it did the first time;
+// the errors are the messages of those that stayed, and everything but the copy that went is
+// still there.
+TEST(VerifiedDuplicatesTrash, EachPathAnswersWhatBecameOfIt) {
+  Fixture f;
+  auto kept = verify(f.root);
+  fs::remove(f.at("b/one.bin")); // gone before the call
+  using Kind = core::OutcomeKind;
+  const std::pair<std::string, Kind> cases[] = {
+      {f.at("a/one.bin"), Kind::gone}, {f.at("u.bin"), Kind::refused},
+      {f.at("a/one.bin"), Kind::gone}, {f.at("b/one.bin"), Kind::missing},
+      {f.at("x.txt"), Kind::refused},  {f.at("y.txt"), Kind::refused},
+  };
+  std::vector<std::string> paths;
+  for (const auto& [path, kind] : cases) {
+    paths.push_back(path);
+  }
+  const auto result = cmd::trash_kept_duplicates(kept, paths, f.env);
+  ASSERT_EQ(result.outcomes.size(), std::size(cases));
+  std::vector<std::string> errors;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& outcome = result.outcomes[i];
+    EXPECT_EQ(outcome.path, cases[i].first);
+    EXPECT_EQ(outcome.kind, cases[i].second) << cases[i].first << ": " << outcome.message;
+    EXPECT_EQ(outcome.message.empty(), outcome.kind == Kind::gone) << outcome.message;
+    if (outcome.kind != Kind::gone) {
+      EXPECT_EQ(outcome.message.rfind(outcome.path + ": ", 0), 0U) << outcome.message;
+      errors.push_back(outcome.message);
+    }
+  }
+  EXPECT_EQ(result.errors, errors);
+  EXPECT_EQ(result.deleted_count, 1U);
+  EXPECT_EQ(f.trashed(), 1U);
+  EXPECT_FALSE(f.tree.exists("home/data/a/one.bin"));
+  EXPECT_EQ(f.tree.read("home/data/c/one.bin"), f.five);
+  EXPECT_EQ(f.tree.read("home/data/x.txt"), f.three);
+  EXPECT_EQ(f.tree.read("home/data/y.txt"), f.three);
+  EXPECT_TRUE(f.tree.exists("home/data/u.bin"));
+}
+
 // A copy with a second name: the listed name moves with its bytes, and nothing is freed.
 TEST(VerifiedDuplicatesTrash, AHardLinkedCopyGoesButFreesNothing) {
   Fixture f;

@@ -2,7 +2,6 @@
 // and the words a reader sees for an entry's kind and marks.
 #pragma once
 
-#include "cli/explore_options.hpp"
 #include "cli/report_text.hpp"
 #include "core/explore_index.hpp"
 
@@ -11,6 +10,9 @@
 #include <vector>
 
 namespace cindral::cli {
+
+// Which size a report shows and orders by: allocated blocks, as du, or apparent bytes.
+enum class SizeMode : std::uint8_t { Disk, Apparent };
 
 std::uint64_t size_in_mode(const core::IndexEntry& entry, SizeMode mode);
 

@@ -1,10 +1,8 @@
-// cindral-cli: the fifteen commands from a terminal, `scan`, the whole scan flow as a report,
-// `explore`, where the space of one folder went, and `duplicates`, files with the same content.
+// cindral-cli: the window's commands from a terminal (the long jobs' excepted), `scan`, the whole
+// scan flow as a report, `explore`, where the space of one folder went, and `duplicates`, files
+// with the same content.
 //   cindral-cli NAME [ARGS_JSON]   success JSON on stdout (exit 0), error text on stderr (exit 1)
-#include "cli/duplicates_command.hpp"
-#include "cli/duplicates_options.hpp"
-#include "cli/explore_command.hpp"
-#include "cli/explore_options.hpp"
+#include "cli/long_run.hpp"
 #include "cli/process_edge.hpp"
 #include "cli/scan_report.hpp"
 #include "commands/dispatch.hpp"
@@ -35,14 +33,7 @@ void print_usage(std::ostream& out) {
          "  cindral-cli find_large_files '{\"dirPath\":\"/home/ann\",\"minSizeMb\":50}'\n"
          "`scan` runs the start-up scan and prints a readable report; a stage that fails is\n"
          "named with its reason and the others still run (exit status 1 only when none could).\n"
-         "`explore` reads everything below DIR (Ctrl+C stops it and keeps what was found) and\n"
-         "prints the largest folders as a tree: --depth levels (default 3), the --count largest\n"
-         "folders in each (default 10), sized by disk usage (--disk, default) or apparent size\n"
-         "(--apparent). --json or --csv write every entry instead (a path that is not UTF-8\n"
-         "also carries its bytes in hex, path_hex); --export-ncdu FILE also writes ncdu's export\n"
-         "format (FILE - writes it to stdout in place of the tree). A stopped explore still\n"
-         "writes what it found, marked incomplete, and exits with status 130.\n"
-      << cindral::cli::duplicates_help()
+      << cindral::cli::explore_help() << cindral::cli::duplicates_help()
       << "\n"
          "commands:\n";
   for (auto name : cindral::cmd::command_names()) {

@@ -59,4 +59,12 @@ bool is_utf8(std::string_view bytes) {
   return ascii || core::utf8_lossy(bytes) == bytes;
 }
 
+std::string csv_path(std::string_view path) {
+  return csv_field(is_utf8(path) ? std::string(path) : core::utf8_lossy(path));
+}
+
+std::string path_hex(std::string_view path) {
+  return is_utf8(path) ? "" : hex_bytes(path);
+}
+
 } // namespace cindral::cli

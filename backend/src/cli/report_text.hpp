@@ -1,5 +1,5 @@
 // Path text as the CLI's reports write it: escaped for a terminal, quoted for CSV, or spelled
-// out in hex when its bytes are not UTF-8.
+// out in hex when its bytes are not UTF-8. Shared by the explore and duplicates reports.
 #pragma once
 
 #include <string>
@@ -19,5 +19,10 @@ std::string csv_field(std::string_view text);
 // A path's bytes as lowercase hex, for paths whose bytes are not UTF-8.
 std::string hex_bytes(std::string_view bytes);
 bool is_utf8(std::string_view bytes);
+
+// The two CSV columns of a path: "path", with U+FFFD for bytes that are not UTF-8, as a CSV
+// field; "path_hex", those bytes exactly in hex, empty for a UTF-8 path.
+std::string csv_path(std::string_view path);
+std::string path_hex(std::string_view path);
 
 } // namespace cindral::cli

@@ -1,11 +1,12 @@
 // clean_app_cache: each listed folder emptied for good and kept; freed space is what the removal
 // engine saw leave the file system as it removed each entry, so what the program wrote meanwhile
-// neither adds nor hides anything.
+// neither adds nor hides anything. A folder "goes" when it was emptied whole.
 #include "commands.hpp"
 #include "core/excluded_folders.hpp"
 #include "core/remove_tree.hpp"
 #include "protected_targets.hpp"
 
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 
@@ -37,34 +38,45 @@ core::RemovalReport empty_folder(const std::string& folder, const core::Excluded
   return core::remove_tree(folder, options);
 }
 
+// What became of one folder asked; its failures' lines go to `result` as they were met.
+core::Outcome clean_one(const std::string& folder, const ProtectedTargets& guarded, const Env& env,
+                        core::DeleteResult& result) {
+  using core::OutcomeKind;
+  if (folder.empty()) {
+    return {folder, OutcomeKind::missing, ""};
+  }
+  if (auto line = refusal(folder, guarded, env)) {
+    result.errors.push_back(*line);
+    return {folder, OutcomeKind::refused, std::move(*line)};
+  }
+  std::error_code error;
+  if (!std::filesystem::exists(folder, error)) {
+    return {folder, OutcomeKind::missing, core::os_error_text(folder, ENOENT)};
+  }
+  // A link given as the folder is refused, never emptied; read-only folders are opened up.
+  const auto report = empty_folder(folder, *env.excluded);
+  for (const auto& failure : report.failures) {
+    result.errors.push_back(failure.message());
+  }
+  result.freed_space += report.freed_bytes;
+  if (report.start_error == 0) {
+    ++result.deleted_count; // emptied, though maybe not wholly
+  }
+  if (report.failures.empty() && report.start_error == 0) {
+    return {folder, OutcomeKind::gone, ""};
+  }
+  return {folder, OutcomeKind::failed,
+          report.failures.empty() ? core::os_error_text(folder, report.start_error)
+                                  : report.failures.front().message()};
+}
+
 } // namespace
 
 Result<core::DeleteResult> clean_app_cache(const CleanAppCacheArgs& args, const Env& env) {
   const ProtectedTargets guarded(env.places, env.excluded);
   core::DeleteResult result;
   for (const auto& folder : args.paths) {
-    if (folder.empty()) {
-      continue;
-    }
-    if (auto line = refusal(folder, guarded, env)) {
-      result.errors.push_back(std::move(*line));
-      continue;
-    }
-    std::error_code error;
-    if (!std::filesystem::exists(folder, error)) {
-      continue;
-    }
-    // A link given as the folder is refused, never emptied; read-only folders are opened up.
-    const auto report = empty_folder(folder, *env.excluded);
-    for (const auto& failure : report.failures) {
-      result.errors.push_back(failure.message());
-    }
-    result.freed_space += report.freed_bytes;
-    if (report.start_error != 0) {
-      continue; // the folder itself could not be emptied (a file, a link, a mount point,
-                // unreadable)
-    }
-    ++result.deleted_count;
+    result.outcomes.push_back(clean_one(folder, guarded, env, result));
   }
   return result;
 }

@@ -1,86 +1,167 @@
 // The command bodies: decoded arguments and the environment in, the command's record or one error
 // text out. Each family lives in its own file of this folder. The explore and verified-duplicates
 // commands also take the window's job of their kind, which holds the result they read.
+// Each argument record lists its arguments (json_args.hpp): the keys the page writes, in the order
+// they are decoded, and the rule each value meets.
 #pragma once
 
 #include "core/env.hpp"
+#include "core/json_args.hpp"
 #include "core/records.hpp"
 #include "core/result.hpp"
-#include "duplicates_job.hpp"
-#include "explore_job.hpp"
+#include "core/settings.hpp"
+#include "jobs.hpp"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace cindral::cmd {
 
+using core::arg;
 using core::Env;
 using core::Result;
 
 class ReportedItems;
 
+// Integer arguments stop at what the page writes exactly (json_args.hpp); those multiplied into
+// bytes or seconds stop sooner, where the product would leave 64 bits and wrap round to a small
+// threshold that lists everything.
+inline constexpr std::uint64_t kMaxMinSizeMb = UINT64_MAX >> 20U; // bytes of a MiB, the larger MB
+inline constexpr std::uint64_t kMaxDaysOld = UINT64_MAX / 86400;  // seconds of a day
+
 struct ScanCategoriesArgs {
   std::string drive_letter;
+  static constexpr auto arguments() {
+    return std::tuple{arg("driveLetter", &ScanCategoriesArgs::drive_letter, core::Text{})};
+  }
 };
 struct FindLargeFilesArgs {
   std::string dir_path;
   std::uint64_t min_size_mb = 0;
+  static constexpr auto arguments() {
+    return std::tuple{
+        arg("dirPath", &FindLargeFilesArgs::dir_path, core::Text{}),
+        arg("minSizeMb", &FindLargeFilesArgs::min_size_mb, core::Whole{0, kMaxMinSizeMb})};
+  }
 };
 struct FindOldDownloadsArgs {
   std::uint64_t days_old = 0;
+  static constexpr auto arguments() {
+    return std::tuple{arg("daysOld", &FindOldDownloadsArgs::days_old, core::Whole{0, kMaxDaysOld})};
+  }
 };
 struct FindDuplicatesArgs {
   std::string dir_path;
+  static constexpr auto arguments() {
+    return std::tuple{arg("dirPath", &FindDuplicatesArgs::dir_path, core::Text{})};
+  }
 };
 struct UninstallAppArgs {
   std::string uninstall_string;
   bool quiet = false;
+  static constexpr auto arguments() {
+    return std::tuple{arg("uninstallString", &UninstallAppArgs::uninstall_string, core::Text{}),
+                      arg("quiet", &UninstallAppArgs::quiet, core::Flag{})};
+  }
 };
 struct CleanAppCacheArgs {
   std::vector<std::string> paths;
+  static constexpr auto arguments() {
+    return std::tuple{arg("paths", &CleanAppCacheArgs::paths, core::Texts{})};
+  }
 };
 struct DeleteItemsArgs {
   std::vector<core::DeleteItem> items;
+  static constexpr auto arguments() {
+    return std::tuple{arg("items", &DeleteItemsArgs::items, core::Items{})};
+  }
 };
 struct OpenInExplorerArgs {
   std::string path;
+  static constexpr auto arguments() {
+    return std::tuple{arg("path", &OpenInExplorerArgs::path, core::Text{})};
+  }
 };
 struct StartExploreArgs {
   std::string root_path;
+  static constexpr auto arguments() {
+    return std::tuple{arg("rootPath", &StartExploreArgs::root_path, core::Text{})};
+  }
 };
 enum class SizeMode : std::uint8_t { apparent, disk };
+inline constexpr std::array<std::string_view, 2> kSizeModes = {"apparent", "disk"}; // by SizeMode
 struct ListExploreFolderArgs {
   std::string path;
   SizeMode size_mode = SizeMode::apparent;
   std::uint64_t offset = 0;
   std::uint64_t limit = 0;
   std::uint64_t depth = 1; // 2: each folder child also lists its largest children
+  static constexpr auto arguments() {
+    using Args = ListExploreFolderArgs;
+    return std::tuple{arg("path", &Args::path, core::Text{}),
+                      arg("sizeMode", &Args::size_mode, core::Choice{kSizeModes}),
+                      arg("offset", &Args::offset, core::Whole{}),
+                      arg("limit", &Args::limit, core::Whole{}),
+                      arg("depth", &Args::depth, core::Whole{1, 2})};
+  }
 };
 struct TrashExploreItemArgs {
   std::string path;
+  static constexpr auto arguments() {
+    return std::tuple{arg("path", &TrashExploreItemArgs::path, core::Text{})};
+  }
 };
 struct StartDuplicatesArgs {
   std::string root_path;
   std::uint64_t min_size = core::kDefaultDuplicateMinSize;
+  static constexpr auto arguments() {
+    return std::tuple{arg("rootPath", &StartDuplicatesArgs::root_path, core::Text{}),
+                      arg("minSize", &StartDuplicatesArgs::min_size, core::Whole{1, UINT64_MAX})};
+  }
 };
 struct TrashVerifiedDuplicatesArgs {
   std::vector<std::string> paths;
+  static constexpr auto arguments() {
+    return std::tuple{arg("paths", &TrashVerifiedDuplicatesArgs::paths, core::Texts{})};
+  }
 };
-struct SetSettingsArgs {
-  core::Settings settings; // as the page sent them; the notice is ignored
+// The settings as the page sent them, every field required: a page that sent part of them would
+// otherwise reset the rest. The notice is not read.
+struct SetSettingsArgs : core::Settings {
+  static constexpr auto arguments() {
+    using S = core::Settings;
+    return std::tuple{
+        arg("largeFileMinMb", &S::large_file_min_mb, core::Whole{1, core::kMaxLargeFileMinMb}),
+        arg("oldDownloadDays", &S::old_download_days, core::Whole{1, core::kMaxOldDownloadDays}),
+        arg("exploreRoot", &S::explore_root, core::Text{}),
+        arg("sizeMode", &S::size_mode, core::Choice{core::kSettingsSizeModes}),
+        arg("excludedFolders", &S::excluded_folders, core::Texts{})};
+  }
 };
 struct ExcludeFolderArgs {
   std::string path;
+  static constexpr auto arguments() {
+    return std::tuple{arg("path", &ExcludeFolderArgs::path, core::Text{})};
+  }
 };
 struct IncludeFolderArgs {
   std::string path;
+  static constexpr auto arguments() {
+    return std::tuple{arg("path", &IncludeFolderArgs::path, core::Text{})};
+  }
 };
 // Runs the plan of that id; without one (the terminal only) the cleaning is previewed and run at
 // once.
 struct RunPlanArgs {
   std::optional<std::uint64_t> plan_id;
+  static constexpr auto arguments() {
+    return std::tuple{arg("planId", &RunPlanArgs::plan_id, core::LeftOutInTerminal<core::Whole>{})};
+  }
 };
 
 Result<core::SystemInfo> get_system_info(const Env& env);
@@ -120,12 +201,18 @@ Result<core::Settings> exclude_folder(const ExcludeFolderArgs& args, const Env& 
 // `path` in its normal form leaves the list; a folder not in it changes nothing.
 Result<core::Settings> include_folder(const IncludeFolderArgs& args, const Env& env);
 
+// The long jobs' stop and status, the same for every kind.
+template <class Work> Result<typename Work::Status> stop_job(Job<Work>& job) {
+  return job.stop();
+}
+template <class Work> Result<typename Work::Status> job_status(const Job<Work>& job) {
+  return job.status();
+}
+
 // A root at or below an excluded folder is refused; excluded folders below it are shown, not
 // entered.
 Result<core::ExploreStatus> start_explore(const StartExploreArgs& args, ExploreJob& job,
                                           const Env& env);
-Result<core::ExploreStatus> stop_explore(ExploreJob& job);
-Result<core::ExploreStatus> get_explore_status(const ExploreJob& job);
 Result<core::ExploreFolder> list_explore_folder(const ListExploreFolderArgs& args,
                                                 const ExploreJob& job);
 Result<core::ExploreTrashResult> trash_explore_item(const TrashExploreItemArgs& args,
@@ -134,8 +221,6 @@ Result<core::ExploreTrashResult> trash_explore_item(const TrashExploreItemArgs& 
 // A root at or below an excluded folder is refused; excluded folders below it are left out.
 Result<core::DuplicatesStatus> start_duplicates(const StartDuplicatesArgs& args, DuplicatesJob& job,
                                                 const Env& env);
-Result<core::DuplicatesStatus> stop_duplicates(DuplicatesJob& job);
-Result<core::DuplicatesStatus> get_duplicates_status(const DuplicatesJob& job);
 Result<core::VerifiedDuplicates> list_verified_duplicates(const DuplicatesJob& job);
 Result<core::DeleteResult> trash_verified_duplicates(const TrashVerifiedDuplicatesArgs& args,
                                                      const DuplicatesJob& job, const Env& env);

@@ -1,6 +1,6 @@
-// delete_items: each chosen item to the trash or removed for good. The bytes are the backend's
-// own: what a removal freed as the engine saw it go, what a move took to the trash as measured
-// right before it; never the size the caller sent.
+// delete_items: each chosen item to the trash or removed for good, with what became of each. The
+// bytes are the backend's own: what a removal freed as the engine saw it go, what a move took to
+// the trash as measured right before it; never the size the caller sent.
 #include "commands.hpp"
 #include "core/remove_tree.hpp"
 #include "core/walk.hpp"
@@ -77,32 +77,61 @@ std::uint64_t allocated_bytes_of(const std::string& path, InodeSet& seen) {
   return bytes;
 }
 
-// Why the item could not be removed for good, or nothing when it went. A link goes as a link.
-// What did go frees its bytes whatever became of the rest.
-std::optional<std::string> remove_for_good(const std::string& path, core::DeleteResult& result) {
+using core::OutcomeKind;
+
+// What became of an item that was tried, and the reason when it stayed.
+struct Tried {
+  OutcomeKind kind = OutcomeKind::gone;
+  std::string reason;
+};
+
+// A path that cannot be looked at was not there when the call came, or could not be reached.
+Tried unreachable(int error) {
+  return {error == ENOENT ? OutcomeKind::missing : OutcomeKind::failed,
+          core::os_error_reason(error)};
+}
+
+// Removes the item for good. A link goes as a link. What did go frees its bytes whatever became
+// of the rest.
+Tried remove_for_good(const std::string& path, core::DeleteResult& result) {
   if (const int error = look_error(path); error != 0) {
-    return core::os_error_reason(error); // gone since the check, or cannot be looked at
+    return unreachable(error); // gone since the check, or cannot be looked at
   }
   const auto report = core::remove_tree(path);
   result.freed_space += report.freed_bytes;
   if (report.start_removed && report.failures.empty()) {
-    return std::nullopt;
+    return {};
   }
-  return core::os_error_reason(report.first_error);
+  return {OutcomeKind::failed, core::os_error_reason(report.first_error)};
 }
 
-// The item's bytes count as moved only once it is in the trash.
-std::optional<std::string> trash_item(const std::string& path, const Env& env, InodeSet& seen,
-                                      core::DeleteResult& result) {
+// The item's bytes count as moved only once it is in the trash. A move that failed on a path that
+// is not there found nothing to take.
+Tried trash_item(const std::string& path, const Env& env, InodeSet& seen,
+                 core::DeleteResult& result) {
   InodeSet seen_here = seen;
   const std::uint64_t bytes = allocated_bytes_of(path, seen_here);
   auto moved = platform::move_to_trash(path, env.places);
   if (!moved) {
-    return moved.error().text;
+    const bool missing = look_error(path) == ENOENT;
+    return {missing ? OutcomeKind::missing : OutcomeKind::failed, moved.error().text};
   }
   seen = std::move(seen_here);
   result.moved_to_trash += bytes;
-  return std::nullopt;
+  return {};
+}
+
+core::Outcome delete_one(const core::DeleteItem& item, const ProtectedTargets& guarded,
+                         const Env& env, InodeSet& moved_files, core::DeleteResult& result) {
+  if (auto line = refusal(item, guarded, env)) {
+    return {item.path, OutcomeKind::refused, std::move(*line)};
+  }
+  auto tried = item.move_to_trash ? trash_item(item.path, env, moved_files, result)
+                                  : remove_for_good(item.path, result);
+  if (tried.kind == OutcomeKind::gone) {
+    return {item.path, OutcomeKind::gone, ""};
+  }
+  return {item.path, tried.kind, item.path + ": " + tried.reason};
 }
 
 } // namespace
@@ -115,17 +144,13 @@ Result<core::DeleteResult> delete_items(const DeleteItemsArgs& args, const Env& 
   core::DeleteResult result;
   InodeSet moved_files; // a file moved under two names counts once
   for (const auto& item : args.items) {
-    if (auto line = refusal(item, guarded, env)) {
-      result.errors.push_back(std::move(*line));
-      continue;
+    auto outcome = delete_one(item, guarded, env, moved_files, result);
+    if (outcome.kind == OutcomeKind::gone) {
+      ++result.deleted_count;
+    } else {
+      result.errors.push_back(outcome.message);
     }
-    auto failure = item.move_to_trash ? trash_item(item.path, env, moved_files, result)
-                                      : remove_for_good(item.path, result);
-    if (failure) {
-      result.errors.push_back(item.path + ": " + *failure);
-      continue;
-    }
-    ++result.deleted_count;
+    result.outcomes.push_back(std::move(outcome));
   }
   return result;
 }

@@ -29,8 +29,8 @@ dispatch(std::string_view name, const nlohmann::json& payload, const core::Env& 
 // The text the host and the CLI give for a name that is not in the table.
 std::string not_found_text(std::string_view name);
 
-// The names in table order: the fifteen, then the explore, the verified-duplicates, the settings
-// and the cleaning-preview commands.
+// The names in table order: the scan and cleaning commands, then the explore, the
+// verified-duplicates, the settings and the cleaning-preview commands.
 std::vector<std::string_view> command_names();
 
 } // namespace cindral::cmd

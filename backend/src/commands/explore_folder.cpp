@@ -224,11 +224,11 @@ Result<core::ExploreFolder> list_index_folder(const ExploreIndex& index,
 
 Result<core::ExploreFolder> list_explore_folder(const ListExploreFolderArgs& args,
                                                 const ExploreJob& job) {
-  auto access = job.index();
-  if (!access) {
-    return access.error();
+  auto held = job.result();
+  if (!held) {
+    return held.error();
   }
-  return list_index_folder(access.value().index(), args);
+  return list_index_folder(held.value().kept(), args);
 }
 
 } // namespace cindral::cmd

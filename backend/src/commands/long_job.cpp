@@ -3,7 +3,10 @@
 // answer the queue gave after it.
 #include "long_job.hpp"
 
+#include <cerrno>
 #include <exception>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 namespace cindral::cmd {
@@ -33,6 +36,21 @@ std::string_view job_state_name(JobState state) {
     return "failed";
   }
   return "failed";
+}
+
+std::optional<int> not_a_folder(const std::string& root) {
+  std::error_code error;
+  const auto status = std::filesystem::status(root, error);
+  if (error) {
+    return error.value();
+  }
+  if (status.type() == std::filesystem::file_type::not_found) {
+    return ENOENT;
+  }
+  if (status.type() != std::filesystem::file_type::directory) {
+    return ENOTDIR;
+  }
+  return std::nullopt;
 }
 
 namespace {

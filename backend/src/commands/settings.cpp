@@ -75,7 +75,7 @@ Result<core::Settings> get_settings(const Env& env) {
 }
 
 Result<core::Settings> set_settings(const SetSettingsArgs& args, const Env& env) {
-  auto next = core::normalised(args.settings);
+  auto next = core::normalised(args);
   if (!next) {
     return argument_error("set_settings", next.error());
   }

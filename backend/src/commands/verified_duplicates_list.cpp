@@ -53,11 +53,11 @@ core::VerifiedDuplicates list_kept_duplicates(const KeptDuplicates& kept) {
 }
 
 Result<core::VerifiedDuplicates> list_verified_duplicates(const DuplicatesJob& job) {
-  auto access = job.result();
-  if (!access) {
-    return access.error();
+  auto held = job.result();
+  if (!held) {
+    return held.error();
   }
-  return list_kept_duplicates(access.value().kept());
+  return list_kept_duplicates(held.value().kept());
 }
 
 } // namespace cindral::cmd

@@ -301,4 +301,38 @@ Result<std::vector<DeleteItem>> arg_delete_items(const ArgSource& src, std::stri
       src, key, [](const Json& v, auto& out) { return as_list(v, out, as_delete_item); });
 }
 
+namespace {
+
+// The decoded value into `out`, or the decoder's error.
+template <class T> Status store(Result<T> decoded, T& out) {
+  if (!decoded) {
+    return decoded.error();
+  }
+  out = std::move(decoded).value();
+  return Unit{};
+}
+
+} // namespace
+
+Status Text::read(const ArgSource& src, std::string_view key, std::string& out) const {
+  return store(arg_string(src, key), out);
+}
+
+Status Texts::read(const ArgSource& src, std::string_view key,
+                   std::vector<std::string>& out) const {
+  return store(arg_strings(src, key), out);
+}
+
+Status Flag::read(const ArgSource& src, std::string_view key, bool& out) const {
+  return store(arg_bool(src, key), out);
+}
+
+Status Whole::read(const ArgSource& src, std::string_view key, std::uint64_t& out) const {
+  return store(arg_u64_in(src, key, low, high), out);
+}
+
+Status Items::read(const ArgSource& src, std::string_view key, std::vector<DeleteItem>& out) const {
+  return store(arg_delete_items(src, key), out);
+}
+
 } // namespace cindral::core

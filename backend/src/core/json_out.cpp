@@ -54,11 +54,30 @@ OrderedJson to_json(const AppInfo& v) {
           {"cache_paths", to_json(v.cache_paths)}};
 }
 
+std::string_view outcome_kind_name(OutcomeKind kind) {
+  switch (kind) {
+  case OutcomeKind::gone:
+    return "gone";
+  case OutcomeKind::missing:
+    return "missing";
+  case OutcomeKind::refused:
+    return "refused";
+  case OutcomeKind::failed:
+    return "failed";
+  }
+  return "failed";
+}
+
+OrderedJson to_json(const Outcome& v) {
+  return {{"path", v.path}, {"kind", outcome_kind_name(v.kind)}, {"message", v.message}};
+}
+
 OrderedJson to_json(const DeleteResult& v) {
   return {{"freed_space", v.freed_space},
           {"deleted_count", v.deleted_count},
           {"errors", to_json(v.errors)},
-          {"moved_to_trash", v.moved_to_trash}};
+          {"moved_to_trash", v.moved_to_trash},
+          {"outcomes", to_json(v.outcomes)}};
 }
 
 OrderedJson to_json(const TempInfo& v) {
@@ -128,7 +147,8 @@ OrderedJson to_json(const ExploreTrashResult& v) {
           {"moved_to_trash", v.moved_to_trash},
           {"moved_to_trash_disk", v.moved_to_trash_disk},
           {"size", v.size},
-          {"disk_size", v.disk_size}};
+          {"disk_size", v.disk_size},
+          {"outcomes", to_json(v.outcomes)}};
 }
 
 OrderedJson to_json(const DuplicatesStatus& v) {

@@ -6,11 +6,15 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cindral::core {
 
 using OrderedJson = nlohmann::ordered_json;
+
+// "gone", "missing", "refused" or "failed", as the outcomes spell them.
+std::string_view outcome_kind_name(OutcomeKind kind);
 
 OrderedJson to_json(const SystemInfo& v);
 OrderedJson to_json(const DriveInfo& v);
@@ -18,6 +22,7 @@ OrderedJson to_json(const CategoryInfo& v);
 OrderedJson to_json(const FileInfo& v);
 OrderedJson to_json(const DuplicateGroup& v);
 OrderedJson to_json(const AppInfo& v);
+OrderedJson to_json(const Outcome& v);
 OrderedJson to_json(const DeleteResult& v);
 OrderedJson to_json(const TempInfo& v);
 OrderedJson to_json(const RecycleBinInfo& v);

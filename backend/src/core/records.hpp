@@ -81,12 +81,30 @@ struct DeleteItem {
   bool move_to_trash = false;
 };
 
+// What became of one path a command was asked to act on. The page decides what went from these
+// alone, never from error texts.
+enum class OutcomeKind : std::uint8_t {
+  gone,    // this call removed it, emptied it or moved it to the trash
+  missing, // it was not there when the call came; nothing was counted
+  refused, // not acted on: never reported, not valid UTF-8, protected, or no longer what was listed
+  failed,  // tried, and it (at least partly) stayed
+};
+
+struct Outcome {
+  std::string path; // as it was asked
+  OutcomeKind kind = OutcomeKind::gone;
+  std::string message; // why it did not go; "" when it went
+  bool operator==(const Outcome&) const = default;
+};
+
 // What a removal took away. A move to the trash frees nothing: its bytes are counted apart.
 struct DeleteResult {
   std::uint64_t freed_space = 0; // allocated bytes that left the file system for good
   std::uint64_t deleted_count = 0;
   std::vector<std::string> errors;
   std::uint64_t moved_to_trash = 0; // allocated bytes moved to the trash, measured before
+  // One per path asked, in the order asked; empty for a cleaning plan, which names no paths.
+  std::vector<Outcome> outcomes;
 };
 
 struct TempFolder {
@@ -183,6 +201,7 @@ struct ExploreTrashResult {
   std::uint64_t moved_to_trash_disk = 0; // likewise, in allocated bytes
   std::uint64_t size = 0;                // the explored folder's total after the move
   std::uint64_t disk_size = 0;           // likewise, in allocated bytes
+  std::vector<Outcome> outcomes;         // the one path asked, gone
 };
 
 // Verified duplicates: the status of the verification job and the groups it verified by

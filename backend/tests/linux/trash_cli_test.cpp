@@ -34,7 +34,9 @@ TEST(TrashCli, ListsAndRestoresWhatDeleteItemsTrashed) {
   ASSERT_EQ(deleted.exit_code, 0) << deleted.err;
   // A move frees nothing; the bytes it moved are the file's blocks, as stat had them.
   EXPECT_EQ(deleted.out, R"({"freed_space":0,"deleted_count":1,"errors":[],"moved_to_trash":)" +
-                             std::to_string(blocks) + "}\n");
+                             std::to_string(blocks) + R"(,"outcomes":[{"path":)" +
+                             nlohmann::json(file).dump() + R"(,"kind":"gone","message":""}]})" +
+                             "\n");
   EXPECT_FALSE(tree.exists("home/My Docs/report 100%.txt"));
   EXPECT_EQ(tree.read("home/My Docs/sibling.txt"), "stays");
 

@@ -247,7 +247,9 @@ TEST(CommandQueue, TheWindowActsOnlyOnItemsItReportedEarlier) {
   EXPECT_NE(answers[0].text.find("refused: not among"), std::string::npos) << answers[0].text;
   // The blocks that left, not the size the page sent.
   EXPECT_EQ(answers[2].text, R"({"freed_space":)" + std::to_string(big_blocks) +
-                                 R"(,"deleted_count":1,"errors":[],"moved_to_trash":0})");
+                                 R"(,"deleted_count":1,"errors":[],"moved_to_trash":0,)" +
+                                 R"("outcomes":[{"path":)" + nlohmann::json(big).dump() +
+                                 R"(,"kind":"gone","message":""}]})");
   EXPECT_NE(answers[3].text.find("refused: not among"), std::string::npos) << answers[3].text;
   EXPECT_NE(answers[4].text.find("not valid UTF-8"), std::string::npos) << answers[4].text;
   EXPECT_FALSE(big_left);
