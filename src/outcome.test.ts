@@ -31,6 +31,14 @@ describe("settle", () => {
     // It is not there: off the lists, but no item of this call, and nothing to tell.
     ["one missing", pathsResult(sent, 0, 9, { "/a": "missing" }), ["/b"], ["/a", "/b"], [], []],
     [
+      "a message naming its path is shown as it is",
+      pathsResult(sent, 0, 9, { "/b": ["failed", "/b: busy"] }),
+      ["/a"],
+      ["/a"],
+      ["/b"],
+      ["/b: busy"],
+    ],
+    [
       "a failure without a message still says which path",
       withOutcomes([outcome("/a", "gone"), outcome("/b", "failed")]),
       ["/a"],

@@ -58,10 +58,14 @@ export function outcomesFor(paths: readonly string[], answer: unknown): PathOutc
   return read.every((o): o is PathOutcome => o !== null) ? read : null;
 }
 
-/** How a notice names a path that stayed: the path, and the backend's reason. */
+/**
+ * How a notice names a path that stayed: the backend's message, which names its path as the
+ * backend's error lines do; the path is put first where the message does not start with it.
+ */
 export function problemText(o: PathOutcome): string {
-  const why = o.message !== "" ? o.message : o.kind === "refused" ? "not acted on" : "not removed";
-  return `${o.path}: ${why}`;
+  if (o.message === "")
+    return `${o.path}: ${o.kind === "refused" ? "not acted on" : "not removed"}`;
+  return o.message.startsWith(o.path) ? o.message : `${o.path}: ${o.message}`;
 }
 
 export interface Settled {
