@@ -1,7 +1,7 @@
-// Serves the built page (dist/) and photographs every screen in Debian's Chromium: first with
-// the built-in mock backend (no host), then with a stand-in host answering from a richer set of
-// findings. Writes PNGs to build/page-shots/ and fails if the page asks for anything outside
-// its own origin or logs an error.
+// Serves a development build of the page (build/page-site/: only such a build holds the mock
+// backend) and photographs every screen in Debian's Chromium: first with the mock (no host), then
+// with a stand-in host answering from a richer set of findings. Writes PNGs to build/page-shots/
+// and fails if the page asks for anything outside its own origin or logs an error.
 //
 //   npm run screenshot            (builds first)   CHROMIUM=/path/to/chromium to override
 
@@ -12,6 +12,7 @@ import { preview } from "vite";
 import { richFindings } from "./page-screenshots.fixture.mjs";
 
 const OUT = "build/page-shots";
+const SITE = "build/page-site";
 const VIEWPORT = { width: 1340, height: 880 };
 const SCREENS = [
   "overview",
@@ -40,13 +41,19 @@ function installFixtureHost({ answers, holdCommand }) {
     release = resolve;
   });
   window.__releaseFixtureScan = () => release();
-  const result = (freed, count) => ({ freed_space: freed, deleted_count: count, errors: [] });
+  const result = (freed, count, paths = []) => ({
+    freed_space: freed,
+    deleted_count: count,
+    errors: [],
+    outcomes: paths.map((path) => ({ path, kind: "gone", message: "" })),
+  });
   const answer = (name, args) => {
     switch (name) {
       case "delete_items":
         return result(
           args.items.reduce((t, i) => t + i.size, 0),
           args.items.length,
+          args.items.map((i) => i.path),
         );
       case "clean_temp_files": {
         const freed = answers.get_temp_info.total_size;
@@ -57,7 +64,7 @@ function installFixtureHost({ answers, holdCommand }) {
         answers.get_recycle_bin_size = { size: 0, count: 0 };
         return true;
       case "clean_app_cache":
-        return result(250_000_000, args.paths.length);
+        return result(250_000_000, args.paths.length, args.paths);
       case "uninstall_app":
       case "open_in_explorer":
         return null;
@@ -297,6 +304,7 @@ async function richRun(browser, url, problems) {
 
 await mkdir(OUT, { recursive: true });
 const server = await preview({
+  build: { outDir: SITE },
   preview: { host: "127.0.0.1", port: 4173 },
   logLevel: "warn",
 });

@@ -1,14 +1,7 @@
 // The window's layout: title bar, sidebar and the content area that shows the scan or a screen.
 
 import { useEffect, useRef, useState, type ReactNode } from "react";
-import {
-  createAppState,
-  findingsOf,
-  useAppData,
-  type AppData,
-  type AppState,
-  type View,
-} from "./appState";
+import { createAppState, useAppData, type AppData, type AppState, type View } from "./appState";
 import { Applications } from "./components/Applications";
 import { Categories } from "./components/Categories";
 import { ConfirmDialog } from "./components/ConfirmDialog";
@@ -24,6 +17,7 @@ import { Sidebar, viewForShortcut } from "./components/Sidebar";
 import { Titlebar } from "./components/Titlebar";
 import { canChooseFolder, chooseFolder } from "./bridge";
 import { buildRecommendations, type RecommendationId } from "./recommendations";
+import { findingsOf } from "./selection";
 import { scanThresholds, sizeModeOf } from "./settingsState";
 
 /** The screen where an advice row's files are reviewed. */

@@ -1,7 +1,7 @@
 // The one way to the backend and to the window: the host's injected interface when the page
-// runs inside the window, the canned mock answers in a plain browser.
+// runs inside the window; in a plain browser, the canned mock answers of a development build
+// (a production build holds no mock, and answers every command with an error).
 
-import { mockCommand } from "./mockBackend";
 import { JOB_EVENT, type CallCommand, type CommandName, type JobStatusTable } from "./records";
 import type { Platform } from "./words";
 
@@ -40,8 +40,13 @@ export function hostPlatform(): Platform {
 
 export const callCommand = ((name: CommandName, args?: Record<string, unknown>) => {
   if (host) return host.invoke(name, args ?? {});
-  console.warn(`Cindral host not available; mocking command "${name}"`);
-  return Promise.resolve(mockCommand(name, args ?? {}));
+  // The flag is a constant of the build: a production bundle drops this branch, and with it the
+  // mock's import.
+  if (import.meta.env.DEV) {
+    console.warn(`Cindral host not available; mocking command "${name}"`);
+    return import("./mock/backend").then(({ mockCommand }) => mockCommand(name, args ?? {}));
+  }
+  return Promise.reject(new Error(`Cindral host not available; cannot run "${name}"`));
 }) as CallCommand;
 
 // The window operations answer nothing worth waiting for; a refusal must not surface as an

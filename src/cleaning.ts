@@ -3,16 +3,18 @@
 // go; a removal for good runs only the plan the user was shown. What went is counted as the
 // answer says (freed, or moved to the trash) and leaves every list.
 
-import type { AppData } from "./appState";
-import {
-  plainRequest,
-  wayButton,
-  type Confirm,
-  type ConfirmRequest,
-  type RemovalStep,
-} from "./confirmation";
+import type { Core } from "./appState";
+import { wayButton, type ConfirmRequest, type RemovalStep } from "./confirmation";
 import { parentFolder, plural } from "./format";
-import { baseName, bytes, isLossy, LOSSY_NAME_REASON, settle, type Settled } from "./outcome";
+import {
+  baseName,
+  bytes,
+  isLossy,
+  LOSSY_NAME_REASON,
+  settle,
+  settlePlan,
+  type Settled,
+} from "./outcome";
 import {
   buildRecommendations,
   fileBytes,
@@ -20,7 +22,7 @@ import {
   sizeModeOf,
   type Recommendation,
 } from "./recommendations";
-import type { AppInfo, CallCommand, CleanPlan, DriveInfo, FileInfo, SizeMode } from "./records";
+import type { AppInfo, CleanPlan, DeleteResult, DriveInfo, FileInfo, SizeMode } from "./records";
 import { word } from "./words";
 
 /** What an action took off the disk for good, and what it moved to the trash. */
@@ -39,15 +41,8 @@ export interface RunSummary extends Amounts {
   problems: number;
 }
 
-export interface CleaningContext {
-  call: CallCommand;
-  confirm: Confirm;
-  notify: (tone: "failed" | "partial", title: string, details: string[]) => void;
-  logError: (...details: unknown[]) => void;
-  state: () => AppData;
-  update: (change: Partial<AppData> | ((current: AppData) => Partial<AppData>)) => void;
-  /** Adds to the running totals of the sidebar. */
-  count: (amounts: Amounts) => void;
+/** What cleaning tells the other concerns. */
+export interface CleaningHooks {
   /**
    * Takes paths that went off every list of findings; `changedFolders` lost entries it cannot
    * all name (a plan lists only its largest).
@@ -57,12 +52,6 @@ export interface CleaningContext {
 }
 
 const NO_RESULT = "No result came back, so nothing was counted and nothing was unlisted.";
-
-/** The error text a rejected command carries (the host rejects with an Error of that text). */
-export function errorText(error: unknown): string {
-  if (error instanceof Error) return error.message;
-  return typeof error === "string" ? error : String(error);
-}
 
 type PlanKind = "temp" | "trash";
 
@@ -107,8 +96,8 @@ const contentsOf = (folder: string): string => {
 /** How one step of a run went. */
 interface StepOutcome extends Amounts {
   problems: string[];
-  /** Paths that went, to leave every list. */
-  gone: string[];
+  /** Paths that leave every list: gone, or no longer there. */
+  unlisted: string[];
   /** Folders that lost entries, named or not. */
   changed?: string[];
   items: number;
@@ -118,8 +107,17 @@ const failedStep = (problem: string): StepOutcome => ({
   freed: 0,
   moved: 0,
   problems: [problem],
-  gone: [],
+  unlisted: [],
   items: 0,
+});
+
+/** What went by the answer `settled`; `what` names the step when no result came. */
+const stepOutcome = (settled: Settled, what: string): StepOutcome => ({
+  freed: settled.freed,
+  moved: settled.moved,
+  problems: settled.answered ? settled.problems : [`${what}: ${NO_RESULT}`],
+  unlisted: settled.unlisted,
+  items: settled.gone.size,
 });
 
 /** A step ready to run: what the question shows of it, and how it runs once confirmed. */
@@ -128,18 +126,9 @@ interface PlannedStep {
   run: () => Promise<StepOutcome>;
 }
 
-export function createCleaning(ctx: CleaningContext) {
-  const { call, logError, notify } = ctx;
-  const mode = () => sizeModeOf(ctx.state().settings);
-
-  /** What went by the answer `settled` of a command sent `paths`. */
-  const outcomeOf = (settled: Settled, what: string): StepOutcome => ({
-    freed: settled.freed,
-    moved: settled.moved,
-    problems: settled.answered ? settled.errors : [`${what}: ${NO_RESULT}`],
-    gone: [...settled.gone],
-    items: settled.gone.size,
-  });
+export function createCleaning(core: Core, hooks: CleaningHooks) {
+  const { call, attempt, notify } = core;
+  const mode = () => sizeModeOf(core.state().settings);
 
   /** Reads what a permanent removal would take now. */
   async function takePlan(kind: PlanKind): Promise<CleanPlan> {
@@ -152,12 +141,10 @@ export function createCleaning(ctx: CleaningContext) {
   async function runPlan(kind: PlanKind, plan: CleanPlan): Promise<StepOutcome> {
     const answer: unknown = await call(planCommand[kind].run, { planId: plan.plan_id });
     const paths = plan.items.map((item) => item.path);
-    const settled = settle(paths, answer, true);
-    const outcome = outcomeOf(settled, planLabel(kind));
+    const settled = settlePlan(paths, answer);
+    const outcome = stepOutcome(settled, planLabel(kind));
     // A plan lists its largest entries only; the count is the answer's.
-    const counted = typeof answer === "object" && answer !== null;
-    if (counted)
-      outcome.items = Math.max(0, (answer as { deleted_count?: number }).deleted_count ?? 0);
+    if (settled.answered) outcome.items = Math.max(0, (answer as DeleteResult).deleted_count);
     if (outcome.items > 0) outcome.changed = [...new Set(paths.map(parentFolder))];
     return outcome;
   }
@@ -187,7 +174,7 @@ export function createCleaning(ctx: CleaningContext) {
         items.map((i) => i.path),
         await call("delete_items", { items }),
       );
-      const outcome = outcomeOf(settled, "Old downloads");
+      const outcome = stepOutcome(settled, "Old downloads");
       if (note !== null) outcome.problems.unshift(note);
       return outcome;
     };
@@ -201,6 +188,15 @@ export function createCleaning(ctx: CleaningContext) {
     return { step: planStep(plan, kind, mode()), run: () => runPlan(kind, plan) };
   }
 
+  /** One selected recommendation's step: ready to run, a reason it cannot, or nothing to do. */
+  function prepareOne(rec: Recommendation): Promise<PlannedStep | string | null> {
+    if (rec.action === "cleanTemp") return planned("temp");
+    if (rec.action === "emptyBin") return planned("trash");
+    if (rec.action === "delDownloads")
+      return Promise.resolve(downloadsStep(core.state().oldDownloads));
+    return Promise.resolve(null);
+  }
+
   /**
    * Prepares the steps of the selected recommendations, in the order they were selected. Every
    * plan is taken before anything runs, so emptying the trash never takes what this run moves
@@ -210,15 +206,8 @@ export function createCleaning(ctx: CleaningContext) {
     const steps: PlannedStep[] = [];
     const problems: string[] = [];
     for (const rec of chosen) {
-      let made: PlannedStep | string | null = null;
-      try {
-        if (rec.action === "cleanTemp") made = await planned("temp");
-        else if (rec.action === "emptyBin") made = await planned("trash");
-        else if (rec.action === "delDownloads") made = downloadsStep(ctx.state().oldDownloads);
-      } catch (error) {
-        logError(`Preparing "${rec.id}" failed:`, error);
-        made = `${rec.title}: ${errorText(error)}`;
-      }
+      const tried = await attempt(() => prepareOne(rec), { log: `Preparing "${rec.id}" failed:` });
+      const made = tried.ok ? tried.value : `${rec.title}: ${tried.error}`;
       if (typeof made === "string") problems.push(made);
       else if (made) steps.push({ ...made, step: { ...made.step, label: rec.title } });
     }
@@ -247,9 +236,25 @@ export function createCleaning(ctx: CleaningContext) {
     }
   };
 
+  /** Runs the confirmed steps one after another, each leaving its lists as it ends. */
+  async function runSteps(steps: readonly PlannedStep[], problems: string[]): Promise<RunSummary> {
+    const total: RunSummary = { id: ++runs, freed: 0, moved: 0, items: 0, problems: 0 };
+    for (const { step, run } of steps) {
+      const tried = await attempt(run, { log: `Cleaning "${step.label}" failed:` });
+      const outcome = tried.ok ? tried.value : failedStep(`${step.label}: ${tried.error}`);
+      total.freed += outcome.freed;
+      total.moved += outcome.moved;
+      total.items += outcome.items;
+      if (outcome.problems.length > 0) total.problems++;
+      problems.push(...outcome.problems);
+      hooks.forget(outcome.unlisted, outcome.changed);
+    }
+    return total;
+  }
+
   /** Smart Clean: asks with every step, then runs them one after another. */
   async function executeClean(): Promise<void> {
-    const state = ctx.state();
+    const state = core.state();
     const driveAtStart = state.selectedDrive;
     const recommendations = buildRecommendations({ ...state, sizeMode: mode() });
     const chosen = [...state.selected]
@@ -262,77 +267,18 @@ export function createCleaning(ctx: CleaningContext) {
       if (problems.length > 0) notify("failed", "Smart Clean could not start", problems);
       else
         notify("partial", "Nothing to clean", ["What was selected holds nothing to remove now."]);
-      await ctx.refresh(driveAtStart);
+      await hooks.refresh(driveAtStart);
       return;
     }
-    if (!(await ctx.confirm(runQuestion(steps)))) return;
-    const id = ++runs;
-    const total: RunSummary = { id, freed: 0, moved: 0, items: 0, problems: 0 };
-    for (const planned of steps) {
-      let outcome: StepOutcome;
-      try {
-        outcome = await planned.run();
-      } catch (error) {
-        logError(`Cleaning "${planned.step.label}" failed:`, error);
-        outcome = failedStep(`${planned.step.label}: ${errorText(error)}`);
-      }
-      total.freed += outcome.freed;
-      total.moved += outcome.moved;
-      total.items += outcome.items;
-      if (outcome.problems.length > 0) total.problems++;
-      problems.push(...outcome.problems);
-      ctx.forget(outcome.gone, outcome.changed);
-    }
-    ctx.count(total);
-    ctx.update({ selected: new Set(), lastRun: total });
+    if (!(await core.confirm(runQuestion(steps)))) return;
+    const total = await runSteps(steps, problems);
+    core.count(total);
+    core.update({ selected: new Set(), lastRun: total });
     if (problems.length > 0) {
       const tone = total.items > 0 ? "partial" : "failed";
       notify(tone, "Smart Clean did not clean everything", problems);
     }
-    await ctx.refresh(driveAtStart);
-  }
-
-  /**
-   * A quick action's removal for good: the plan, the question naming it, and the run of that
-   * plan only.
-   */
-  async function quickPlan(kind: PlanKind, texts: QuickTexts): Promise<void> {
-    const driveAtStart = ctx.state().selectedDrive;
-    let plan: CleanPlan;
-    try {
-      plan = await takePlan(kind);
-    } catch (error) {
-      logError(`${texts.failed}:`, error);
-      notify("failed", texts.failed, [errorText(error)]);
-      return;
-    }
-    if (plan.count === 0) {
-      notify("partial", texts.nothing, [texts.nothingWhy]);
-      await ctx.refresh(driveAtStart);
-      return;
-    }
-    const step = planStep(plan, kind, mode());
-    const request: ConfirmRequest = {
-      title: texts.question(step),
-      steps: [{ ...step, label: "" }],
-      confirmLabel: wayButton("permanent"),
-    };
-    if (!(await ctx.confirm(request))) return;
-    let outcome: StepOutcome;
-    try {
-      outcome = await runPlan(kind, plan);
-    } catch (error) {
-      logError(`${texts.failed}:`, error);
-      notify("failed", texts.failed, [errorText(error)]);
-      return;
-    }
-    ctx.count(outcome);
-    ctx.forget(outcome.gone, outcome.changed);
-    if (outcome.problems.length > 0) {
-      const went = outcome.items > 0;
-      notify(went ? "partial" : "failed", went ? texts.partly : texts.none, outcome.problems);
-    }
-    await ctx.refresh(driveAtStart);
+    await hooks.refresh(driveAtStart);
   }
 
   interface QuickTexts {
@@ -342,6 +288,40 @@ export function createCleaning(ctx: CleaningContext) {
     none: string;
     nothing: string;
     nothingWhy: string;
+  }
+
+  /**
+   * A quick action's removal for good: the plan, the question naming it, and the run of that
+   * plan only.
+   */
+  async function quickPlan(kind: PlanKind, texts: QuickTexts): Promise<void> {
+    const driveAtStart = core.state().selectedDrive;
+    const said = { log: `${texts.failed}:`, title: texts.failed };
+    const taken = await attempt(() => takePlan(kind), said);
+    if (!taken.ok) return;
+    const plan = taken.value;
+    if (plan.count === 0) {
+      notify("partial", texts.nothing, [texts.nothingWhy]);
+      await hooks.refresh(driveAtStart);
+      return;
+    }
+    const step = planStep(plan, kind, mode());
+    const request: ConfirmRequest = {
+      title: texts.question(step),
+      steps: [{ ...step, label: "" }],
+      confirmLabel: wayButton("permanent"),
+    };
+    if (!(await core.confirm(request))) return;
+    const ran = await attempt(() => runPlan(kind, plan), said);
+    if (!ran.ok) return;
+    const outcome = ran.value;
+    core.count(outcome);
+    hooks.forget(outcome.unlisted, outcome.changed);
+    if (outcome.problems.length > 0) {
+      const went = outcome.items > 0;
+      notify(went ? "partial" : "failed", went ? texts.partly : texts.none, outcome.problems);
+    }
+    await hooks.refresh(driveAtStart);
   }
 
   const quickCleanTemp = alone("temp", () =>
@@ -369,8 +349,8 @@ export function createCleaning(ctx: CleaningContext) {
 
   /** Moves one large file to the trash, after a question naming it. */
   async function deleteOne(path: string, size: number): Promise<void> {
-    const driveAtStart = ctx.state().selectedDrive;
-    const listed = ctx.state().largeFiles.find((f) => f.path === path);
+    const driveAtStart = core.state().selectedDrive;
+    const listed = core.state().largeFiles.find((f) => f.path === path);
     const name = listed?.name ?? baseName(path);
     const title = `Could not move ${name} to ${word("theTrash")}`;
     if (isLossy(path)) {
@@ -392,20 +372,19 @@ export function createCleaning(ctx: CleaningContext) {
       ],
       confirmLabel: wayButton("trash"),
     };
-    if (!(await ctx.confirm(request))) return;
-    let answer: unknown;
-    try {
-      answer = await call("delete_items", { items: [{ path, size, move_to_trash: true }] });
-    } catch (error) {
-      logError(`Deleting ${path} failed:`, error);
-      notify("failed", title, [errorText(error)]);
-      return;
-    }
-    const result = settle([path], answer);
-    ctx.count(result);
-    if (result.gone.has(path)) ctx.forget([path]);
-    else notify("failed", title, result.answered ? result.errors : [NO_RESULT]);
-    await ctx.refresh(driveAtStart);
+    if (!(await core.confirm(request))) return;
+    const items = [{ path, size, move_to_trash: true }];
+    const sent = await attempt(() => call("delete_items", { items }), {
+      log: `Deleting ${path} failed:`,
+      title,
+    });
+    if (!sent.ok) return;
+    const result = settle([path], sent.value);
+    core.count(result);
+    hooks.forget(result.unlisted);
+    if (result.stayed.length > 0)
+      notify("failed", title, result.answered ? result.problems : [NO_RESULT]);
+    await hooks.refresh(driveAtStart);
   }
 
   /** Empties an application's cache folders for good, after a question naming them. */
@@ -423,32 +402,29 @@ export function createCleaning(ctx: CleaningContext) {
       ],
       confirmLabel: wayButton("permanent"),
     };
-    if (!(await ctx.confirm(request))) return;
-    let answer: unknown;
-    try {
-      answer = await call("clean_app_cache", { paths });
-    } catch (error) {
-      logError(`Clearing the cache of ${app.name} failed:`, error);
-      notify("failed", `Clearing the cache of "${app.name}" failed`, [errorText(error)]);
-      return;
-    }
-    const result = settle(paths, answer, true);
-    ctx.count(result);
+    if (!(await core.confirm(request))) return;
+    const sent = await attempt(() => call("clean_app_cache", { paths }), {
+      log: `Clearing the cache of ${app.name} failed:`,
+      title: `Clearing the cache of "${app.name}" failed`,
+    });
+    if (!sent.ok) return;
+    const result = settle(paths, sent.value);
+    core.count(result);
     const kept = [...result.stayed, ...listed.filter((p) => isLossy(p))];
     const left = kept.length === 0 ? 0 : Math.max(0, size - result.freed);
-    ctx.update((s) => ({
+    core.update((s) => ({
       installedApps: s.installedApps.map((a) =>
         a.name === app.name ? { ...a, cache_size: left, cache_paths: kept } : a,
       ),
     }));
     // The folders stay; what was inside them went.
-    if (result.gone.size > 0) ctx.forget([...result.gone].map(contentsOf));
+    if (result.unlisted.length > 0) hooks.forget(result.unlisted.map(contentsOf));
     if (result.stayed.length > 0) {
       const title = `Part of the cache of "${app.name}" could not be cleared`;
       notify(
         result.gone.size > 0 ? "partial" : "failed",
         title,
-        result.answered ? result.errors : [NO_RESULT],
+        result.answered ? result.problems : [NO_RESULT],
       );
     }
   }
@@ -462,11 +438,3 @@ export function createCleaning(ctx: CleaningContext) {
     cleanAppCache,
   };
 }
-
-/** The question before an uninstaller is launched: it removes nothing by itself. */
-export const uninstallRequest = (app: AppInfo): ConfirmRequest =>
-  plainRequest(
-    `Launch the uninstaller for “${app.name}”?`,
-    `${word("uninstallPrompt")} Cindral will refresh once it finishes.`,
-    "Launch uninstaller",
-  );

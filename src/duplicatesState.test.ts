@@ -6,7 +6,15 @@ import type { ConfirmRequest } from "./confirmation";
 import { createDuplicatesState, trashQuestion } from "./duplicatesState";
 import type { CommandName, DuplicatesStatus, VerifiedDuplicates } from "./records";
 import { GROUPS, jobStatus, MIB } from "./test/duplicatesFixture";
-import { deferred, fakeBackend, removal, type Answer } from "./test/fakeBackend";
+import {
+  deferred,
+  fakeBackend,
+  forPaths,
+  pathsResult,
+  sentPaths,
+  type Answer,
+  type Fate,
+} from "./test/fakeBackend";
 import { setPlatform } from "./words";
 
 const HOME = "/home/ann";
@@ -189,7 +197,7 @@ describe("Move selected to Trash", () => {
 
   test("all went: the freed bytes are counted, no notice, the groups are read again", async () => {
     const t = await verifiedStore({
-      trash_verified_duplicates: removal(0, 6, [], 13 * MIB),
+      trash_verified_duplicates: forPaths(0, 13 * MIB),
     });
     t.store.selectBy({ kind: "newest" });
     const sent = paths(t.store);
@@ -204,24 +212,40 @@ describe("Move selected to Trash", () => {
     expect(t.store.getState().moved).toBe(true);
   });
 
+  const backup = "/home/ann/Backup/setup.iso";
+  const refused = "every copy of its group was listed";
   test.each([
     [
       "some went: only those are counted, the rest told with the reasons",
-      removal(0, 1, ["/home/ann/Backup/setup.iso: changed since"], 3 * MIB),
+      forPaths(0, 3 * MIB, { [backup]: ["refused", "changed since"] }),
       3 * MIB,
       ["partial", "1 of 2 duplicate copies moved to the Trash"],
     ],
     [
       "the group was refused: nothing counted",
-      removal(0, 0, ["Every copy of a group was listed"]),
+      (args: unknown) => {
+        const all = sentPaths(args).map((p): [string, Fate] => [p, ["refused", refused]]);
+        return pathsResult(sentPaths(args), 0, 0, Object.fromEntries(all));
+      },
       0,
       ["failed", "0 of 2 duplicate copies moved to the Trash"],
     ],
     [
-      "a count larger than what was sent is not believed",
-      removal(0, 9, [], 6 * MIB),
-      6 * MIB,
-      null,
+      "a count larger than the outcomes say is not believed",
+      (args: unknown) => ({
+        ...pathsResult(sentPaths(args), 0, 3 * MIB, { [backup]: "failed" }),
+        deleted_count: 9,
+      }),
+      3 * MIB,
+      ["partial", "1 of 2 duplicate copies moved to the Trash"],
+    ],
+    // Not on the disk either way: it leaves the groups, and nothing more is told.
+    ["a copy no longer there", forPaths(0, 3 * MIB, { [backup]: "missing" }), 3 * MIB, null],
+    [
+      "outcomes of other paths: nothing counted",
+      pathsResult(["/elsewhere/a.iso", "/elsewhere/b.iso"], 0, 6 * MIB),
+      0,
+      ["failed", "No duplicate copy was moved to the Trash"],
     ],
     ["no result: nothing counted", null, 0, ["failed", "No duplicate copy was moved to the Trash"]],
   ])("%s", async (_, answer, moved, notice) => {

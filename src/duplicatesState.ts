@@ -2,6 +2,7 @@
 // groups it verified, which copies are picked, and the move of the picked copies to the trash.
 
 import { useSyncExternalStore } from "react";
+import { attempter, errorText, type LogError, type Notify } from "./attempt";
 import {
   selectAllBut,
   selectedCopies,
@@ -12,7 +13,8 @@ import {
 import { formatCount, plural } from "./format";
 import { isInside, type Removal } from "./exploreState";
 import { trashRequest, type Confirm, type ConfirmRequest } from "./confirmation";
-import { asDeleteResult, isLossy, LOSSY_NAME_REASON, settle } from "./outcome";
+import { createJobClient, jobEnded } from "./jobClient";
+import { isLossy, LOSSY_NAME_REASON, settle } from "./outcome";
 import type {
   CallCommand,
   DuplicatesStatus,
@@ -24,9 +26,6 @@ import { word } from "./words";
 
 /** The smallest file verified when the user picks nothing else: 1 MiB. */
 export const DEFAULT_MIN_SIZE = 1024 * 1024;
-/** How often the status is read while a job runs, in case a push goes missing. */
-export const STATUS_POLL_MS = 1000;
-
 const NO_RESULT = "No result came back, so nothing was counted.";
 
 export interface DuplicatesData {
@@ -47,8 +46,8 @@ export interface DuplicatesData {
 export interface DuplicatesDeps {
   call: CallCommand;
   confirm: Confirm;
-  notify: (tone: "failed" | "partial", title: string, details: string[]) => void;
-  logError: (...details: unknown[]) => void;
+  notify: Notify;
+  logError: LogError;
   /** Subscribes to the host's pushed statuses of the duplicates job; answers the unsubscribe. */
   onProgress: (listener: (status: DuplicatesStatus) => void) => () => void;
   schedule: (task: () => void, ms: number) => void;
@@ -65,13 +64,6 @@ export const initialDuplicatesData = (): DuplicatesData => ({
   moved: false,
   error: null,
 });
-
-const ended = (s: DuplicatesStatus | null) => s?.state === "done" || s?.state === "stopped";
-
-function errorText(error: unknown): string {
-  if (error instanceof Error) return error.message;
-  return typeof error === "string" ? error : String(error);
-}
 
 /** The one question asked before a move: the copies by their paths, and their bytes. */
 export function trashQuestion(copies: readonly VerifiedCopy[]): ConfirmRequest {
@@ -118,19 +110,30 @@ export function createDuplicatesState(deps: DuplicatesDeps) {
     for (const listener of listeners) listener();
   };
 
-  let listening = false;
-  // A job we started (or found running) whose end should load the groups.
-  let awaiting = false;
-  // The root the job we wait for reported; statuses of any other job are not ours.
-  let expectedRoot: string | null = null;
-  // While a start is on its way, pushes may still come from the job it replaces.
-  let starting = false;
-  let starts = 0;
-  let polling = false;
   // Only the latest read of the groups may land.
   let reads = 0;
   // Paths removed since the job ran, by any screen: never listed again, whatever a read says.
   let gone: string[] = [];
+  const attempt = attempter(logError, deps.notify);
+
+  const job = createJobClient({
+    commands: {
+      start: (args: { rootPath: string; minSize: number }) => call("start_duplicates", args),
+      stop: () => call("stop_duplicates"),
+      status: () => call("get_duplicates_status"),
+    },
+    words: {
+      job: "the duplicates verification",
+      failed: "The verification failed",
+      cannotStop: "Could not stop the verification",
+    },
+    onProgress: deps.onProgress,
+    schedule: deps.schedule,
+    logError,
+    notify: deps.notify,
+    show: update,
+    ended: () => void load(),
+  });
 
   /** Keeps only copies still listed in the selection, and never a whole group. */
   function pruned(result: VerifiedDuplicates): Set<string> {
@@ -142,43 +145,6 @@ export function createDuplicatesState(deps: DuplicatesDeps) {
         for (const f of group.files) selected.delete(f.path);
     }
     return selected;
-  }
-
-  function applyStatus(status: DuplicatesStatus) {
-    if (awaiting && expectedRoot !== null && status.root !== expectedRoot) return;
-    const failed = status.state === "failed";
-    update(failed ? { status, error: status.error || "The verification failed" } : { status });
-    if (status.state === "running") {
-      awaiting = true;
-      expectedRoot = status.root;
-      poll();
-    } else if (ended(status) && awaiting) {
-      awaiting = false;
-      void load();
-    } else if (failed) {
-      awaiting = false;
-    }
-  }
-
-  function listen() {
-    if (listening) return;
-    listening = true;
-    deps.onProgress((status) => {
-      if (!starting) applyStatus(status);
-    });
-  }
-
-  // The pushes are the news; this slow read only covers one that went missing.
-  function poll() {
-    if (polling) return;
-    polling = true;
-    deps.schedule(() => {
-      polling = false;
-      if (!awaiting) return;
-      call("get_duplicates_status").then(applyStatus, (error: unknown) => {
-        logError("Reading the duplicates status failed:", error);
-      });
-    }, STATUS_POLL_MS);
   }
 
   /** Reads the verified groups; the selection keeps only copies still listed. */
@@ -200,53 +166,20 @@ export function createDuplicatesState(deps: DuplicatesDeps) {
   async function activate(): Promise<void> {
     if (activated) return;
     activated = true;
-    listen();
-    try {
-      const status = await call("get_duplicates_status");
-      if (state.status !== null) return; // a start overtook this read
-      if (status.state === "running" || ended(status)) {
-        awaiting = true;
-        expectedRoot = status.root;
-      }
-      applyStatus(status);
-    } catch (error) {
-      logError("Reading the duplicates status failed:", error);
-    }
+    const status = await job.read();
+    // A start may have overtaken this read.
+    if (status === null || state.status !== null) return;
+    if (status.state === "running" || jobEnded(status)) job.adopt(status);
+    else job.apply(status);
   }
 
   /** Verifies the files of at least `minSize` bytes under `root`, replacing any earlier result. */
-  async function start(root: string, minSize: number): Promise<void> {
-    listen();
+  function start(root: string, minSize: number): Promise<void> {
     activated = true;
-    awaiting = true;
-    expectedRoot = null;
-    starting = true;
     reads++;
     gone = [];
-    const mine = ++starts;
     update({ result: null, selected: new Set(), refused: null, moved: false, error: null });
-    try {
-      const status = await call("start_duplicates", { rootPath: root, minSize });
-      if (mine !== starts) return;
-      starting = false;
-      expectedRoot = status.root;
-      applyStatus(status);
-    } catch (error) {
-      if (mine !== starts) return;
-      starting = false;
-      awaiting = false;
-      logError(`Verifying duplicates under ${root} failed:`, error);
-      update({ error: errorText(error) });
-    }
-  }
-
-  async function stop(): Promise<void> {
-    try {
-      applyStatus(await call("stop_duplicates"));
-    } catch (error) {
-      logError("Stopping the duplicates verification failed:", error);
-      deps.notify("failed", "Could not stop the verification", [errorText(error)]);
-    }
+    return job.start({ rootPath: root, minSize }, `Verifying duplicates under ${root} failed:`);
   }
 
   const groups = (): VerifiedGroup[] => state.result?.groups ?? [];
@@ -298,41 +231,32 @@ export function createDuplicatesState(deps: DuplicatesDeps) {
 
   async function send(paths: string[], lossy: string[]): Promise<void> {
     const skipped = lossy.map((p) => `${p}: ${LOSSY_NAME_REASON}`);
-    let answer: unknown;
-    try {
-      answer = await call("trash_verified_duplicates", { paths });
-    } catch (error) {
-      logError("Moving duplicate copies to the trash failed:", error);
-      deps.notify("failed", `No duplicate copy was moved to ${word("theTrash")}`, [
-        errorText(error),
-        ...skipped,
-      ]);
+    const none = `No duplicate copy was moved to ${word("theTrash")}`;
+    const sent = await attempt(() => call("trash_verified_duplicates", { paths }), {
+      log: "Moving duplicate copies to the trash failed:",
+    });
+    if (!sent.ok) {
+      deps.notify("failed", none, [sent.error, ...skipped]);
       return;
     }
-    const result = asDeleteResult(answer);
-    if (!result) {
-      deps.notify("failed", `No duplicate copy was moved to ${word("theTrash")}`, [
-        NO_RESULT,
-        ...skipped,
-      ]);
+    // Only what the answer says went is counted; copies no longer there leave the groups too.
+    const settled = settle(paths, sent.value);
+    if (!settled.answered) {
+      deps.notify("failed", none, [NO_RESULT, ...skipped]);
       return;
     }
-    // Only what the answer says went is counted.
-    const went = Math.max(0, Math.min(result.deleted_count, paths.length));
-    const asked = paths.length + lossy.length;
-    if (went > 0) {
-      update({ moved: true });
-      const settled = settle(paths, answer);
-      forget([...settled.gone]);
-      await deps.removed({ freed: settled.freed, moved: settled.moved, paths: [...settled.gone] });
+    const went = settled.gone.size;
+    if (went > 0) update({ moved: true });
+    if (settled.unlisted.length > 0) {
+      forget(settled.unlisted);
+      await deps.removed({ freed: settled.freed, moved: settled.moved, paths: settled.unlisted });
     }
-    const problems = [...result.errors, ...skipped];
-    if (went < asked) {
-      if (problems.length === 0) problems.push(NO_RESULT);
-      const tone = went > 0 ? "partial" : "failed";
+    const problems = [...settled.problems, ...skipped];
+    if (problems.length > 0) {
+      const asked = plural(paths.length + lossy.length, "duplicate copy", "duplicate copies");
       deps.notify(
-        tone,
-        `${formatCount(went)} of ${plural(asked, "duplicate copy", "duplicate copies")} moved to ${word("theTrash")}`,
+        went > 0 ? "partial" : "failed",
+        `${formatCount(went)} of ${asked} moved to ${word("theTrash")}`,
         problems,
       );
     }
@@ -360,7 +284,7 @@ export function createDuplicatesState(deps: DuplicatesDeps) {
     },
     activate,
     start,
-    stop,
+    stop: job.stop,
     load,
     selectBy,
     clearSelection,
@@ -369,7 +293,7 @@ export function createDuplicatesState(deps: DuplicatesDeps) {
     forget,
     reload,
     /** Whether a job is running now, as far as the page knows. */
-    running: () => state.status?.state === "running" || starting,
+    running: () => state.status?.state === "running" || job.starting(),
   };
 }
 

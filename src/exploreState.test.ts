@@ -263,6 +263,32 @@ describe("Move to Trash", () => {
     expect(t.store.getState()).toBe(before);
   });
 
+  test.each([
+    ["failed", "Permission denied (os error 13)", ["sparse.img", "Videos", "Docs"], 1],
+    ["refused", "no longer the item that was listed", ["sparse.img", "Videos", "Docs"], 1],
+    // Not on the disk either way: its row goes, and no byte is counted.
+    ["missing", "No such file or directory", ["sparse.img", "Docs", "Locked"], 0],
+  ] as const)("an outcome %s: counted and told as it says", async (kind, why, rows, told) => {
+    const t = await videos();
+    t.index.answerOn(`${HOME}/Videos`, kind, why);
+    await t.store.trash(t.row);
+    expect(t.deps.notify).toHaveBeenCalledTimes(told);
+    if (told > 0)
+      expect(t.deps.notify).toHaveBeenCalledWith(
+        "failed",
+        `Could not move Videos to ${word("theTrash")}`,
+        [`${HOME}/Videos: ${why}`],
+      );
+    if (kind === "missing")
+      expect(t.deps.removed).toHaveBeenCalledWith({
+        freed: 0,
+        moved: 0,
+        paths: [`${HOME}/Videos`],
+      });
+    else expect(t.deps.removed).not.toHaveBeenCalled();
+    expect(t.shown().slice(0, rows.length)).toEqual(rows);
+  });
+
   test("Cancel sends nothing", async () => {
     const t = await videos();
     t.deps.confirm.mockReturnValue(false);

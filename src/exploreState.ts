@@ -2,8 +2,10 @@
 // with its rows and its two-level map, the size mode, and the actions that drill, page and bin.
 
 import { useSyncExternalStore } from "react";
+import { attempter, errorText, type LogError, type Notify } from "./attempt";
 import { trashRequest, type Confirm } from "./confirmation";
-import { isLossy, LOSSY_NAME_REASON, bytes } from "./outcome";
+import { createJobClient, jobEnded } from "./jobClient";
+import { bytes, isLossy, LOSSY_NAME_REASON, settle } from "./outcome";
 import type {
   CallCommand,
   ExploreEntry,
@@ -26,9 +28,6 @@ export const LIST_PAGE = 500;
  * rectangle is too small to show anything inside it.
  */
 export const NESTED_CHILDREN = 200;
-/** How often the status is read while a build runs, in case a push goes missing. */
-export const STATUS_POLL_MS = 1000;
-
 const STILL_BUILDING = "The explore index is still being built";
 
 export interface ExploreData {
@@ -60,8 +59,8 @@ export interface Removal {
 export interface ExploreDeps {
   call: CallCommand;
   confirm: Confirm;
-  notify: (tone: "failed" | "partial", title: string, details: string[]) => void;
-  logError: (...details: unknown[]) => void;
+  notify: Notify;
+  logError: LogError;
   /** Subscribes to the host's pushed statuses of the explore job; answers the unsubscribe. */
   onProgress: (listener: (status: ExploreStatus) => void) => () => void;
   schedule: (task: () => void, ms: number) => void;
@@ -85,8 +84,6 @@ export const initialExploreData = (): ExploreData => ({
   error: null,
 });
 
-const finished = (s: ExploreStatus | null) => s?.state === "done" || s?.state === "stopped";
-
 /** Whether `path` is `root` or lies inside it (either separator). */
 export function isInside(path: string, root: string): boolean {
   if (path === root) return true;
@@ -94,10 +91,7 @@ export function isInside(path: string, root: string): boolean {
   return path.startsWith(base);
 }
 
-function errorText(error: unknown): string {
-  if (error instanceof Error) return error.message;
-  return typeof error === "string" ? error : String(error);
-}
+const NO_RESULT = "No result came back, so nothing was counted.";
 
 function asTrashResult(answer: unknown): ExploreTrashResult | null {
   if (typeof answer !== "object" || answer === null) return null;
@@ -109,6 +103,7 @@ function asTrashResult(answer: unknown): ExploreTrashResult | null {
 
 export function createExploreState(deps: ExploreDeps) {
   const { call, logError } = deps;
+  const attempt = attempter(logError, deps.notify);
   let state = initialExploreData();
   const listeners = new Set<() => void>();
   const update = (change: Partial<ExploreData>) => {
@@ -116,21 +111,11 @@ export function createExploreState(deps: ExploreDeps) {
     for (const listener of listeners) listener();
   };
 
-  let listening = false;
   let activated = false;
-  // A build we started (or saw running) whose end should open a folder.
-  let awaiting = false;
-  // The root the build we wait for reported; statuses of any other build are not ours.
-  let expectedRoot: string | null = null;
-  // While a start is on its way, pushes may still come from the build it replaces.
-  let starting = false;
   // The folder to open when the build ends, when it is not the root (a link from another screen).
   let target: string | null = null;
-  let polling = false;
   // Only the latest navigation may land; an older answer arriving later is dropped.
   let navigation = 0;
-  // Likewise only the latest start's answer counts.
-  let starts = 0;
   // Where the first visit starts when no build is there yet: the kept root, or the home.
   let keptRoot = "";
   let home = "";
@@ -138,66 +123,45 @@ export function createExploreState(deps: ExploreDeps) {
   // disk holds, so it is built again, where the user was, the next time it is shown.
   let stale = false;
 
-  function applyStatus(status: ExploreStatus) {
-    if (awaiting && expectedRoot !== null && status.root !== expectedRoot) return;
-    const failed = status.state === "failed";
-    update(failed ? { status, error: status.error || "The build failed" } : { status });
-    if (status.state === "running") {
-      awaiting = true;
-      expectedRoot = status.root;
-      poll();
-    } else if (finished(status) && awaiting) {
-      awaiting = false;
+  const build = createJobClient({
+    commands: {
+      start: (args: { rootPath: string }) => call("start_explore", args),
+      stop: () => call("stop_explore"),
+      status: () => call("get_explore_status"),
+    },
+    words: {
+      job: "the explore build",
+      failed: "The build failed",
+      cannotStop: "Could not stop the build",
+    },
+    onProgress: deps.onProgress,
+    schedule: deps.schedule,
+    logError,
+    notify: deps.notify,
+    show: update,
+    // The build ended: its root's totals, and the folder asked for (or the root) opens.
+    ended: (status) => {
       update({ rootSize: status.bytes, rootDiskSize: status.disk_bytes });
       const path = target !== null && isInside(target, status.root) ? target : status.root;
       target = null;
       void open(path);
-    } else if (failed) {
-      awaiting = false;
-    }
-  }
-
-  function listen() {
-    if (listening) return;
-    listening = true;
-    deps.onProgress((status) => {
-      if (!starting) applyStatus(status);
-    });
-  }
-
-  // The pushes are the news; this slow read only covers one that went missing.
-  function poll() {
-    if (polling) return;
-    polling = true;
-    deps.schedule(() => {
-      polling = false;
-      if (!awaiting) return;
-      call("get_explore_status").then(applyStatus, (error: unknown) => {
-        logError("Reading the explore status failed:", error);
-      });
-    }, STATUS_POLL_MS);
-  }
+    },
+  });
 
   let known: Promise<ExploreStatus | null> | null = null;
   /** The backend's status when the page first looks: a build may be there from before. */
   function learn(): Promise<ExploreStatus | null> {
-    listen();
-    known ??= call("get_explore_status").catch((error: unknown) => {
-      logError("Reading the explore status failed:", error);
-      return null;
-    });
+    known ??= build.read();
     return known;
   }
 
   const usable = (s: ExploreStatus | null): s is ExploreStatus =>
-    s !== null && (s.state === "running" || finished(s));
+    s !== null && (s.state === "running" || jobEnded(s));
 
   /** Takes a build found running or made as the one shown, opening `then` inside it. */
   function adopt(status: ExploreStatus, then: string | null) {
-    awaiting = true;
-    expectedRoot = status.root;
     target = then;
-    applyStatus(status);
+    build.adopt(status);
   }
 
   /**
@@ -232,41 +196,14 @@ export function createExploreState(deps: ExploreDeps) {
   }
 
   /** Builds a new index of `root` (replacing any other), opening `then` inside it when done. */
-  async function begin(root: string, then: string | null = null): Promise<void> {
-    listen();
+  function begin(root: string, then: string | null = null): Promise<void> {
     activated = true;
     stale = false;
     known ??= Promise.resolve(null);
     target = then;
-    awaiting = true;
-    expectedRoot = null;
-    starting = true;
     navigation++;
-    const mine = ++starts;
     update({ folder: null, rows: [], map: null, error: null, loadingMore: false, opening: null });
-    try {
-      const status = await call("start_explore", { rootPath: root });
-      if (mine !== starts) return;
-      starting = false;
-      expectedRoot = status.root;
-      applyStatus(status);
-    } catch (error) {
-      if (mine !== starts) return;
-      starting = false;
-      awaiting = false;
-      logError(`Exploring ${root} failed:`, error);
-      update({ error: errorText(error) });
-    }
-  }
-
-  async function stop(): Promise<void> {
-    try {
-      const status = await call("stop_explore");
-      applyStatus(status);
-    } catch (error) {
-      logError("Stopping the explore build failed:", error);
-      deps.notify("failed", "Could not stop the build", [errorText(error)]);
-    }
+    return build.start({ rootPath: root }, `Exploring ${root} failed:`);
   }
 
   const rescan = () => {
@@ -352,7 +289,7 @@ export function createExploreState(deps: ExploreDeps) {
       update({ opening: null });
       if (text.startsWith(STILL_BUILDING)) {
         // A newer build is under way; its end opens the folder.
-        awaiting = true;
+        build.waitForEnd();
         target = path;
         return;
       }
@@ -410,7 +347,7 @@ export function createExploreState(deps: ExploreDeps) {
     if (usable(status) && isInside(path, status.root)) {
       if (stale) await begin(status.root, path);
       else if (first) adopt(status, path);
-      else if (finished(status) && !awaiting) await open(path);
+      else if (jobEnded(status) && !build.waiting()) await open(path);
       else target = path;
       return;
     }
@@ -425,22 +362,22 @@ export function createExploreState(deps: ExploreDeps) {
     }
     const bytesShown = state.sizeMode === "disk" ? entry.disk_size : entry.size;
     if (!(await deps.confirm(trashRequest([{ name: entry.name, bytes: bytesShown }])))) return;
-    let answer: unknown;
-    try {
-      answer = await call("trash_explore_item", { path: entry.path });
-    } catch (error) {
-      logError(`Trashing ${entry.path} failed:`, error);
-      deps.notify("failed", title, [errorText(error)]);
-      return;
-    }
-    const result = asTrashResult(answer);
-    if (!result) {
-      deps.notify("failed", title, ["No result came back, so nothing was counted."]);
+    const sent = await attempt(() => call("trash_explore_item", { path: entry.path }), {
+      log: `Trashing ${entry.path} failed:`,
+      title,
+    });
+    if (!sent.ok) return;
+    const result = asTrashResult(sent.value);
+    const settled = settle([entry.path], sent.value);
+    if (!result || !settled.answered) {
+      deps.notify("failed", title, [NO_RESULT]);
     } else {
       update({ rootSize: result.size, rootDiskSize: result.disk_size });
       // A move is not a freeing: the bytes stay on the disk, in the trash.
-      const moved = bytes(result.moved_to_trash_disk);
-      await deps.removed({ freed: 0, moved, paths: [entry.path] });
+      const moved = settled.gone.size > 0 ? bytes(result.moved_to_trash_disk) : 0;
+      if (settled.unlisted.length > 0)
+        await deps.removed({ freed: 0, moved, paths: settled.unlisted });
+      if (settled.problems.length > 0) deps.notify("failed", title, settled.problems);
     }
     // The index is the truth about what went: the folder is read again either way.
     const path = state.folder?.path;
@@ -458,7 +395,7 @@ export function createExploreState(deps: ExploreDeps) {
     activate,
     useSettings,
     start,
-    stop,
+    stop: build.stop,
     rescan,
     chooseRoot,
     open,

@@ -70,9 +70,28 @@ export interface DeleteResult {
   freed_space: number;
   /** Items that went, either way. */
   deleted_count: number;
+  /** The failures in words, shown as they are; never read to tell which path went. */
   errors: string[];
   /** Allocated bytes moved to the trash (never counted as freed). */
   moved_to_trash?: number;
+}
+
+/** What became of one path a removal was sent. */
+export interface PathOutcome {
+  path: string;
+  /**
+   * gone: this call removed it, or moved it to the trash; missing: it was not there when the
+   * call came; refused: it was not acted on (never listed, not valid UTF-8, protected, no longer
+   * the item listed); failed: it was tried and, at least in part, stayed.
+   */
+  kind: "gone" | "missing" | "refused" | "failed";
+  /** Why it stayed; empty for gone. */
+  message: string;
+}
+
+/** A removal of the paths the page sent: the totals, and one outcome per path in the order sent. */
+export interface PathsResult extends DeleteResult {
+  outcomes: PathOutcome[];
 }
 
 export interface TempInfo {
@@ -194,6 +213,8 @@ export interface ExploreTrashResult {
   /** The index root's totals after the removal. */
   size: number;
   disk_size: number;
+  /** What became of the path sent: one outcome. */
+  outcomes: PathOutcome[];
 }
 
 /** Where the verification of duplicates by content stands; pushed by the host while it runs. */
@@ -274,8 +295,8 @@ export interface CommandTable {
   find_duplicates: { args: { dirPath: string }; result: DuplicateGroup[] };
   get_installed_apps: { args: undefined; result: AppInfo[] };
   uninstall_app: { args: { uninstallString: string; quiet: boolean }; result: null };
-  clean_app_cache: { args: { paths: string[] }; result: DeleteResult };
-  delete_items: { args: { items: DeleteItem[] }; result: DeleteResult };
+  clean_app_cache: { args: { paths: string[] }; result: PathsResult };
+  delete_items: { args: { items: DeleteItem[] }; result: PathsResult };
   open_in_explorer: { args: { path: string }; result: null };
   get_temp_info: { args: undefined; result: TempInfo };
   preview_clean_temp: { args: undefined; result: CleanPlan };
@@ -295,7 +316,7 @@ export interface CommandTable {
   stop_duplicates: { args: undefined; result: DuplicatesStatus };
   get_duplicates_status: { args: undefined; result: DuplicatesStatus };
   list_verified_duplicates: { args: undefined; result: VerifiedDuplicates };
-  trash_verified_duplicates: { args: { paths: string[] }; result: DeleteResult };
+  trash_verified_duplicates: { args: { paths: string[] }; result: PathsResult };
   get_settings: { args: undefined; result: Settings };
   set_settings: { args: SettingsArgs; result: Settings };
   exclude_folder: { args: { path: string }; result: Settings };

@@ -1,8 +1,10 @@
 // What the page knows about the lasting settings: their limits and defaults (the backend's own,
-// repeated so the form can say them), the record as `set_settings` takes it, and the findings
-// an excluded folder takes off the screens.
+// repeated so the form can say them), the record as `set_settings` takes it, the findings an
+// excluded folder takes off the screens, and the actions that read and change the settings.
 
+import type { Core } from "./appState";
 import { isInside } from "./exploreState";
+import { baseName } from "./outcome";
 import type { DuplicateGroup, FileInfo, Settings, SettingsArgs, SizeMode } from "./records";
 
 /** The scan's thresholds when the settings could not be read. */
@@ -76,4 +78,116 @@ export function groupsOutside(
     result.push({ ...group, files, count, wasted_space: group.size * (count - 1) });
   }
   return changed ? result : groups;
+}
+
+/** How a save of the settings went: stored, or the backend's reason it was not. */
+export type SaveOutcome = { saved: true } | { saved: false; error: string };
+
+/** What the settings tell the other concerns. */
+export interface SettingsHooks {
+  /** Explore's kept root ("" = home) and the size mode every screen shows. */
+  useSettings: (exploreRoot: string, sizeMode: SizeMode) => void;
+  /** Findings left the lists: the selection keeps only what is still there. */
+  unlisted: () => void;
+}
+
+export function createSettings(core: Core, hooks: SettingsHooks) {
+  const { call, update, attempt } = core;
+
+  // A notice the backend gives once stays once, however often it is read again.
+  const noticed = new Set<string>();
+  const tellNotice = (settings: Settings) => {
+    if (settings.notice === "" || noticed.has(settings.notice)) return;
+    noticed.add(settings.notice);
+    core.notify("partial", "Settings were reset", [settings.notice]);
+  };
+
+  /** The record the scan read first: kept, and its root and size mode applied. */
+  const read = (settings: Settings) => {
+    update({ settings });
+    tellNotice(settings);
+    hooks.useSettings(settings.explore_root, settings.size_mode);
+  };
+
+  // Changes go one after another, each from the record the previous one answered, so two quick
+  // changes (a size mode, then a root) never write over each other.
+  let turn: Promise<unknown> = Promise.resolve();
+  const inTurn = <T>(task: () => Promise<T>): Promise<T> => {
+    const mine = turn.then(task, task);
+    turn = mine.catch(() => undefined);
+    return mine;
+  };
+
+  /** Takes the backend's stored record and takes what it now excludes off the screens. */
+  const adopt = (settings: Settings) => {
+    const folders = settings.excluded_folders;
+    update((s) => ({
+      settings,
+      largeFiles: filesOutside(s.largeFiles, folders),
+      oldDownloads: filesOutside(s.oldDownloads, folders),
+      duplicates: groupsOutside(s.duplicates, folders),
+    }));
+    hooks.useSettings(settings.explore_root, settings.size_mode);
+    hooks.unlisted();
+  };
+
+  /** Reads the settings again, after they could not be read by the scan. */
+  const reloadSettings = (): Promise<void> =>
+    inTurn(async () => {
+      const got = await attempt(() => call("get_settings"), {
+        log: "Reading the settings failed:",
+        title: "Could not read the settings",
+      });
+      if (!got.ok) return;
+      tellNotice(got.value);
+      adopt(got.value);
+      update((s) => ({ scanFailures: s.scanFailures.filter((f) => f.stage !== "Settings") }));
+    });
+
+  /** Stores `next` as the lasting settings; answers why not when the backend refused. */
+  const saveSettings = (next: SettingsArgs): Promise<SaveOutcome> =>
+    inTurn(async () => {
+      const stored = await attempt(() => call("set_settings", next), {
+        log: "Saving the settings failed:",
+      });
+      if (!stored.ok) return { saved: false, error: stored.error };
+      adopt(stored.value);
+      return { saved: true };
+    });
+
+  /** Leaves `path` and all below it out of every scan and cleaning from now on. */
+  const excludeFolder = (path: string): Promise<void> =>
+    inTurn(async () => {
+      const stored = await attempt(() => call("exclude_folder", { path }), {
+        log: `Excluding ${path} failed:`,
+        title: `Could not exclude ${baseName(path)}`,
+      });
+      if (stored.ok) adopt(stored.value);
+    });
+
+  /** Takes `path` off the excluded folders; its files come back with the next scan. */
+  const includeFolder = (path: string): Promise<void> =>
+    inTurn(async () => {
+      const stored = await attempt(() => call("include_folder", { path }), {
+        log: `Including ${path} again failed:`,
+        title: `Could not include ${baseName(path)} again`,
+      });
+      if (stored.ok) adopt(stored.value);
+    });
+
+  /** Keeps Explore's root or size mode when the user changes it there. */
+  const rememberExplore = (change: { exploreRoot?: string; sizeMode?: SizeMode }): Promise<void> =>
+    inTurn(async () => {
+      const current = core.state().settings;
+      // Unread settings are never written: the excluded folders would be lost with them.
+      if (!current) return;
+      const next = { ...settingsArgs(current), ...change };
+      const stored = await attempt(() => call("set_settings", next), {
+        log: "Saving the Explore settings failed:",
+        title: "Could not keep the Explore setting",
+      });
+      if (stored.ok) update({ settings: stored.value });
+    });
+
+  return { read, reloadSettings, saveSettings, excludeFolder, includeFolder, rememberExplore };
 }

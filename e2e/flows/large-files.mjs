@@ -1,9 +1,10 @@
 // Large Files: Show in Files reveals the file; Move to Trash → Cancel keeps it; Move to Trash →
 // OK moves it to the fixture trash, the row leaves, the "moved to Trash" pill shows its size (a
 // move frees nothing, so the freed pill holds still) and the drive figures are re-read. A move the
-// backend cannot carry out keeps the row, counts nothing and says why in a notice.
+// backend cannot carry out keeps the row, counts nothing and says why in a notice; a file that
+// went behind the window's back leaves the list, counted and told as nothing.
 
-import { existsSync, renameSync, rmSync } from "node:fs";
+import { existsSync, renameSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { formatSize, parseSize } from "../lib/expected.mjs";
 import {
@@ -56,12 +57,14 @@ async function noticeTexts(driver) {
 }
 
 /**
- * Deletes a listed file that was moved away behind the window's back: the move to the trash
- * fails, so the row stays, the pills hold still and a notice gives the backend's reason.
+ * Deletes a listed file while the trash cannot take it (a plain file stands where the trash
+ * folder was): the move fails, so the row stays, the pills hold still and a notice gives the
+ * backend's reason.
  */
 async function failedDelete(driver, spare) {
-  const aside = `${spare.path}.aside`;
-  renameSync(spare.path, aside);
+  const aside = `${manifest.trash}.aside`;
+  renameSync(manifest.trash, aside);
+  writeFileSync(manifest.trash, "not a trash folder\n");
   try {
     const pillBefore = await movedPill(driver);
     const row = await rowOf(driver, spare.path);
@@ -83,7 +86,36 @@ async function failedDelete(driver, spare) {
       const left = await noticeTexts(driver);
       return !left.some((t) => t.includes(spare.path));
     });
+    check(existsSync(spare.path), `${spare.path} went although the trash could not take it`);
     return notice.split("\n").find((line) => line.includes(spare.path));
+  } finally {
+    rmSync(manifest.trash, { force: true });
+    renameSync(aside, manifest.trash);
+  }
+}
+
+/**
+ * Deletes a listed file that was moved away behind the window's back: it is not there, so its
+ * row leaves, nothing is counted and nothing is told.
+ */
+async function vanishedDelete(driver, spare) {
+  const aside = `${spare.path}.aside`;
+  renameSync(spare.path, aside);
+  try {
+    const pillBefore = await movedPill(driver);
+    const row = await rowOf(driver, spare.path);
+    check(row, `no row for ${spare.path}`);
+    await driver.executeScript("arguments[0].scrollIntoView({block: 'center'});", row);
+    await (await row.findElement(byTestId("large-file-delete"))).click();
+    await answerConfirm(driver, true);
+    await waitFor(
+      `the row of ${spare.path}, no longer there, to leave the list`,
+      async () => !(await rowOf(driver, spare.path)),
+      15_000,
+    );
+    checkEqual(await movedPill(driver), pillBefore, "moved pill after deleting a vanished file");
+    checkEqual(await noticeTexts(driver), [], "notices after deleting a vanished file");
+    check(existsSync(aside), `${aside} was touched`);
   } finally {
     renameSync(aside, spare.path);
   }
@@ -216,6 +248,7 @@ export const largeFiles = {
       );
       check(spare, "the fixture lists no large file to try a failing delete on");
       const why = await failedDelete(driver, spare);
+      await vanishedDelete(driver, spare);
 
       // Drive figures re-read: the sidebar and the Overview show the free space of now.
       const drivesNow = await cli("get_drives");
@@ -248,7 +281,7 @@ export const largeFiles = {
         `the Overview shows ${overviewFree} free, cindral-cli ${formatSize(freeNow)}`,
       );
       note(
-        `revealed ${reveal.uris[0]}; binned ${formatSize(entry.size)}; free ${freeBefore} → ${shownFree}; a failing delete kept its row and said "${why}"`,
+        `revealed ${reveal.uris[0]}; binned ${formatSize(entry.size)}; free ${freeBefore} → ${shownFree}; a failing delete kept its row and said "${why}"; a vanished file's row left untold`,
       );
     } finally {
       rmSync(ballast, { force: true });

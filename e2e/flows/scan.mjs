@@ -180,7 +180,7 @@ export const scan = {
         }
         check(
           state.host,
-          "the page runs without the window host (window.__cindral is missing): it would show mock data",
+          "the page runs without the window host (window.__cindral is missing): every command would fail",
         );
         if (state.content) sawContent = true;
         if (sawContent && !state.scanning) break;

@@ -4,7 +4,7 @@ import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { describe, expect, test, vi } from "vitest";
 import { createAppState, useAppData, type AppState } from "../appState";
 import type { AppInfo } from "../records";
-import { deferred, fakeBackend } from "../test/fakeBackend";
+import { deferred, fakeBackend, forPaths } from "../test/fakeBackend";
 import { Applications, shownApps } from "./Applications";
 
 const app = (name: string, fields: Partial<AppInfo> = {}): AppInfo => ({
@@ -166,7 +166,7 @@ describe("filter and sort", () => {
 test('"Has cache" empties after the last cache is cleared', async () => {
   const { backend } = await renderWithStore(
     [app("Gimp", { cache_size: 5e6, cache_paths: ["/c"] })],
-    { clean_app_cache: { freed_space: 5e6, deleted_count: 1, errors: [] } },
+    { clean_app_cache: forPaths(5e6) },
   );
   fireEvent.click(screen.getByTestId("filter-cache"));
   await act(async () => {

@@ -2,10 +2,10 @@
 // cache and launching an uninstaller.
 
 import { useId, useMemo, useState } from "react";
-import { hasCache, hasUninstaller, isUnused } from "../appState";
 import { formatCount, formatSize, plural, timeAgo } from "../format";
 import { mergeClasses } from "../mergeClasses";
 import { isLossy } from "../outcome";
+import { hasCache, hasUninstaller, isUnused } from "../programs";
 import type { AppInfo, LastUsedSource } from "../records";
 import { blockedBy, EmptyState, enterAfter, IconTile, LossyMark, PageTitle } from "./common";
 import { Badge } from "./ui/Badge";

@@ -4,7 +4,7 @@ import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { expect, test, vi } from "vitest";
 import { App } from "../App";
 import { createAppState } from "../appState";
-import { fakeBackend, scanAnswers } from "../test/fakeBackend";
+import { fakeBackend, forPaths, scanAnswers } from "../test/fakeBackend";
 import { Notices } from "./Notices";
 
 test("a live status region, the first reasons, a count of the rest, and a dismiss button", () => {
@@ -33,7 +33,9 @@ test("in the window: a Delete the backend refused keeps the row and shows why", 
   const why = `${target}: was not reported by a scan in this run`;
   const backend = fakeBackend({
     ...answers,
-    delete_items: { freed_space: 0, deleted_count: 0, errors: [why] },
+    delete_items: forPaths(0, 0, {
+      [target]: ["refused", "was not reported by a scan in this run"],
+    }),
   });
   const store = createAppState({
     call: backend.call,

@@ -2,7 +2,7 @@
 // be reclaimed, idle applications and the largest files.
 
 import { useId, type CSSProperties, type ReactNode } from "react";
-import { isUnused, type StageFailure, type View } from "../appState";
+import type { StageFailure, View } from "../appState";
 import {
   categoryColor,
   fileIcon,
@@ -12,6 +12,7 @@ import {
   usedPercentage,
 } from "../format";
 import { isLossy } from "../outcome";
+import { isUnused } from "../programs";
 import { buildRecommendations, fileBytes, reclaimableOf } from "../recommendations";
 import type {
   AppInfo,

@@ -3,7 +3,7 @@
 
 import { fireEvent, render, screen, within } from "@testing-library/react";
 import { describe, expect, test, vi } from "vitest";
-import type { SaveOutcome } from "../appState";
+import type { SaveOutcome } from "../settingsState";
 import { settingsRecord } from "../test/fakeBackend";
 import { Settings, wholeNumberIn, type SettingsProps } from "./Settings";
 

@@ -3,7 +3,7 @@
 // leaves out, each added or removed at once.
 
 import { useId, useState, type ReactNode, type SyntheticEvent } from "react";
-import type { SaveOutcome } from "../appState";
+import type { SaveOutcome } from "../settingsState";
 import { thresholdText } from "../format";
 import type { Settings as SettingsRecord, SettingsArgs, SizeMode } from "../records";
 import {

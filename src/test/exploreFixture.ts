@@ -8,6 +8,7 @@ import type {
   ExploreGroup,
   ExploreStatus,
   ExploreTrashResult,
+  PathOutcome,
   SizeMode,
 } from "../records";
 
@@ -73,6 +74,7 @@ export const status = (state: ExploreStatus["state"], root: string, bytes = 0): 
 export function exploreIndex(root: string, spec: Spec) {
   const top = build(root, root, spec, null);
   const failing = new Map<string, string>();
+  const fates = new Map<string, PathOutcome>();
   let complete = true;
 
   function find(path: string): Node {
@@ -141,17 +143,23 @@ export function exploreIndex(root: string, spec: Spec) {
     if (why !== undefined) return new Error(why);
     const n = find(path);
     if (!n.parent) return new Error(`${path}: the root is not moved`);
-    n.parent.children = n.parent.children.filter((c) => c !== n);
-    for (let at: Node | null = n.parent; at; at = at.parent) {
-      at.size -= n.size;
-      at.disk -= n.disk;
+    const outcome: PathOutcome = fates.get(path) ?? { path, kind: "gone", message: "" };
+    const stays = outcome.kind === "failed" || outcome.kind === "refused";
+    if (!stays) {
+      n.parent.children = n.parent.children.filter((c) => c !== n);
+      for (let at: Node | null = n.parent; at; at = at.parent) {
+        at.size -= n.size;
+        at.disk -= n.disk;
+      }
     }
+    const went = outcome.kind === "gone";
     return {
       path,
-      moved_to_trash: n.size,
-      moved_to_trash_disk: n.disk,
+      moved_to_trash: went ? n.size : 0,
+      moved_to_trash_disk: went ? n.disk : 0,
       size: top.size,
       disk_size: top.disk,
+      outcomes: [outcome],
     };
   }
 
@@ -162,8 +170,13 @@ export function exploreIndex(root: string, spec: Spec) {
       list_explore_folder: list,
       trash_explore_item: trash,
     },
+    /** The removal of `path` is refused with `error`. */
     failOn(path: string, error: string) {
       failing.set(path, error);
+    },
+    /** The removal of `path` answers this outcome; one that is not there leaves the index. */
+    answerOn(path: string, kind: PathOutcome["kind"], message: string) {
+      fates.set(path, { path, kind, message });
     },
     setComplete(value: boolean) {
       complete = value;

@@ -1,7 +1,14 @@
 // A stand-in for the command bridge in tests: answers from a table, records every call, and
 // can hold an answer back until the test releases it.
 
-import type { CallCommand, CleanPlan, CommandName, Settings } from "../records";
+import type {
+  CallCommand,
+  CleanPlan,
+  CommandName,
+  PathOutcome,
+  PathsResult,
+  Settings,
+} from "../records";
 
 /** A value to answer with, or a function of the arguments giving it. */
 export type Answer = unknown;
@@ -109,10 +116,50 @@ export const plan = (
   };
 };
 
-/** A cleaning command's answer: bytes freed for good, items gone, errors, bytes moved. */
+/** A plan run's answer: bytes freed for good, items gone, errors, bytes moved. */
 export const removal = (
   freed_space: number,
   deleted_count: number,
   errors: string[] = [],
   moved_to_trash = 0,
 ) => ({ freed_space, deleted_count, errors, moved_to_trash });
+
+/** What became of a path: its kind, or its kind and the backend's message. */
+export type Fate = PathOutcome["kind"] | [PathOutcome["kind"], string];
+
+/** The paths a removal command was sent: its `paths`, or the paths of its `items`. */
+export function sentPaths(args: unknown): string[] {
+  const sent = args as { paths?: string[]; items?: { path: string }[] };
+  return sent.paths ?? sent.items?.map((i) => i.path) ?? [];
+}
+
+/**
+ * The answer of a removal sent `paths`: every path gone unless `fates` says otherwise, with the
+ * bytes freed for good and moved to the trash; the error texts name each path that was not.
+ */
+export function pathsResult(
+  paths: readonly string[],
+  freed_space = 0,
+  moved_to_trash = 0,
+  fates: Record<string, Fate> = {},
+): PathsResult {
+  const outcomes = paths.map((path): PathOutcome => {
+    const fate = fates[path] ?? "gone";
+    const [kind, message] = Array.isArray(fate) ? fate : [fate, fate === "gone" ? "" : fate];
+    return { path, kind, message };
+  });
+  const stayed = outcomes.filter((o) => o.kind !== "gone");
+  return {
+    freed_space,
+    deleted_count: outcomes.length - stayed.length,
+    errors: stayed.map((o) => `${o.path}: ${o.message}`),
+    moved_to_trash,
+    outcomes,
+  };
+}
+
+/** `pathsResult` as a fake backend's answer: for whichever paths the call was sent. */
+export const forPaths =
+  (freed_space = 0, moved_to_trash = 0, fates: Record<string, Fate> = {}) =>
+  (args: unknown): PathsResult =>
+    pathsResult(sentPaths(args), freed_space, moved_to_trash, fates);

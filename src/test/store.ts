@@ -12,7 +12,6 @@ const refreshAnswers = {
   get_drives: [drive("/")],
 };
 export const REFRESH: CommandName[] = ["get_temp_info", "get_recycle_bin_size", "get_drives"];
-export const done = (freed_space: number) => ({ freed_space, deleted_count: 1, errors: [] });
 
 /** A store whose state starts from `data`, answering from `table` plus the refresh commands. */
 export async function storeWith(

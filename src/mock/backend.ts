@@ -1,9 +1,10 @@
-// Canned answers used when the page runs in a plain browser, without the window host.
+// Canned answers used when the page runs in a plain browser, without the window host. Only a
+// development build reaches this folder: the bridge imports it behind the development flag.
 
-import { mockCleaning } from "./mockCleaning";
-import { mockDuplicates } from "./mockDuplicates";
-import { mockExplore } from "./mockExplore";
-import type { CommandName, Settings, SettingsArgs } from "./records";
+import { mockCleaning } from "./cleaning";
+import { mockDuplicates } from "./duplicates";
+import { mockExplore } from "./explore";
+import type { CommandName, Settings, SettingsArgs } from "../records";
 
 // The mock keeps its settings for as long as the page is open, like the window keeps them on disk.
 let mockSettings: Settings = {

@@ -1,10 +1,11 @@
 // What each cleaning action counts, keeps listed and tells the user, when the backend says that
-// everything, part or nothing went; and that names decoded lossily are never acted on.
+// everything, part or nothing went, or does not say; and that names decoded lossily are never
+// acted on.
 
 import { describe, expect, test } from "vitest";
 import type { AppData } from "./appState";
 import type { AppInfo, FileInfo } from "./records";
-import { file, plan, removal as result } from "./test/fakeBackend";
+import { file, forPaths, plan, removal as result, type Fate } from "./test/fakeBackend";
 import { REFRESH, storeWith } from "./test/store";
 
 const shown = (data: AppData) => data.notices.map((n) => ({ tone: n.tone, details: n.details }));
@@ -12,13 +13,17 @@ const shown = (data: AppData) => data.notices.map((n) => ({ tone: n.tone, detail
 describe("Delete on Large Files", () => {
   const movie = file("movie.mp4", 500);
   const other = file("other.iso", 300);
-  const denied = `${movie.path}: Permission denied (os error 13)`;
-  const refused = `${movie.path}: was not reported by a scan in this run`;
+  const denied = "Permission denied (os error 13)";
+  const unreported = "was not reported by a scan in this run";
+  const fate = (kind: "missing" | "refused" | "failed", message: string) =>
+    forPaths(0, 0, { [movie.path]: [kind, message] });
 
   test.each([
-    ["moved", result(0, 1, [], 512), [other], 512, []],
-    ["named in errors", result(0, 0, [denied]), [movie, other], 0, [denied]],
-    ["refused by the backend", result(0, 0, [refused]), [movie, other], 0, [refused]],
+    ["moved", forPaths(0, 512), [other], 512, []],
+    ["failed", fate("failed", denied), [movie, other], 0, [`${movie.path}: ${denied}`]],
+    ["refused", fate("refused", unreported), [movie, other], 0, [`${movie.path}: ${unreported}`]],
+    // It is not on the disk either way: it leaves the list, and nothing is counted or told.
+    ["no longer there", fate("missing", "No such file or directory"), [other], 0, []],
     [
       "rejected",
       new Error("Trash folder is not usable"),
@@ -27,6 +32,14 @@ describe("Delete on Large Files", () => {
       ["Trash folder is not usable"],
     ],
     ["no result", null, [movie, other], 0, [expect.stringContaining("No result came back")]],
+    // The counts and error texts of an answer that names no outcome are not read.
+    [
+      "a result without outcomes",
+      result(0, 1, [], 512),
+      [movie, other],
+      0,
+      [expect.stringContaining("No result came back")],
+    ],
   ])("%s", async (_case, answer, listed, moved, errors) => {
     const { store } = await storeWith({ largeFiles: [movie, other] }, { delete_items: answer });
     await store.deleteOne(movie.path, movie.size);
@@ -76,15 +89,43 @@ describe("Clean on Applications", () => {
     cache_size: 1000,
     cache_paths: [cache, config],
   };
-  const inside = `${config}/locked.bin: Permission denied (os error 13)`;
-  const itself = `${cache}: Not a directory (os error 20)`;
+  const inside = "locked.bin: Permission denied (os error 13)";
+  const itself = "Not a directory (os error 20)";
+  const told = (path: string, why: string) => `${path}: ${why}`;
 
   test.each([
-    ["both emptied", result(1000, 2), 1000, 0, [], null],
-    ["one partly emptied", result(600, 2, [inside]), 600, 400, [config], "partial"],
-    ["neither", result(0, 0, [itself, inside]), 0, 1000, [cache, config], "failed"],
-    ["rejected", new Error("denied"), 0, 1000, [cache, config], "failed"],
-  ])("%s", async (_case, answer, freed, left, paths, tone) => {
+    ["both emptied", forPaths(1000), 1000, 0, [], null, []],
+    [
+      "one partly emptied",
+      forPaths(600, 0, { [config]: ["failed", inside] }),
+      600,
+      400,
+      [config],
+      "partial",
+      [told(config, inside)],
+    ],
+    [
+      "neither",
+      forPaths(0, 0, { [cache]: ["failed", itself], [config]: ["failed", inside] }),
+      0,
+      1000,
+      [cache, config],
+      "failed",
+      [told(cache, itself), told(config, inside)],
+    ],
+    // A folder that is not there has no cache left in it; the other one was emptied.
+    ["one no longer there", forPaths(700, 0, { [cache]: "missing" }), 700, 0, [], null, []],
+    [
+      "an answer without outcomes",
+      result(1000, 2),
+      0,
+      1000,
+      [cache, config],
+      "failed",
+      [expect.stringContaining("No result came back")],
+    ],
+    ["rejected", new Error("denied"), 0, 1000, [cache, config], "failed", ["denied"]],
+  ])("%s", async (_case, answer, freed, left, paths, tone, details) => {
     const { store } = await storeWith({ installedApps: [gimp] }, { clean_app_cache: answer });
     await store.cleanAppCache(gimp);
     const state = store.getState();
@@ -92,8 +133,7 @@ describe("Clean on Applications", () => {
     expect(state.installedApps[0]?.cache_size).toBe(left);
     expect(state.installedApps[0]?.cache_paths).toEqual(paths);
     expect(state.notices.map((n) => n.tone)).toEqual(tone ? [tone] : []);
-    if (answer instanceof Error) expect(state.notices[0]?.details).toEqual(["denied"]);
-    else expect(state.notices[0]?.details ?? []).toEqual(answer.errors);
+    expect(state.notices[0]?.details ?? []).toEqual(details);
   });
 });
 
@@ -102,7 +142,7 @@ describe("Smart Clean run", () => {
     ...f,
     path: `/home/ann/Downloads/${f.name}`,
   }));
-  const inUse = `${downloads[1]?.path ?? ""}: Operation not permitted (os error 1)`;
+  const notPermitted = "Operation not permitted (os error 1)";
   const seed = {
     tempInfo: { total_size: 50, total_files: 5 },
     recycleBin: { size: 700, count: 7 },
@@ -113,6 +153,8 @@ describe("Smart Clean run", () => {
     preview_clean_temp: plan("clean_temp", [{ name: "t", disk_size: 50 }], 3),
     preview_empty_trash: plan("empty_trash", [{ name: "x", disk_size: 700 }], 4),
   };
+  const each = (why: string) =>
+    Object.fromEntries(downloads.map((d): [string, Fate] => [d.path, ["failed", why]]));
 
   test.each([
     [
@@ -120,39 +162,38 @@ describe("Smart Clean run", () => {
       {
         clean_temp_files: result(50, 1),
         empty_recycle_bin: result(700, 1),
-        delete_items: result(0, 3, [], 60),
+        delete_items: forPaths(0, 60),
       },
       [750, 60],
       [],
       null,
+      [],
     ],
     [
       "part went",
       {
         clean_temp_files: result(50, 1),
         empty_recycle_bin: result(0, 0, ["x: busy"]),
-        delete_items: result(0, 2, [inUse], 40),
+        delete_items: forPaths(0, 40, { [downloads[1]?.path ?? ""]: ["failed", notPermitted] }),
       },
       [50, 40],
       ["b.zip"],
       "partial",
+      ["x: busy", `${downloads[1]?.path ?? ""}: ${notPermitted}`],
     ],
     [
       "nothing went",
       {
         clean_temp_files: new Error("busy"),
         empty_recycle_bin: result(0, 0, ["x: busy"]),
-        delete_items: result(
-          0,
-          0,
-          downloads.map((d) => `${d.path}: gone`),
-        ),
+        delete_items: forPaths(0, 0, each("busy")),
       },
       [0, 0],
       ["a.zip", "b.zip", "c.zip"],
       "failed",
+      ["Temp Files & System Cache: busy", "x: busy", ...downloads.map((d) => `${d.path}: busy`)],
     ],
-  ])("%s", async (_case, table, [freed, moved], stays, tone) => {
+  ] as const)("%s", async (_case, table, [freed, moved], stays, tone, problems) => {
     const { store } = await storeWith(seed, { ...plans, ...table });
     for (const id of all) store.toggleSelect(id);
     await store.executeClean();
@@ -162,10 +203,7 @@ describe("Smart Clean run", () => {
     expect(state.oldDownloads.map((f) => f.name)).toEqual(stays);
     expect(state.notices.map((n) => n.tone)).toEqual(tone ? [tone] : []);
     const details = state.notices[0]?.details ?? [];
-    if (table.clean_temp_files instanceof Error)
-      expect(details).toContain("Temp Files & System Cache: busy");
-    for (const answer of [table.empty_recycle_bin, table.delete_items])
-      for (const error of answer.errors) expect(details).toContain(error);
+    for (const problem of problems) expect(details).toContain(problem);
   });
 });
 
@@ -191,7 +229,7 @@ describe("names that are not valid UTF-8 are never acted on", () => {
     const fine = file("fine.zip", 5, "/home/ann/Downloads/");
     const { store, backend, confirm } = await storeWith(
       { oldDownloads: [lossy, fine] },
-      { delete_items: result(0, 1, [], 5) },
+      { delete_items: forPaths(0, 5) },
     );
     store.toggleSelect("downloads");
     await store.executeClean();
@@ -215,7 +253,7 @@ describe("names that are not valid UTF-8 are never acted on", () => {
     };
     const { store, backend } = await storeWith(
       { installedApps: [app] },
-      { clean_app_cache: result(40, 1) },
+      { clean_app_cache: forPaths(40) },
     );
     await store.cleanAppCache(app);
     expect(backend.calls).toEqual([
@@ -224,21 +262,4 @@ describe("names that are not valid UTF-8 are never acted on", () => {
     expect(store.getState().installedApps[0]?.cache_paths).toEqual([odd]);
     expect(store.getState().installedApps[0]?.cache_size).toBe(50);
   });
-});
-
-test("a refused Open says why", async () => {
-  const refused = "/etc/shadow: was not reported by a scan in this run";
-  const { store } = await storeWith({}, { open_in_explorer: new Error(refused) });
-  await store.openFile("/etc/shadow");
-  expect(shown(store.getState())).toEqual([{ tone: "failed", details: [refused] }]);
-  expect(store.getState().notices[0]?.title).toBe("Could not show shadow");
-});
-
-test("notices can be dismissed, and only the latest few are kept", async () => {
-  const { store } = await storeWith({}, { preview_clean_temp: new Error("x") });
-  for (let i = 0; i < 6; i++) await store.quickCleanTemp();
-  const ids = store.getState().notices.map((n) => n.id);
-  expect(ids).toEqual([3, 4, 5, 6]);
-  store.dismissNotice(4);
-  expect(store.getState().notices.map((n) => n.id)).toEqual([3, 5, 6]);
 });

@@ -8,7 +8,7 @@ import {
   type ExploreGroup,
   type ExploreStatus,
   type ExploreTrashResult,
-} from "./records";
+} from "../records";
 
 interface Node {
   name: string;
@@ -274,21 +274,26 @@ function listFolder(args: {
 function trashItem({ path }: { path: string }): ExploreTrashResult {
   const n = find(path);
   if (!n.parent) throw new Error(`Cannot move ${path} to the trash: it is the explored folder`);
-  if (n.name === "locked.db")
-    throw new Error(`Cannot move ${path} to the trash: Permission denied (os error 13)`);
+  const root = tree ?? n;
+  const totals = { path, size: root.size, disk_size: root.disk };
+  if (n.name === "locked.db") {
+    const message = "Permission denied (os error 13)";
+    const outcomes = [{ path, kind: "failed" as const, message }];
+    return { ...totals, moved_to_trash: 0, moved_to_trash_disk: 0, outcomes };
+  }
   n.parent.children = n.parent.children.filter((c) => c !== n);
   for (let at: Node | null = n.parent; at; at = at.parent) {
     at.size -= n.size;
     at.disk -= n.disk;
     at.items -= 1 + n.items;
   }
-  const root = tree ?? n;
   return {
-    path,
+    ...totals,
     moved_to_trash: n.size,
     moved_to_trash_disk: n.disk,
     size: root.size,
     disk_size: root.disk,
+    outcomes: [{ path, kind: "gone", message: "" }],
   };
 }
 

@@ -3,11 +3,12 @@
 
 import {
   JOB_EVENT,
-  type DeleteResult,
   type DuplicatesStatus,
+  type PathOutcome,
+  type PathsResult,
   type VerifiedDuplicates,
   type VerifiedGroup,
-} from "./records";
+} from "../records";
 
 const JOB_MS = 1500;
 const TICK_MS = 150;
@@ -128,20 +129,30 @@ function list(): VerifiedDuplicates {
   return { complete: status.complete, skipped: 0, groups };
 }
 
-function trash({ paths }: { paths: string[] }): DeleteResult {
+function trash({ paths }: { paths: string[] }): PathsResult {
   const wanted = new Set(paths);
+  const fate = new Map<string, PathOutcome>();
   // A move to the trash frees nothing: its bytes are counted as moved.
-  const result: DeleteResult = { freed_space: 0, deleted_count: 0, errors: [], moved_to_trash: 0 };
+  const result: PathsResult = {
+    freed_space: 0,
+    deleted_count: 0,
+    errors: [],
+    moved_to_trash: 0,
+    outcomes: [],
+  };
   groups = groups
     .map((group) => {
       const picked = group.files.filter((f) => wanted.has(f.path));
       if (picked.length === group.files.length) {
-        result.errors.push(`${picked[0]?.path ?? ""}: every copy of its group was listed`);
+        const message = "every copy of its group was listed";
+        result.errors.push(`${picked[0]?.path ?? ""}: ${message}`);
+        for (const f of picked) fate.set(f.path, { path: f.path, kind: "refused", message });
         return group;
       }
       for (const f of picked) {
         result.moved_to_trash = (result.moved_to_trash ?? 0) + Math.ceil(f.size / 4096) * 4096;
         result.deleted_count++;
+        fate.set(f.path, { path: f.path, kind: "gone", message: "" });
       }
       const files = group.files.filter((f) => !wanted.has(f.path));
       return {
@@ -152,6 +163,12 @@ function trash({ paths }: { paths: string[] }): DeleteResult {
       };
     })
     .filter((g) => g.files.length > 1);
+  const unlisted = (path: string): PathOutcome => {
+    const message = "not a copy of a verified group";
+    result.errors.push(`${path}: ${message}`);
+    return { path, kind: "refused", message };
+  };
+  result.outcomes = paths.map((path) => fate.get(path) ?? unlisted(path));
   return result;
 }
 

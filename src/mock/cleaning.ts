@@ -8,10 +8,11 @@ import type {
   DeleteResult,
   DuplicateGroup,
   FileInfo,
+  PathsResult,
   PlanItem,
   RecycleBinInfo,
   TempInfo,
-} from "./records";
+} from "../records";
 
 const HOME = "C:\\Users\\Dev";
 const DAY = 86_400_000;
@@ -131,12 +132,20 @@ function runPlan(action: CleanPlan["action"], planId: unknown, entries: Entry[])
   return { result, left: entries.filter((e) => !plan.paths.has(e.path)) };
 }
 
-function deleteItems(items: DeleteItem[]): DeleteResult {
-  const result: DeleteResult = { freed_space: 0, deleted_count: 0, errors: [], moved_to_trash: 0 };
+function deleteItems(items: DeleteItem[]): PathsResult {
+  const result: PathsResult = {
+    freed_space: 0,
+    deleted_count: 0,
+    errors: [],
+    moved_to_trash: 0,
+    outcomes: [],
+  };
   for (const item of items) {
     const found = files.find((f) => f.path === item.path);
     if (!found) {
-      result.errors.push(`${item.path}: No such file or directory (os error 2)`);
+      const message = "No such file or directory (os error 2)";
+      result.errors.push(`${item.path}: ${message}`);
+      result.outcomes.push({ path: item.path, kind: "missing", message });
       continue;
     }
     files = files.filter((f) => f !== found);
@@ -149,6 +158,7 @@ function deleteItems(items: DeleteItem[]): DeleteResult {
       result.freed_space += moved;
     }
     result.deleted_count++;
+    result.outcomes.push({ path: item.path, kind: "gone", message: "" });
   }
   return result;
 }

@@ -1,45 +1,14 @@
-// The cleaning actions: Smart Clean run, quick actions, single delete, application actions.
+// The cleaning actions: Smart Clean run, quick actions, single delete, an application's cache.
 
 import { describe, expect, test, vi } from "vitest";
 import type { RemovalStep } from "./confirmation";
-import type { AppInfo, DuplicatesStatus } from "./records";
-import { GROUPS, jobStatus, MIB } from "./test/duplicatesFixture";
-import { deferred, file, plan, removal } from "./test/fakeBackend";
-import { done, REFRESH, storeWith } from "./test/store";
+import type { AppInfo } from "./records";
+import { deferred, file, forPaths, pathsResult, plan, removal } from "./test/fakeBackend";
+import { REFRESH, storeWith } from "./test/store";
 
 /** The steps a question showed: label, way, count, bytes, names and more. */
 const steps = (list: readonly RemovalStep[]) =>
   list.map((s) => [s.label, s.way, s.count, s.bytes, s.names, s.more]);
-
-describe("selection", () => {
-  test("toggleSelect adds and removes, keeping the order of adding", async () => {
-    const { store } = await storeWith({});
-    store.toggleSelect("large");
-    store.toggleSelect("temp");
-    store.toggleSelect("dups");
-    store.toggleSelect("large");
-    expect([...store.getState().selected]).toEqual(["temp", "dups"]);
-  });
-
-  test("selectSafe adds the safe ones and keeps what was selected", async () => {
-    const { store } = await storeWith({
-      tempInfo: { total_size: 5, total_files: 1 },
-      recycleBin: { size: 9, count: 1 },
-      largeFiles: [file("a.iso", 10)],
-    });
-    store.toggleSelect("large");
-    store.selectSafe();
-    expect([...store.getState().selected]).toEqual(["large", "recycle", "temp"]);
-  });
-
-  test("selectSafe with nothing safe leaves the selection as it was", async () => {
-    const { store } = await storeWith({ largeFiles: [file("a.iso", 10)] });
-    store.toggleSelect("dups");
-    const before = store.getState().selected;
-    store.selectSafe();
-    expect(store.getState().selected).toBe(before);
-  });
-});
 
 describe("executeClean", () => {
   const iso = { ...file("debian.iso", 4000, "/home/ann/Downloads/"), disk_size: 4096 };
@@ -61,7 +30,7 @@ describe("executeClean", () => {
       {
         preview_clean_temp: tempPlan,
         preview_empty_trash: trashPlan,
-        delete_items: removal(0, 1, [], 4096),
+        delete_items: forPaths(0, 4096),
         empty_recycle_bin: removal(800, 1),
         clean_temp_files: removal(50, 13),
       },
@@ -118,7 +87,7 @@ describe("executeClean", () => {
     const downloads = Array.from({ length: 25 }, (_, i) => file(`f${i}.zip`, 100 + i));
     const { store, backend, confirm } = await storeWith(
       { oldDownloads: [...downloads, downloads[0] ?? iso] },
-      { delete_items: removal(0, 25, [], 9000) },
+      { delete_items: forPaths(0, 9000) },
     );
     store.toggleSelect("downloads");
     await store.executeClean();
@@ -142,7 +111,7 @@ describe("executeClean", () => {
       {
         preview_clean_temp: new Error("busy"),
         preview_empty_trash: plan("empty_trash", []),
-        delete_items: removal(0, 1, [], 4096),
+        delete_items: forPaths(0, 4096),
       },
     );
     for (const id of ["temp", "recycle", "downloads"] as const) store.toggleSelect(id);
@@ -279,7 +248,7 @@ describe("deleteOne", () => {
   test("names the file; counts what moved apart from freed; every entry of the path goes", async () => {
     const { store, backend, confirm } = await storeWith(
       { largeFiles: [twin, other, twin] },
-      { delete_items: removal(0, 1, [], 512) },
+      { delete_items: forPaths(0, 512) },
     );
     await store.deleteOne(twin.path, twin.size);
     const question = confirm.mock.calls[0]?.[0];
@@ -319,67 +288,21 @@ describe("deleteOne", () => {
     await vi.waitFor(() => {
       expect(answers).toHaveLength(0);
     });
-    second.resolve(removal(0, 1, [], 300));
+    second.resolve(pathsResult([other.path], 0, 300));
     await Promise.resolve();
-    first.resolve(removal(0, 1, [], 512));
+    first.resolve(pathsResult([twin.path], 0, 512));
     await Promise.all([a, b]);
     expect(store.getState().totalMovedToTrash).toBe(812);
     expect(store.getState().largeFiles).toEqual([]);
   });
 });
 
-describe("applications", () => {
+describe("clearing an application's cache", () => {
   const app = (name: string, fields: Partial<AppInfo> = {}): AppInfo => ({
     name,
     publisher: "",
     size: 1,
     ...fields,
-  });
-
-  test.each([
-    [
-      "both texts: the quiet one",
-      { uninstall_string: "u", quiet_uninstall_string: "q" },
-      "q",
-      true,
-    ],
-    ["only the plain text", { uninstall_string: "u", quiet_uninstall_string: "" }, "u", false],
-  ])("uninstall with %s", async (_case, fields, command, quiet) => {
-    const gimp = app("Gimp", fields);
-    const { store, backend, confirm, schedule } = await storeWith(
-      { installedApps: [gimp, app("Inkscape"), app("Gimp")] },
-      { uninstall_app: null, get_installed_apps: [app("Gimp")] },
-    );
-    await store.uninstallApp(gimp);
-    expect(confirm).toHaveBeenCalledWith({
-      title: "Launch the uninstaller for “Gimp”?",
-      detail: "Windows may prompt for confirmation. Cindral will refresh once it finishes.",
-      steps: [],
-      confirmLabel: "Launch uninstaller",
-    });
-    expect(backend.calls).toEqual([
-      { name: "uninstall_app", args: { uninstallString: command, quiet } },
-    ]);
-    expect(store.getState().installedApps.map((a) => a.name)).toEqual(["Inkscape"]);
-    expect(schedule).toHaveBeenCalledWith(expect.any(Function), 8000);
-    (schedule.mock.calls[0]?.[0] as () => void)();
-    await vi.waitFor(() => {
-      expect(store.getState().installedApps).toEqual([app("Gimp")]);
-    });
-  });
-
-  test("a failed launch tells the user the backend's text and keeps the app", async () => {
-    const gimp = app("Gimp", { uninstall_string: "u" });
-    const { store, alert, schedule } = await storeWith(
-      { installedApps: [gimp] },
-      { uninstall_app: new Error("No such file or directory (os error 2)") },
-    );
-    await store.uninstallApp(gimp);
-    expect(alert).toHaveBeenCalledWith(
-      "Failed to launch uninstaller: No such file or directory (os error 2)",
-    );
-    expect(store.getState().installedApps).toEqual([gimp]);
-    expect(schedule).not.toHaveBeenCalled();
   });
 
   test("clearing a cache names its folders and bytes, zeroing every app of that name", async () => {
@@ -388,7 +311,7 @@ describe("applications", () => {
     const twin = app("Gimp", { cache_size: 7, cache_paths: ["/x"] });
     const { store, backend, confirm } = await storeWith(
       { installedApps: [gimp, twin, app("Inkscape", { cache_size: 9, cache_paths: ["/y"] })] },
-      { clean_app_cache: done(2_400_000_000) },
+      { clean_app_cache: forPaths(2_400_000_000) },
     );
     await store.cleanAppCache(gimp);
     const question = confirm.mock.calls[0]?.[0];
@@ -415,47 +338,4 @@ describe("applications", () => {
     expect(backend.calls).toEqual([]);
     expect(store.getState().totalFreed).toBe(0);
   });
-
-  test("a failed refresh keeps the list", async () => {
-    const { store, logError } = await storeWith(
-      { installedApps: [app("Gimp")] },
-      { get_installed_apps: new Error("dpkg locked") },
-    );
-    await store.refreshApps();
-    expect(store.getState().installedApps).toEqual([app("Gimp")]);
-    expect(logError).toHaveBeenCalledOnce();
-  });
-});
-
-test("duplicate copies moved to the trash count as moved, not freed", async () => {
-  let push: (s: DuplicatesStatus) => void = () => undefined;
-  const { store, backend } = await storeWith(
-    {},
-    {
-      get_duplicates_status: jobStatus("idle", ""),
-      start_duplicates: jobStatus("running", "/home/ann"),
-      list_verified_duplicates: { complete: true, skipped: 0, groups: GROUPS },
-      trash_verified_duplicates: removal(0, 2, ["x: busy"], 4 * MIB),
-    },
-    {
-      onDuplicatesProgress: (listener) => {
-        push = listener;
-        return () => undefined;
-      },
-    },
-  );
-  await store.verifyDuplicates();
-  expect(store.getState().view).toBe("duplicates");
-  push(jobStatus("done", "/home/ann"));
-  await vi.waitFor(() => {
-    expect(store.duplicates.getState().result).not.toBeNull();
-  });
-  store.duplicates.selectBy({ kind: "newest" });
-  await store.duplicates.trashSelected();
-  expect(store.getState().totalMovedToTrash).toBe(4 * MIB);
-  expect(store.getState().totalFreed).toBe(0);
-  expect(store.getState().notices.map((n) => [n.tone, n.title])).toEqual([
-    ["partial", "2 of 6 duplicate copies moved to the Recycle Bin"],
-  ]);
-  expect(backend.names()).toEqual(expect.arrayContaining(REFRESH));
 });
