@@ -38,7 +38,3 @@ set(os_libraries cindral_xxhash shell32 ole32 oleaut32 uuid advapi32 shlwapi)
 
 # Test discovery and ctest run the test programs under Wine, in a prefix of this build folder.
 set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/wine-run ${CMAKE_BINARY_DIR}/wine)
-
-# commands/app_usage.cpp asks ICU for a few character properties and the lower-case mapping; the
-# cross build answers with the same names over the system's NLS functions.
-include_directories(BEFORE ${PROJECT_SOURCE_DIR}/backend/src/core/windows/icu_subset)

@@ -1,9 +1,7 @@
-# The backend suite of the Windows cross build, run under Wine (scripts/test-windows). GoogleTest
-# is built from the sources Debian ships (package googletest); the mingw sysroot has none.
-# The suites here are the portable tests, whose fixtures (TempTree, run_process, file flags) have
-# Windows bodies in windows/support/, and the Windows layer's own tests in windows/. A test of
-# them that needs what Windows lacks (POSIX links and modes, fork, privilege drop, loop mounts)
-# skips itself there, saying why. Those in linux/ and the suites below stay out.
+# The backend suite of the Windows cross build, run under Wine (scripts/test-windows): the
+# portable tests but those marked Linux-only (both lists are in backend/tests/CMakeLists.txt) and
+# the Windows layer's own tests in windows/. GoogleTest is built from the sources Debian ships
+# (package googletest); the mingw sysroot has none.
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
@@ -11,42 +9,7 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 include(GoogleTest)
 
 set(tests ${CMAKE_CURRENT_SOURCE_DIR})
-set(portable_tests
-    bounded_json
-    json_out
-    timestamp
-    utf8_text
-    long_job
-    drives
-    installed_apps
-    recycle_bin
-    large_files
-    old_downloads
-    reported_items
-    json_args
-    dispatch
-    folder_size
-    duplicates
-    explore_index
-    explore_commands
-    cli
-    cli_scan
-    cli_limits
-    categories
-    app_usage)
-# Left out, each for its reason:
-#  - verified_duplicates, duplicate_scan, duplicates_job, cli_duplicates: the verified duplicate
-#    search has no Windows body yet;
-#  - settings, settings_commands, excluded_folders: their cases are POSIX path texts ("/srv/a",
-#    "/home/x/") and POSIX links;
-#  - delete_items, app_cache: links and the freedesktop trash layout of the fixture;
-#  - reveal: fakes the Linux file managers with shell scripts;
-#  - uninstall: starts /bin/sh command texts and reaps with waitpid;
-#  - temp_files, protected_targets, walk, remove_tree, cli_explore, ncdu_export: built on POSIX
-#    calls (fork, waitpid, mounts, links, FIFOs, modes) throughout; the walk, the removal engine
-#    and the explore index have their Windows counterparts in windows/.
-list(TRANSFORM portable_tests PREPEND ${tests}/)
-list(TRANSFORM portable_tests APPEND _test.cpp)
+list(REMOVE_ITEM portable_tests ${linux_only_tests})
 file(GLOB windows_tests CONFIGURE_DEPENDS ${tests}/windows/*_test.cpp
      ${tests}/windows/support/*.cpp)
 

@@ -177,8 +177,10 @@ TEST(ExcludedFolders, ScansNeverReportWhatIsInside) {
   EXPECT_EQ(sorted(grouped), (Paths{f.at("keep/big.bin"), f.at("keep/dup.txt"),
                                     f.at("secretive/big.bin"), f.at("secretive/dup.txt")}));
 
+  std::size_t documents_seen = 0;
   for (const auto& category : value_of(cmd::scan_categories({f.tree.path("drive")}, f.env))) {
     if (category.name == "Documents") {
+      ++documents_seen;
       // notes.txt and the two folders' own sizes; nothing of what Private holds.
       struct stat documents {
       }, excluded{};
@@ -189,6 +191,7 @@ TEST(ExcludedFolders, ScansNeverReportWhatIsInside) {
       EXPECT_EQ(category.items, 1U);
     }
   }
+  EXPECT_EQ(documents_seen, 1U);
   // Downloads itself excluded: nothing is old there, and nothing fails.
   f.exclude({f.home + "/Downloads"});
   EXPECT_TRUE(value_of(cmd::find_old_downloads({30}, f.env)).empty());
@@ -205,6 +208,12 @@ TEST(ExcludedFolders, TheExploreIndexShowsThemUnentered) {
   EXPECT_TRUE(index.find(f.at("secretive/big.bin")));
   const auto listed =
       value_of(cmd::list_index_folder(index, {f.data, cmd::SizeMode::apparent, 0, 100, 1}));
+  Paths names;
+  for (const auto& child : listed.children) {
+    names.push_back(child.name);
+  }
+  // The excluded folder is listed beside the others, so the notes below are all looked at.
+  EXPECT_EQ(sorted(names), (Paths{"keep", "secret", "secretive"}));
   for (const auto& child : listed.children) {
     EXPECT_EQ(child.note, child.name == "secret" ? "excluded" : "") << child.name;
     if (child.name == "secret") {
@@ -212,7 +221,8 @@ TEST(ExcludedFolders, TheExploreIndexShowsThemUnentered) {
       EXPECT_LT(child.size, kBig);
     }
   }
-  EXPECT_LT(listed.size, 3 * kBig);
+  EXPECT_GE(listed.size, 2 * kBig); // keep's and secretive's files
+  EXPECT_LT(listed.size, 3 * kBig); // and none of secret's
   const auto inner = cmd::list_index_folder(index, {f.secret, cmd::SizeMode::apparent, 0, 100, 1});
   EXPECT_TRUE(!inner.ok() || inner.value().children.empty());
 }

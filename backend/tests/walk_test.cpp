@@ -1,6 +1,7 @@
 // The tree walk on real temporary trees: order, depth, links, mount points, early stop, entries
 // that vanish or cannot be read, and trees deeper than the descriptors it may hold.
 #include "core/walk.hpp"
+#include "support/run_as_nobody.hpp"
 #include "support/temp_tree.hpp"
 
 #include <algorithm>
@@ -350,24 +351,6 @@ TEST(Walk, tree_deeper_than_the_descriptor_limit_is_walked_whole_and_in_order) {
   EXPECT_EQ(expected.size(), 300U * 3U + 2U);
 }
 
-// Runs `body` in a child process as the unprivileged user "nobody" and returns its exit status,
-// or -1 when privileges cannot be dropped (then the caller skips).
-template <class Body> int run_as_nobody(Body body) {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) {
-      ::_exit(100);
-    }
-    ::_exit(body());
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) == 100) {
-    return -1;
-  }
-  return WEXITSTATUS(status);
-}
-
 TEST(Walk, unreadable_folders_are_skipped_with_everything_below_them) {
   test::TempTree tree;
   tree.file("open/a.bin", 1);
@@ -379,7 +362,7 @@ TEST(Walk, unreadable_folders_are_skipped_with_everything_below_them) {
   fs::permissions(tree.path("open"), fs::perms::all);
   fs::permissions(tree.path("closed"), fs::perms::none);
   fs::permissions(tree.path("listonly"), fs::perms::owner_all | fs::perms::others_read);
-  const int result = run_as_nobody([&tree] {
+  const int result = test::run_as_nobody([&tree] {
     const Walked walked = walk_all(tree.root());
     const bool ok = walked.find(tree.path("open/a.bin")) != nullptr &&
                     walked.find(tree.path("z_after.bin")) != nullptr &&
@@ -402,7 +385,7 @@ TEST(Walk, an_unreadable_folder_is_passed_on_with_its_errno) {
   fs::permissions(tree.root(), fs::perms::all);
   fs::permissions(tree.path("open"), fs::perms::all);
   fs::permissions(tree.path("closed"), fs::perms::none);
-  const int result = run_as_nobody([&tree] {
+  const int result = test::run_as_nobody([&tree] {
     std::vector<core::OsError> errors;
     WalkOptions options;
     options.on_error = [&errors](const core::OsError& error) { errors.push_back(error); };

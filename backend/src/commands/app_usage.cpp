@@ -9,14 +9,13 @@
 #include "core/folder_size.hpp"
 #include "core/path_text.hpp"
 #include "core/timestamp.hpp"
+#include "core/unicode.hpp"
+#include "core/utf8_text.hpp"
 #include "core/walk.hpp"
 
 #include <algorithm>
 #include <array>
 #include <set>
-#include <unicode/locid.h>
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
 
 namespace cindral::cmd {
 namespace {
@@ -46,56 +45,39 @@ constexpr std::uint64_t kLastUseDepth = 2;
 constexpr std::uint64_t kCacheDepth = 5;
 constexpr std::int64_t kSecondsPerDay = 86400;
 
-// Full lower-casing, locale-independent; ill-formed UTF-8 reads as U+FFFD.
-icu::UnicodeString lower_case(std::string_view utf8) {
-  icu::UnicodeString lower = icu::UnicodeString::fromUTF8(
-      icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
-  lower.toLower(icu::Locale::getRoot());
-  return lower;
+bool alphanumeric(char32_t c) {
+  return core::is_alphabetic(c) || core::is_numeric(c);
 }
 
-bool numeric(UChar32 c) {
-  const auto type = u_charType(c);
-  return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
-}
-
-bool alphanumeric(UChar32 c) {
-  return u_hasBinaryProperty(c, UCHAR_ALPHABETIC) != 0 || numeric(c);
-}
-
-bool usable_word(const icu::UnicodeString& word, const std::string& utf8) {
-  if (utf8.size() < kMinKeyBytes) {
+bool usable_word(const std::string& word) {
+  if (word.size() < kMinKeyBytes) {
     return false;
   }
-  bool all_numeric = true;
-  for (int32_t i = 0; i < word.length(); i = word.moveIndex32(i, 1)) {
-    all_numeric = all_numeric && numeric(word.char32At(i));
-  }
-  return !all_numeric && std::find(kStopWords.begin(), kStopWords.end(), utf8) == kStopWords.end();
+  const std::u32string points = core::code_points_of(word);
+  const bool all_numeric = std::all_of(points.begin(), points.end(), core::is_numeric);
+  return !all_numeric && std::find(kStopWords.begin(), kStopWords.end(), word) == kStopWords.end();
 }
 
 // Every character that is not alphabetic or numeric splits words. A bitness marker written
 // "64-bit" or "32 bit" splits into a number and "bit"; that "bit" names no program either.
-std::vector<std::string> words_of(const icu::UnicodeString& text) {
+std::vector<std::string> words_of(std::string_view text) {
   std::vector<std::string> words;
-  icu::UnicodeString word;
+  std::string word;
   std::string previous;
   const auto flush = [&] {
-    std::string utf8;
-    word.toUTF8String(utf8);
-    const bool bitness = utf8 == "bit" && (previous == "32" || previous == "64");
-    if (!word.isEmpty() && usable_word(word, utf8) && !bitness) {
-      words.push_back(utf8);
+    if (word.empty()) {
+      return;
     }
-    if (!word.isEmpty()) {
-      previous = std::move(utf8);
+    const bool bitness = word == "bit" && (previous == "32" || previous == "64");
+    if (usable_word(word) && !bitness) {
+      words.push_back(word);
     }
-    word.remove();
+    previous = std::move(word);
+    word.clear();
   };
-  for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) {
-    const UChar32 c = text.char32At(i);
+  for (const char32_t c : core::code_points_of(text)) {
     if (alphanumeric(c)) {
-      word.append(c);
+      core::append_utf8(word, c);
     } else {
       flush();
     }
@@ -142,8 +124,7 @@ std::vector<std::string> matched_entries(const std::vector<std::string>& keys,
   }
   for (const auto& folder : app_data_folders(places)) {
     (void)core::list_folder(folder, false, [&](const core::WalkEntry& e) {
-      std::string name;
-      lower_case(e.name).toUTF8String(name);
+      const std::string name = core::to_lower_full(e.name);
       const bool hit = std::any_of(keys.begin(), keys.end(), [&](const std::string& key) {
         return name.find(key) != std::string::npos;
       });
@@ -194,7 +175,7 @@ void fill_last_use(const std::optional<core::FileTime>& newest, const char* sour
 } // namespace
 
 std::vector<std::string> search_keys(std::string_view display_name) {
-  std::vector<std::string> words = words_of(lower_case(display_name));
+  std::vector<std::string> words = words_of(core::to_lower_full(display_name));
   std::stable_sort(words.begin(), words.end(),
                    [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
   if (words.size() > kMaxKeys) {

@@ -1,10 +1,9 @@
 // Lower-casing through UTF-16, the form ICU's case mapping works on; the root locale keeps the
-// result the same whatever language the user runs.
+// result the same whatever language the user runs. The character classes are ICU's properties.
 #include "core/unicode.hpp"
 
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
-#include <vector>
 
 namespace cindral::core {
 namespace {
@@ -46,6 +45,15 @@ std::string to_lower_full(std::string_view utf8) {
   status = U_ZERO_ERROR;
   u_strToLower(lower.data(), length, text.data(), in_length, "", &status);
   return U_SUCCESS(status) ? to_utf8(lower) : std::string();
+}
+
+bool is_alphabetic(char32_t c) {
+  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC) != 0;
+}
+
+bool is_numeric(char32_t c) {
+  const auto type = u_charType(static_cast<UChar32>(c));
+  return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
 }
 
 } // namespace cindral::core

@@ -1,4 +1,4 @@
-// Decoding bytes as UTF-8 the lossy way, by the maximal-subpart rule.
+// Decoding bytes as UTF-8 the lossy way, by the maximal-subpart rule, and encoding code points.
 #include "core/utf8_text.hpp"
 
 #include <optional>
@@ -7,6 +7,7 @@ namespace cindral::core {
 namespace {
 
 constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
+constexpr char32_t kReplacement = 0xFFFD;
 
 struct LeadByte {
   std::size_t continuations = 0;
@@ -45,29 +46,81 @@ std::size_t valid_prefix(std::string_view bytes, std::size_t at, const LeadByte&
   return length;
 }
 
+// The code point at `at` and how many bytes it takes; an ill-formed part reads as U+FFFD.
+struct Decoded {
+  char32_t point = kReplacement;
+  std::size_t length = 1;
+};
+
+Decoded decode_at(std::string_view bytes, std::size_t at) {
+  const auto c = static_cast<unsigned char>(bytes[at]);
+  if (c < 0x80) {
+    return {c, 1};
+  }
+  const auto lead = lead_byte(c);
+  if (!lead) {
+    return {};
+  }
+  const std::size_t length = valid_prefix(bytes, at, *lead);
+  if (length != lead->continuations + 1) {
+    return {kReplacement, length};
+  }
+  constexpr unsigned char kLeadBits[] = {0, 0x1F, 0x0F, 0x07};
+  char32_t point = c & kLeadBits[lead->continuations];
+  for (std::size_t i = 1; i < length; ++i) {
+    point = (point << 6U) | (static_cast<unsigned char>(bytes[at + i]) & 0x3FU);
+  }
+  return {point, length};
+}
+
 } // namespace
 
 std::string utf8_lossy(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    const auto c = static_cast<unsigned char>(bytes[at]);
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-      ++at;
-      continue;
-    }
-    const auto lead = lead_byte(c);
-    const std::size_t length = lead ? valid_prefix(bytes, at, *lead) : 1;
-    if (lead && length == lead->continuations + 1) {
-      out.append(bytes.substr(at, length));
-    } else {
+  for (std::size_t at = 0; at < bytes.size();) {
+    const Decoded next = decode_at(bytes, at);
+    if (next.point == kReplacement) {
       out.append(kReplacementUtf8);
+    } else {
+      out.append(bytes.substr(at, next.length));
     }
-    at += length;
+    at += next.length;
   }
   return out;
+}
+
+std::u32string code_points_of(std::string_view bytes) {
+  std::u32string out;
+  out.reserve(bytes.size());
+  for (std::size_t at = 0; at < bytes.size();) {
+    const Decoded next = decode_at(bytes, at);
+    out.push_back(next.point);
+    at += next.length;
+  }
+  return out;
+}
+
+void append_utf8(std::string& out, char32_t c) {
+  if ((c >= 0xD800 && c < 0xE000) || c > 0x10FFFF) {
+    c = kReplacement;
+  }
+  const auto byte = [&out](char32_t bits) { out.push_back(static_cast<char>(bits)); };
+  if (c < 0x80) {
+    byte(c);
+  } else if (c < 0x800) {
+    byte(0xC0 | (c >> 6U));
+    byte(0x80 | (c & 0x3FU));
+  } else if (c < 0x10000) {
+    byte(0xE0 | (c >> 12U));
+    byte(0x80 | ((c >> 6U) & 0x3FU));
+    byte(0x80 | (c & 0x3FU));
+  } else {
+    byte(0xF0 | (c >> 18U));
+    byte(0x80 | ((c >> 12U) & 0x3FU));
+    byte(0x80 | ((c >> 6U) & 0x3FU));
+    byte(0x80 | (c & 0x3FU));
+  }
 }
 
 } // namespace cindral::core

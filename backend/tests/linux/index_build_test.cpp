@@ -2,6 +2,7 @@
 // folders, deep trees under a low descriptor limit, link loops, stopping, and the parallel walk
 // giving exactly the single-thread tree.
 #include "core/explore_index.hpp"
+#include "support/run_as_nobody.hpp"
 #include "support/run_process.hpp"
 #include "support/temp_tree.hpp"
 
@@ -9,7 +10,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
@@ -223,25 +223,6 @@ TEST(IndexBuild, a_folder_listed_in_many_reads_is_indexed_whole) {
   }
 }
 
-// Runs `body` in a child process as uid and gid 65534 and returns its exit status, or -1 when
-// privileges cannot be dropped.
-template <class Body> int run_as_nobody(Body body) {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
-        ::setresuid(65534, 65534, 65534) != 0) {
-      ::_exit(100);
-    }
-    ::_exit(body());
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) == 100) {
-    return -1;
-  }
-  return WEXITSTATUS(status);
-}
-
 TEST(IndexBuild, an_unreadable_folder_is_recorded_in_place_with_its_error) {
   test::TempTree tree;
   tree.file("open/a.bin", 100);
@@ -253,7 +234,7 @@ TEST(IndexBuild, an_unreadable_folder_is_recorded_in_place_with_its_error) {
   fs::permissions(tree.path("open"), fs::perms::all);
   fs::permissions(tree.path("closed"), fs::perms::none);
   fs::permissions(tree.path("listonly"), fs::perms::owner_all | fs::perms::others_read);
-  const int failed_check = run_as_nobody([&tree] {
+  const int failed_check = test::run_as_nobody([&tree] {
     const ExploreIndex index = build(tree.root());
     const auto closed = index.find(tree.path("closed"));
     if (!closed || index.entry(*closed).mark != IndexMark::Unreadable) {
