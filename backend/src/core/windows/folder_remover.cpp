@@ -16,9 +16,10 @@
 namespace cindral::core {
 namespace {
 
-constexpr DWORD kEntryAccess = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | SYNCHRONIZE;
-constexpr ULONG kNoDeleteSharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
-constexpr ULONG kOpenOptions =
+constexpr DWORD kRemovalAccess =
+    DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | SYNCHRONIZE;
+constexpr ULONG kRemovalSharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
+constexpr ULONG kRemovalOptions =
     FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT | FILE_SYNCHRONOUS_IO_NONALERT;
 
 // The extended disposition of Windows 10 1607 and later (FILE_DISPOSITION_INFO_EX), which the
@@ -30,33 +31,33 @@ constexpr auto kDispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
 constexpr DWORD kDispositionDelete = 0x1;
 constexpr DWORD kDispositionPosixSemantics = 0x2;
 
-using NtCreateFileFn = NTSTATUS(NTAPI*)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, PIO_STATUS_BLOCK,
-                                        PLARGE_INTEGER, ULONG, ULONG, ULONG, ULONG, PVOID, ULONG);
-using StatusToErrorFn = ULONG(NTAPI*)(NTSTATUS);
+using RemovalCreateFn = NTSTATUS(NTAPI*)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, PIO_STATUS_BLOCK,
+                                         PLARGE_INTEGER, ULONG, ULONG, ULONG, ULONG, PVOID, ULONG);
+using RemovalStatusFn = ULONG(NTAPI*)(NTSTATUS);
 
 // The native calls that open a name relative to a handle; ntdll is in every process.
-struct Native {
-  NtCreateFileFn create = nullptr;
-  StatusToErrorFn status_to_error = nullptr;
+struct RemovalCalls {
+  RemovalCreateFn create = nullptr;
+  RemovalStatusFn status_to_error = nullptr;
 };
 
-template <class Fn> Fn native_function(const char* name) {
+template <class Fn> Fn removal_call(const char* name) {
   const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
   // Through void (*)(): the one function pointer type any other may be cast from and to.
   return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(ntdll, name)));
 }
 
-const Native& native() {
-  static const Native calls{native_function<NtCreateFileFn>("NtCreateFile"),
-                            native_function<StatusToErrorFn>("RtlNtStatusToDosError")};
+const RemovalCalls& removal_calls() {
+  static const RemovalCalls calls{removal_call<RemovalCreateFn>("NtCreateFile"),
+                                  removal_call<RemovalStatusFn>("RtlNtStatusToDosError")};
   return calls;
 }
 
 // Opens `name` (one component) of the folder held by `parent`, never following it; invalid with
 // the Windows error in `error`.
-UniqueHandle open_relative(HANDLE parent, const std::string& name, DWORD access, ULONG share,
-                           ULONG options, DWORD& error) {
-  const Native& calls = native();
+UniqueHandle open_for_removal(HANDLE parent, const std::string& name, DWORD access, ULONG share,
+                              ULONG options, DWORD& error) {
+  const RemovalCalls& calls = removal_calls();
   if (calls.create == nullptr || calls.status_to_error == nullptr) {
     error = ERROR_NOT_SUPPORTED;
     return {};
@@ -89,7 +90,7 @@ UniqueHandle open_relative(HANDLE parent, const std::string& name, DWORD access,
 }
 
 // The look through a handle on the entry; error set when it cannot be had.
-RemovalLook look_at(HANDLE handle) {
+RemovalLook removal_look(HANDLE handle) {
   RemovalLook look;
   FILE_BASIC_INFO basic{};
   FILE_STANDARD_INFO standard{};
@@ -125,14 +126,14 @@ RemovalLook look_at(HANDLE handle) {
 }
 
 // The entry's attributes; 0 when they cannot be read.
-DWORD attributes_of(HANDLE handle) {
+DWORD entry_attributes(HANDLE handle) {
   FILE_BASIC_INFO basic{};
   return GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) != 0
              ? basic.FileAttributes
              : 0;
 }
 
-bool set_attributes(HANDLE handle, DWORD attributes) {
+bool set_entry_attributes(HANDLE handle, DWORD attributes) {
   FILE_BASIC_INFO basic{};
   basic.FileAttributes = attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
   return SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic) != 0;
@@ -160,14 +161,14 @@ DWORD mark_for_deletion(HANDLE handle) {
 // Deletes the entry held by `handle` (the handle is closed): 0 or the errno. A read-only
 // attribute is cleared first, on this entry only, and put back when the deletion fails.
 int delete_held(UniqueHandle& handle) {
-  const DWORD attributes = attributes_of(handle.get());
+  const DWORD attributes = entry_attributes(handle.get());
   const bool read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
-  if (read_only && !set_attributes(handle.get(), attributes & ~FILE_ATTRIBUTE_READONLY)) {
+  if (read_only && !set_entry_attributes(handle.get(), attributes & ~FILE_ATTRIBUTE_READONLY)) {
     return errno_of(GetLastError());
   }
   const DWORD error = mark_for_deletion(handle.get());
   if (error != 0 && read_only) {
-    set_attributes(handle.get(), attributes);
+    set_entry_attributes(handle.get(), attributes);
   }
   handle.reset();
   return error == 0 ? 0 : errno_of(error);
@@ -178,12 +179,13 @@ int delete_held(UniqueHandle& handle) {
 RemovalChild::RemovalChild(const FolderHandle& parent, std::string name)
     : parent_(parent), name_(std::move(name)) {
   DWORD error = 0;
-  entry_ = open_relative(parent_.get(), name_, kEntryAccess, kNoDeleteSharing, kOpenOptions, error);
+  entry_ = open_for_removal(parent_.get(), name_, kRemovalAccess, kRemovalSharing, kRemovalOptions,
+                            error);
   if (!entry_.valid()) {
     look_.error = errno_of(error);
     return;
   }
-  look_ = look_at(entry_.get());
+  look_ = removal_look(entry_.get());
 }
 
 RemovalChild::~RemovalChild() = default;
@@ -218,11 +220,11 @@ int remove_empty_folder(const FolderHandle& parent, const std::string& name,
                         const RemovalLook& entered) {
   DWORD error = 0;
   UniqueHandle doomed =
-      open_relative(parent.get(), name, kEntryAccess, kNoDeleteSharing, kOpenOptions, error);
+      open_for_removal(parent.get(), name, kRemovalAccess, kRemovalSharing, kRemovalOptions, error);
   if (!doomed.valid()) {
     return errno_of(error);
   }
-  const RemovalLook now = look_at(doomed.get());
+  const RemovalLook now = removal_look(doomed.get());
   if (now.error != 0) {
     return now.error;
   }
