@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -20,9 +22,11 @@
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 namespace cindral::test {
 namespace {
@@ -268,6 +272,26 @@ TEST(RemoveTree, FolderSwappedForLinkAfterListing) {
   };
   auto report = remove_tree(f.start, options);
   EXPECT_TRUE(report.errors.empty());
+  EXPECT_TRUE(report.start_removed);
+  f.expect_outside_intact();
+  EXPECT_EQ(f.tree.read("parked/inner.txt"), "inner");
+}
+
+// The same swap between the engine's look at the folder (which the filter sees) and its opening
+// of it: the opening refuses the link, and a second look removes it as a link.
+TEST(RemoveTree, FolderSwappedForLinkBetweenLookAndOpen) {
+  Fixture f;
+  f.tree.text_file("victim/sub/inner.txt", "inner");
+  RemoveOptions options;
+  options.may_remove = [&](const core::RemovalCandidate& entry) {
+    if (entry.path == f.tree.path("victim/sub") && entry.is_folder) {
+      fs::rename(f.tree.path("victim/sub"), f.tree.path("parked"));
+      fs::create_directory_symlink(f.tree.path("outside"), f.tree.path("victim/sub"));
+    }
+    return true;
+  };
+  auto report = remove_tree(f.start, options);
+  EXPECT_TRUE(report.errors.empty()) << report.errors.front();
   EXPECT_TRUE(report.start_removed);
   f.expect_outside_intact();
   EXPECT_EQ(f.tree.read("parked/inner.txt"), "inner");
@@ -697,6 +721,171 @@ TEST(RemoveTreeFilter, TheStartIsAskedOnlyWhenAskedFor) {
   EXPECT_TRUE(fs::is_directory(f.start));
   EXPECT_FALSE(f.tree.exists("victim/a"));
   EXPECT_EQ(starts, (std::vector<std::string>{f.tree.path("file"), f.start}));
+}
+
+} // namespace
+} // namespace cindral::test
+
+namespace cindral::test {
+namespace {
+
+std::pair<std::uint64_t, std::uint64_t> identity_of(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+  return {st.st_dev, st.st_ino};
+}
+
+// The item listed earlier goes whole; whatever took its name since (a file, a folder with things
+// in it, a link to outside material) stays whole, without an error.
+TEST(RemoveTreeFilter, OnlyTheListedItemGoes) {
+  enum class Now { Listed, OtherFile, OtherFolder, LinkOutside };
+  struct Case {
+    const char* name;
+    bool listed_folder;
+    Now now;
+  };
+  const Case cases[] = {
+      {"the listed file", false, Now::Listed},
+      {"the listed folder", true, Now::Listed},
+      {"a file in the listed file's place", false, Now::OtherFile},
+      {"a folder in the listed folder's place", true, Now::OtherFolder},
+      {"a folder in the listed file's place", false, Now::OtherFolder},
+      {"a link to outside in the listed folder's place", true, Now::LinkOutside},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    const std::string item = f.tree.path("victim/item");
+    if (c.listed_folder) {
+      f.tree.text_file("victim/item/inner/listed", "listed");
+    } else {
+      f.tree.text_file("victim/item", "listed");
+    }
+    const auto [device, inode] = identity_of(item);
+    if (c.now != Now::Listed) {
+      // The listed item keeps its inode elsewhere, so the newcomer cannot take it over.
+      fs::rename(item, f.tree.path("listed-elsewhere"));
+    }
+    if (c.now == Now::OtherFile) {
+      f.tree.text_file("victim/item", "newcomer");
+    } else if (c.now == Now::OtherFolder) {
+      f.tree.text_file("victim/item/inner/newcomer", "newcomer");
+    } else if (c.now == Now::LinkOutside) {
+      f.tree.symlink(f.tree.path("outside"), "victim/item");
+    }
+    const auto report = remove_tree(item, core::only_the_listed_item(device, inode));
+    EXPECT_TRUE(report.errors.empty());
+    EXPECT_EQ(report.start_removed, c.now == Now::Listed);
+    EXPECT_EQ(f.tree.exists("victim/item"), c.now != Now::Listed);
+    EXPECT_EQ(report.removed, c.now != Now::Listed ? 0U : (c.listed_folder ? 3U : 1U));
+    if (c.now == Now::OtherFile) {
+      EXPECT_EQ(f.tree.read("victim/item"), "newcomer");
+    } else if (c.now == Now::OtherFolder) {
+      EXPECT_EQ(f.tree.read("victim/item/inner/newcomer"), "newcomer");
+    }
+    f.expect_outside_intact();
+  }
+}
+
+// Stops and reaps a child process when the test leaves, whatever it asserted.
+struct ChildGuard {
+  pid_t pid = -1;
+  ChildGuard() = default;
+  ChildGuard(const ChildGuard&) = delete;
+  ChildGuard& operator=(const ChildGuard&) = delete;
+  ~ChildGuard() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+};
+
+// Another process swaps a folder of the tree with a link to outside material, over and over,
+// while the tree is removed, round after round: whichever the engine meets under either name, and
+// whenever the swap falls between its look and its act, it never goes through the link.
+TEST(RemoveTreeRace, AFolderSwappedWithALinkInALoopNeverLeadsOutside) {
+  Fixture f;
+  const auto lay_out = [&] {
+    f.tree.text_file("stage/sub/inner", "in the tree");
+    f.tree.symlink(f.tree.path("outside"), "stage/link");
+    fs::rename(f.tree.path("stage"), f.start);
+  };
+  const std::string sub = f.tree.path("victim/sub");
+  const std::string link = f.tree.path("victim/link");
+  lay_out();
+  if (renameat2(AT_FDCWD, sub.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE) != 0) {
+    GTEST_SKIP() << "this file system cannot exchange names: " << std::strerror(errno);
+  }
+  ChildGuard swapper;
+  swapper.pid = fork();
+  if (swapper.pid == 0) {
+    for (;;) {
+      renameat2(AT_FDCWD, sub.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE);
+    }
+  }
+  ASSERT_GT(swapper.pid, 0);
+  RemoveOptions options;
+  // Asked between the engine's look at an entry and its act on it: the swapper gets the processor.
+  options.may_remove = [](const core::RemovalCandidate&) {
+    sched_yield();
+    return true;
+  };
+  constexpr int kRounds = 500;
+  int kept = 0;
+  for (int round = 0; round < kRounds && f.tree.exists("outside/keep.txt"); ++round) {
+    const auto report = remove_tree(f.start, options);
+    if (f.tree.exists("victim")) {
+      // What stays is reported, never silently kept; it is put aside for the next round.
+      EXPECT_FALSE(report.errors.empty()) << round;
+      fs::rename(f.start, f.tree.path("kept-" + std::to_string(kept++)));
+    }
+    lay_out();
+  }
+  kill(swapper.pid, SIGKILL);
+  waitpid(std::exchange(swapper.pid, -1), nullptr, 0);
+  f.expect_outside_intact();
+}
+
+// Deeper than the folders the engine holds open, a parked folder is moved away and another put
+// in its place, with the same names down to the same depth, while the deepest folder is emptied:
+// coming back up, the engine never takes the newcomer for the folder it parked, removes nothing of
+// it, and says what it could not remove.
+TEST(RemoveTreeRace, AParkedFolderReplacedMeanwhileIsNeverEmptied) {
+  Fixture f;
+  constexpr int kDepth = 100;
+  constexpr int kNames = 20;
+  const auto chain = [](std::string top, int depth) {
+    for (int i = 0; i < depth; ++i) {
+      top += "/d";
+    }
+    return top;
+  };
+  f.tree.text_file(chain("victim", kDepth) + "/leaf", "leaf");
+  const auto lay_out = [&](const char* content) {
+    for (int i = 0; i < kNames; ++i) {
+      f.tree.text_file("victim/d/d/f" + std::to_string(i), content);
+    }
+  };
+  lay_out("listed");
+  const std::string deepest = f.tree.path(chain("victim", kDepth));
+  const std::string newcomer_leaf = chain("victim", kDepth) + "/newcomer";
+  RemoveOptions options;
+  options.after_listing = [&](std::string_view folder) {
+    if (folder == deepest) {
+      fs::rename(f.tree.path("victim/d/d"), f.tree.path("moved"));
+      lay_out("newcomer");
+      f.tree.text_file(newcomer_leaf, "newcomer");
+    }
+  };
+  const auto report = remove_tree(f.start, options);
+  EXPECT_FALSE(report.start_removed);
+  EXPECT_FALSE(report.errors.empty());
+  for (int i = 0; i < kNames; ++i) {
+    EXPECT_EQ(f.tree.read("victim/d/d/f" + std::to_string(i)), "newcomer") << i;
+  }
+  EXPECT_EQ(f.tree.read(newcomer_leaf), "newcomer");
+  f.expect_outside_intact();
 }
 
 } // namespace

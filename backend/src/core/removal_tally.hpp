@@ -1,6 +1,5 @@
-// What a removal took away, kept the same way by both bodies of the removal engine: the apparent
-// bytes, the allocated bytes that left the file system, and, when asked, each entry with what
-// went below it. Only the engines include this.
+// What a removal took away: the apparent bytes, the allocated bytes that left the file system,
+// and, when asked, each entry with what went below it. Only the removal engine includes this.
 #pragma once
 
 #include "core/remove_tree.hpp"

@@ -101,22 +101,28 @@ struct RemoveOptions {
 };
 
 // Removes `path` (or, with remove_start = false, everything inside it).
-//  - The folder holding the start is opened one component at a time without following a link
-//    that another user could have planted (only links of root or of this process's user are
-//    followed; any other fails the start with EACCES), then the start is handled as by
-//    remove_tree_at.
-//  - The start is resolved once without following it: a link is unlinked as a link; with
+//  - The folder holding the start is opened from the path text; on POSIX one component at a time
+//    without following a link that another user could have planted (only links of root or of
+//    this process's user are followed; any other fails the start with EACCES). The start is then
+//    handled as by remove_tree_at.
+//  - The start is resolved once without following it: a link is removed as a link; with
 //    remove_start = false a start that is a link or not a folder is refused with an error and
 //    nothing is touched.
-//  - A start that is a mount point is refused with an error. Below the start, a folder on
-//    another file system (a mount point) is never entered: it is reported and kept, and so are
-//    the folders above it.
-//  - Every level is opened with O_NOFOLLOW|O_DIRECTORY relative to its parent and every removal
-//    is an unlinkat, so a folder swapped for a link mid-way only loses the link. No recursion and
-//    a bounded number of descriptors at any depth.
+//  - A start that is a mount point (or the root of a volume) is refused with an error. Below the
+//    start, a folder on another file system (a mount point) is never entered: it is reported and
+//    kept, and so are the folders above it.
+//  - Every folder is entered relative to its parent without following a link and every removal
+//    names its entry relative to its parent (on Windows through a handle on the entry looked
+//    at), so a folder swapped for a link mid-way only loses the link. No recursion and a bounded
+//    number of open folders at any depth.
 //  - An entry that vanished meanwhile counts as gone; any other failure is recorded with the
 //    entry's path and reason, and its siblings are still removed.
 RemovalReport remove_tree(const std::string& path, const RemoveOptions& options = {});
+
+// Options that remove the start (and what is in it) only while it is still the entry listed
+// earlier as `device` and `inode`: the engine's own look at the start decides, so a name that now
+// holds another entry keeps it whole, folder or not. One set of options serves one removal.
+RemoveOptions only_the_listed_item(std::uint64_t device, std::uint64_t inode);
 
 #ifndef _WIN32
 // Removes the entry `name` of the folder held by `parent_fd` (borrowed, never closed), as

@@ -153,6 +153,25 @@ TEST(RemoveTreeWindows, RemovesPathsLongerThanMaxPath) {
   EXPECT_TRUE(tree.exists("outside"));
 }
 
+// Deeper than the folders the engine holds open at once: the folders let go on the way down are
+// had again on the way up, and the whole chain goes, its sibling stays.
+TEST(RemoveTreeWindows, RemovesATreeDeeperThanTheFoldersItHoldsOpen) {
+  test::TempTree tree;
+  constexpr int kDepth = 120;
+  std::string chain = "chain";
+  for (int level = 0; level < kDepth; ++level) {
+    chain += "/d";
+  }
+  tree.file(chain + "/leaf", 3);
+  tree.file("beside", 1);
+  const auto report = core::remove_tree(tree.path("chain"));
+  EXPECT_TRUE(report.errors.empty()) << report.errors.front();
+  EXPECT_TRUE(report.start_removed);
+  EXPECT_EQ(report.removed, kDepth + 2U); // the leaf, the folders and the start
+  EXPECT_FALSE(tree.exists("chain"));
+  EXPECT_TRUE(tree.exists("beside"));
+}
+
 TEST(RemoveTreeWindows, ALinkLosesOnlyItselfItsTargetStays) {
   test::TempTree tree;
   tree.file("target/precious", 5);

@@ -214,17 +214,9 @@ void remove_info(const TrashDir& dir, const std::string& info, std::uint64_t ino
 // The item, if the removal engine's own look finds it to be the one listed: a name that now
 // holds another item keeps it whole, folder or not.
 void remove_item(const TrashDir& dir, const core::TrashItem& item, core::DeleteResult& result) {
-  bool same = false;
-  core::RemoveOptions options;
-  options.ask_about_start = true;
-  options.may_remove = [&](const core::RemovalCandidate& entry) {
-    if (entry.start) {
-      same = entry.device == item.device && entry.inode == item.inode;
-    }
-    return same;
-  };
-  const auto report = core::remove_tree_at(dir.files_fd.get(), item.name,
-                                           core::join_path(dir.files, item.name), options);
+  const auto report =
+      core::remove_tree_at(dir.files_fd.get(), item.name, core::join_path(dir.files, item.name),
+                           core::only_the_listed_item(item.device, item.inode));
   result.freed_space += report.freed_bytes;
   result.errors.insert(result.errors.end(), report.errors.begin(), report.errors.end());
   if (report.start_removed && report.errors.empty()) {

@@ -152,16 +152,8 @@ core::Result<core::TrashListing> read_trash_listing(const ScriptRunner& run) {
 core::DeleteResult remove_bin_items(const core::TrashListing& listing) {
   core::DeleteResult result;
   for (const auto& item : listing.items) {
-    bool same = false;
-    core::RemoveOptions options;
-    options.ask_about_start = true;
-    options.may_remove = [&](const core::RemovalCandidate& entry) {
-      if (entry.start) {
-        same = entry.device == item.device && entry.inode == item.inode;
-      }
-      return same;
-    };
-    const auto report = core::remove_tree(item.path, options);
+    const auto report =
+        core::remove_tree(item.path, core::only_the_listed_item(item.device, item.inode));
     result.freed_space += report.freed_bytes;
     result.errors.insert(result.errors.end(), report.errors.begin(), report.errors.end());
     if (!report.start_removed || !report.errors.empty()) {
