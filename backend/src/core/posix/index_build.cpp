@@ -1,7 +1,7 @@
 // Building the explore index on Linux: the root is read first, its sub-folders go to the
 // shared queue, and the workers (this thread one of them) walk from there; the closing passes
 // then sum what they found.
-#include "core/posix/index_build.hpp"
+#include "core/index_build.hpp"
 
 #include "core/os_error.hpp"
 #include "core/posix/index_shared.hpp"

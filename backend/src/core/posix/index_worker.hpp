@@ -4,7 +4,7 @@
 // it hands over sub-folders still ahead of it, nearest the top first.
 #pragma once
 
-#include "core/posix/index_build.hpp"
+#include "core/index_build.hpp"
 #include "core/posix/index_listing.hpp"
 #include "core/posix/index_shared.hpp"
 #include "core/posix/unique_fd.hpp"

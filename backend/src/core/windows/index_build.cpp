@@ -2,7 +2,7 @@
 // listing whole through a handle on the folder (sizes on disk and file identities come with the
 // names, so no file is opened on its own) and holding one handle at a time. Reparse points that
 // name another place are reported and never entered; a mounted volume is shown as a mount point.
-#include "core/posix/index_build.hpp"
+#include "core/index_build.hpp"
 
 #include "core/explore_index.hpp"
 #include "core/explore_store.hpp"
@@ -293,29 +293,6 @@ private:
   std::size_t name_end_ = 0;
 };
 
-// Keeps only the files whose identity more than one listed name shares: those are hard links,
-// and only they need the closing pass's choice of a name (which builds each one's path). The
-// listing gives no link count, so each keeps the number of its names in the index.
-void keep_shared_identities(std::vector<LinkedFile>& files) {
-  std::sort(files.begin(), files.end(), [](const LinkedFile& a, const LinkedFile& b) {
-    return a.ino != b.ino ? a.ino < b.ino : a.id < b.id;
-  });
-  std::size_t kept = 0;
-  for (std::size_t begin = 0; begin < files.size();) {
-    std::size_t end = begin + 1;
-    while (end < files.size() && files[end].ino == files[begin].ino) {
-      ++end;
-    }
-    for (std::size_t i = begin; end - begin > 1 && i < end; ++i) {
-      files[kept] = files[i];
-      files[kept++].nlink =
-          static_cast<std::uint32_t>(std::min<std::size_t>(end - begin, UINT32_MAX));
-    }
-    begin = end;
-  }
-  files.resize(kept);
-}
-
 Result<ExploreIndex> build(const std::string& root, const IndexBuildOptions& options,
                            IndexProgress& progress) {
   // The root is followed when it is a link, as the walk does.
@@ -338,7 +315,6 @@ Result<ExploreIndex> build(const std::string& root, const IndexBuildOptions& opt
   if (!builder.run(top, handle.get())) {
     return fail("Out of memory: the index of " + root + " does not fit");
   }
-  keep_shared_identities(builder.links());
   if (!finish_index(store, builder.links())) {
     return fail("Out of memory");
   }

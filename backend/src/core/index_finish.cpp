@@ -1,7 +1,7 @@
 // The passes after the walk. Every child has a larger id than its parent (a folder's children
 // are stored when it is read, after it was stored itself), so one pass from the last entry to
 // the first sees each folder only after everything below it.
-#include "core/posix/index_build.hpp"
+#include "core/index_build.hpp"
 
 #include <algorithm>
 #include <array>
@@ -26,11 +26,14 @@ bool mark_unread(ExploreIndex::Store& store) {
 }
 
 // Of the names of one inode, the one whose path sorts first keeps the bytes, so the choice is
-// the same however the walk was split between threads.
+// the same however the walk was split between threads. A name met without a link count (0: the
+// system's listing does not give one) is a hard link only when another name in the index shares
+// its identity; it then counts the names found, and a file met once is dropped from `links`.
 void count_links_once(ExploreIndex::Store& store, std::vector<LinkedFile>& links) {
   std::sort(links.begin(), links.end(), [](const LinkedFile& a, const LinkedFile& b) {
     return a.dev != b.dev ? a.dev < b.dev : a.ino != b.ino ? a.ino < b.ino : a.id < b.id;
   });
+  std::size_t kept = 0;
   std::size_t begin = 0;
   while (begin < links.size()) {
     std::size_t end = begin + 1;
@@ -38,8 +41,9 @@ void count_links_once(ExploreIndex::Store& store, std::vector<LinkedFile>& links
            links[end].ino == links[begin].ino) {
       ++end;
     }
+    const std::size_t names = end - begin;
     std::size_t keep = begin;
-    std::string keep_path = path_below_root(store, links[begin].id);
+    std::string keep_path = names > 1 ? path_below_root(store, links[begin].id) : std::string();
     for (std::size_t i = begin + 1; i < end; ++i) {
       std::string other = path_below_root(store, links[i].id);
       if (other < keep_path) {
@@ -47,17 +51,26 @@ void count_links_once(ExploreIndex::Store& store, std::vector<LinkedFile>& links
         keep_path = std::move(other);
       }
     }
-    if (end - begin > 1) {
+    if (names > 1) {
       store.link_starts.push_back(static_cast<std::uint32_t>(store.link_ids.size()));
     }
     for (std::size_t i = begin; i < end; ++i) {
       store.entries[links[i].id].counted_elsewhere = i != keep;
-      if (end - begin > 1) {
+      if (names > 1) {
         store.link_ids.push_back(links[i].id);
+      }
+      if (links[i].nlink == 0 && names == 1) {
+        continue; // its only name: not a hard link as far as anyone can tell
+      }
+      LinkedFile& into = links[kept++];
+      into = links[i];
+      if (into.nlink == 0) {
+        into.nlink = static_cast<std::uint32_t>(std::min<std::size_t>(names, UINT32_MAX));
       }
     }
     begin = end;
   }
+  links.resize(kept);
   store.link_starts.push_back(static_cast<std::uint32_t>(store.link_ids.size()));
 }
 
