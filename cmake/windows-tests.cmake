@@ -27,6 +27,7 @@ set(portable_tests
     dispatch
     folder_size
     duplicates
+    duplicate_scan
     explore_index
     explore_commands
     cli
@@ -35,8 +36,9 @@ set(portable_tests
     categories
     app_usage)
 # Left out, each for its reason:
-#  - verified_duplicates, duplicate_scan, duplicates_job, cli_duplicates: the verified duplicate
-#    search has no Windows body yet;
+#  - verified_duplicates, duplicates_job, cli_duplicates: fixtures built on POSIX calls (links,
+#    fork, loop mounts, lstat, du, SIGINT); windows/verified_duplicates_windows_test takes the
+#    verified duplicates from the search to the recycle bin there;
 #  - settings, settings_commands, excluded_folders: their cases are POSIX path texts ("/srv/a",
 #    "/home/x/") and POSIX links;
 #  - delete_items, app_cache: links and the freedesktop trash layout of the fixture;
