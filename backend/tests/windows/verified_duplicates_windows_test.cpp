@@ -75,6 +75,7 @@ TEST(VerifiedDuplicatesWindows, GroupsFoundThroughDriveZKeepTheirLastCopy) {
   if (f.data.empty()) {
     GTEST_SKIP() << "not under Wine: no drive Z: showing the host's root";
   }
+  ASSERT_TRUE(f.data.starts_with("Z:\\")) << f.data;
   auto kept = f.verify();
   EXPECT_TRUE(kept.complete);
   EXPECT_EQ(kept.skipped, 0U);
