@@ -82,6 +82,7 @@ build: configure
 
 format-check: deps
 	@scripts/check-layout
+	@scripts/check-layout-test
 	@git ls-files -- '*.cpp' '*.hpp' '*.c' '*.h' | grep -v '^shared/' | \
 	  xargs -r clang-format --dry-run -Werror
 

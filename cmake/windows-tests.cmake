@@ -34,7 +34,8 @@ set(portable_tests
     cli_scan
     cli_limits
     categories
-    app_usage)
+    app_usage
+    folder_edge)
 # Left out, each for its reason:
 #  - verified_duplicates, duplicates_job, cli_duplicates: fixtures built on POSIX calls (links,
 #    fork, loop mounts, lstat, du, SIGINT); windows/verified_duplicates_windows_test takes the

@@ -3,6 +3,8 @@
 // from.
 #pragma once
 
+#include "core/folder_identity.hpp"
+
 #include <compare>
 #include <cstdint>
 #include <optional>
@@ -27,12 +29,6 @@ private:
   friend class ExcludedFolders;
   bool everything_ = false;
   std::vector<std::string> texts_; // sorted
-};
-
-struct FolderIdentity {
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  auto operator<=>(const FolderIdentity&) const = default; // NOLINT(modernize-use-nullptr)
 };
 
 class ExcludedFolders {

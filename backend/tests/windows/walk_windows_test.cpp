@@ -6,6 +6,7 @@
 #include "core/windows/file_meta.hpp"
 #include "core/windows/wide_text.hpp"
 #include "support/temp_tree.hpp"
+#include "windows/support/host_link.hpp"
 
 #include <cerrno>
 #include <gtest/gtest.h>
@@ -138,6 +139,49 @@ TEST(WalkWindows, WalksPathsLongerThanMaxPath) {
   EXPECT_EQ(seen.at(deep).depth, 31U);
   ASSERT_TRUE(core::path_metadata(deep, false).has_value());
   EXPECT_EQ(core::path_metadata(deep, false)->size, 7U);
+}
+
+// Deeper than the handles the walk holds: the folders it parks are taken up again through the
+// final path of the folder it leaves, and every entry comes once.
+TEST(WalkWindows, WalksAChainDeeperThanTheHandlesItHoldsWholeAndOnce) {
+  test::TempTree tree;
+  std::string relative;
+  std::vector<std::string> files;
+  for (int level = 0; level < 40; ++level) {
+    relative += "d/";
+    files.push_back(tree.file(relative + "f", 1));
+  }
+  std::map<std::string, int> times;
+  const auto stats = core::walk(tree.root(), {}, [&](const core::WalkEntry& entry) {
+    ++times[std::string(entry.path)];
+    return core::WalkControl::Continue;
+  });
+  EXPECT_EQ(stats.skipped, 0U);
+  EXPECT_EQ(times.size(), 80U); // each level's folder and file
+  for (const auto& [path, count] : times) {
+    EXPECT_EQ(count, 1) << path;
+  }
+  for (const std::string& file : files) {
+    EXPECT_EQ(times.count(file), 1U) << file;
+  }
+}
+
+// Wine shows a host's link to a folder as a reparse point in the listing, but answers a look by
+// its name with the target's attributes: the walk goes by the listing and never enters it.
+TEST(WalkWindows, AHostLinkToAFolderIsReportedAndNeverEntered) {
+  test::TempTree tree;
+  tree.file("outside/big.bin", 90000);
+  tree.file("start/a.txt", 5);
+  if (!test::make_host_folder_link(tree.path("outside"), tree.path("start/link"))) {
+    GTEST_SKIP() << "no folder link can be made here (Windows programs under Wine cannot make "
+                    "one, and the host's ln was not reached)";
+  }
+  for (const bool lean : {false, true}) {
+    const auto seen = walk_all(tree.path("start"), {.metadata_for_all = !lean});
+    ASSERT_EQ(seen.size(), 2U) << "lean " << lean;
+    ASSERT_TRUE(seen.count(tree.path("start/link")));
+    EXPECT_EQ(seen.at(tree.path("start/link")).kind, EntryKind::Symlink) << "lean " << lean;
+  }
 }
 
 TEST(WalkWindows, ListFolderGivesOneLevelAndFailsOnAMissingFolder) {

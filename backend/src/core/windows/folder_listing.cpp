@@ -15,9 +15,9 @@ constexpr std::size_t kListingBuffer = std::size_t{64} * 1024;
 // Offsets in REPARSE_DATA_BUFFER (declared only in the driver kit): the tag, the data length and
 // a reserved word, then the mount point's substitute name offset and length, its print name
 // offset and length, and the path buffer they point into.
-constexpr std::size_t kSubstituteOffsetAt = 8;
-constexpr std::size_t kSubstituteLengthAt = 10;
-constexpr std::size_t kPathBufferAt = 16;
+constexpr std::size_t kMountSubstituteOffsetAt = 8;
+constexpr std::size_t kMountSubstituteLengthAt = 10;
+constexpr std::size_t kMountPathBufferAt = 16;
 
 std::int64_t ticks(const LARGE_INTEGER& value) {
   return static_cast<std::int64_t>(value.QuadPart);
@@ -75,7 +75,7 @@ std::optional<std::wstring> mount_point_target(HANDLE handle) {
   DWORD got = 0;
   if (DeviceIoControl(handle, FSCTL_GET_REPARSE_POINT, nullptr, 0, buffer.data(),
                       static_cast<DWORD>(buffer.size()), &got, nullptr) == 0 ||
-      got < kPathBufferAt) {
+      got < kMountPathBufferAt) {
     return std::nullopt;
   }
   const auto field = [&](std::size_t at) {
@@ -83,8 +83,8 @@ std::optional<std::wstring> mount_point_target(HANDLE handle) {
     std::memcpy(&value, buffer.data() + at, sizeof value);
     return std::size_t{value};
   };
-  const std::size_t offset = kPathBufferAt + field(kSubstituteOffsetAt);
-  const std::size_t length = field(kSubstituteLengthAt);
+  const std::size_t offset = kMountPathBufferAt + field(kMountSubstituteOffsetAt);
+  const std::size_t length = field(kMountSubstituteLengthAt);
   if (offset + length > got) {
     return std::nullopt;
   }
