@@ -2,16 +2,15 @@
 // candidates at all, hard links, files that change while they are read, a stop, and the check
 // made right before a copy is removed.
 #include "core/duplicate_scan.hpp"
+#include "core/path_text.hpp"
 #include "support/temp_tree.hpp"
 
+#include <algorithm>
 #include <cstdint>
-#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <set>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -23,6 +22,7 @@ using cindral::core::DuplicateScanResult;
 using cindral::core::DuplicateStage;
 using cindral::core::find_verified_duplicates;
 using cindral::test::TempTree;
+namespace fs = std::filesystem;
 
 constexpr std::uint64_t kMiB = std::uint64_t{1024} * 1024;
 
@@ -54,14 +54,17 @@ DuplicateScanOptions from(std::uint64_t min_size) {
   return options;
 }
 
-// Each group as its copies' paths relative to the tree, in the result's order.
+// Each group as its copies' paths relative to the tree, in the result's order, with '/' between
+// names as the cases write them (Windows paths have '\' there).
 std::vector<std::vector<std::string>> groups_of(const DuplicateScanResult& result,
                                                 const TempTree& tree) {
   std::vector<std::vector<std::string>> out;
   for (const auto& group : result.groups) {
     auto& paths = out.emplace_back();
     for (const auto& copy : group.copies) {
-      paths.push_back(copy.path.substr(tree.root().size() + 1));
+      std::string relative = copy.path.substr(tree.root().size() + 1);
+      std::replace(relative.begin(), relative.end(), cindral::core::kSeparator, '/');
+      paths.push_back(std::move(relative));
     }
   }
   return out;
@@ -152,7 +155,7 @@ TEST(DuplicateScan, HardLinksOfOneFileAreNoGroup) {
   TempTree t;
   t.text_file("z/original", content(10000, 3));
   t.dir("a");
-  ASSERT_EQ(::link(t.path("z/original").c_str(), t.path("a/link").c_str()), 0);
+  fs::create_hard_link(t.path("z/original"), t.path("a/link"));
   const auto alone = scan(t.root(), from(1));
   EXPECT_TRUE(alone.groups.empty());
   EXPECT_EQ(alone.candidates, 1U);
@@ -176,6 +179,9 @@ TEST(DuplicateScan, LinksAreNeverFollowed) {
   t.symlink(outside.path("target"), "file_link");
   t.symlink(outside.path("folder"), "folder_link");
   t.symlink("real", "link_to_real");
+  if (!t.exists("folder_link")) {
+    GTEST_SKIP() << "this system made no symbolic link (Wine cannot)";
+  }
   const auto result = scan(t.root(), from(1));
   EXPECT_TRUE(result.groups.empty());
   EXPECT_EQ(result.candidates, 1U);
@@ -184,9 +190,23 @@ TEST(DuplicateScan, LinksAreNeverFollowed) {
   EXPECT_EQ(through.candidates, 1U);
 }
 
-void set_old_mtime(const std::string& path) {
-  const timespec times[2] = {{1000000, 0}, {1000000, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+// The copies' paths are the texts the walk built from the root as given, which the trash command
+// later matches the page's choice against, whichever separator the root ends with.
+TEST(DuplicateScan, CopiesKeepThePathTextsBuiltFromTheRootAsGiven) {
+  TempTree t;
+  t.text_file("a", "same");
+  t.text_file("sub/b", "same");
+  using cindral::core::join_path;
+  for (const std::string& root : {t.root(), t.root() + "/", join_path(t.root(), "")}) {
+    SCOPED_TRACE(root);
+    const auto result = scan(root, from(1));
+    ASSERT_EQ(result.groups.size(), 1U);
+    std::vector<std::string> paths;
+    for (const auto& copy : result.groups[0].copies) {
+      paths.push_back(copy.path);
+    }
+    EXPECT_EQ(paths, (std::vector{join_path(root, "a"), join_path(join_path(root, "sub"), "b")}));
+  }
 }
 
 // Three equal files; a hook changes "b" right before one stage opens it. The change must be
@@ -204,28 +224,28 @@ TEST(DuplicateScan, FilesThatChangeOrVanishWhileReadAreSkipped) {
          std::string other = bytes;
          other[0] = static_cast<char>(other[0] ^ 1);
          t.text_file("b", other);
-         set_old_mtime(t.path("b"));
+         t.set_times("b", 1000000, 1000000);
        }},
       {"rewritten with the same bytes before the content is read", DuplicateStage::Content,
        [](TempTree& t, const std::string& bytes) {
          t.text_file("b", bytes);
-         set_old_mtime(t.path("b"));
+         t.set_times("b", 1000000, 1000000);
        }},
       {"grown before the content is read", DuplicateStage::Content,
        [](TempTree& t, const std::string& bytes) { t.text_file("b", bytes + "x"); }},
       {"removed before the blocks are read", DuplicateStage::Blocks,
-       [](TempTree& t, const std::string&) { std::filesystem::remove(t.path("b")); }},
+       [](TempTree& t, const std::string&) { fs::remove(t.path("b")); }},
       {"removed before the content is read", DuplicateStage::Content,
-       [](TempTree& t, const std::string&) { std::filesystem::remove(t.path("b")); }},
+       [](TempTree& t, const std::string&) { fs::remove(t.path("b")); }},
       {"replaced by another file before the content is read", DuplicateStage::Content,
        [](TempTree& t, const std::string& bytes) {
          t.text_file("b.new", bytes);
-         std::filesystem::rename(t.path("b.new"), t.path("b"));
+         fs::rename(t.path("b.new"), t.path("b"));
        }},
       {"replaced by a link before the content is read", DuplicateStage::Content,
        [](TempTree& t, const std::string&) {
-         std::filesystem::remove(t.path("b"));
-         t.symlink(t.path("a"), "b");
+         fs::remove(t.path("b"));
+         t.symlink(t.path("a"), "b"); // where no link can be made, "b" is simply gone
        }},
   };
   for (const auto& c : cases) {
@@ -337,16 +357,39 @@ TEST(DuplicateScan, ARootThatCannotBeReadIsAnError) {
   EXPECT_EQ(file.error().text, "Not a directory (os error 20)");
 }
 
+struct ConfirmCase {
+  const char* what;
+  void (*prepare)(TempTree&, const std::string& bytes);
+  std::uint64_t expected_size;
+  const char* error; // "" when the copy may go; "{kept}" and "{copy}" stand for the paths
+};
+
+constexpr std::uint64_t kConfirmSize = 2 * kMiB + 11;
+
+// Each case on a fresh tree of two equal files, "kept" and "copy", changed by the case.
+void check_confirm(const std::vector<ConfirmCase>& cases) {
+  const std::string bytes = content(kConfirmSize, 7);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempTree t;
+    t.text_file("kept", bytes);
+    t.text_file("copy", bytes);
+    c.prepare(t, bytes);
+    const auto status = confirm_identical(t.path("kept"), t.path("copy"), c.expected_size);
+    std::string expected = c.error;
+    for (const auto& [mark, path] : {std::pair{std::string("{kept}"), t.path("kept")},
+                                     std::pair{std::string("{copy}"), t.path("copy")}}) {
+      if (const auto at = expected.find(mark); at != std::string::npos) {
+        expected.replace(at, mark.size(), path);
+      }
+    }
+    EXPECT_EQ(status.ok() ? "" : status.error().text, expected);
+  }
+}
+
 TEST(ConfirmIdentical, ComparesTheBytesOfTwoDistinctRegularFiles) {
-  const std::uint64_t size = 2 * kMiB + 11;
-  const std::string bytes = content(size, 7);
-  struct Case {
-    const char* what;
-    void (*prepare)(TempTree&, const std::string& bytes);
-    std::uint64_t expected_size;
-    const char* error; // "" when the copy may go; "{kept}" and "{copy}" stand for the paths
-  };
-  const Case cases[] = {
+  const std::uint64_t size = kConfirmSize;
+  check_confirm({
       {"the same bytes", [](TempTree&, const std::string&) {}, size, ""},
       {"a different last byte",
        [](TempTree& t, const std::string& b) {
@@ -367,50 +410,44 @@ TEST(ConfirmIdentical, ComparesTheBytesOfTwoDistinctRegularFiles) {
        "{kept} has changed size"},
       {"both of a size other than expected", [](TempTree&, const std::string&) {}, size - 1,
        "{kept} has changed size"},
-      {"a link in place of the kept copy",
-       [](TempTree& t, const std::string&) {
-         std::filesystem::rename(t.path("kept"), t.path("elsewhere"));
-         t.symlink(t.path("elsewhere"), "kept");
-       },
-       size, "{kept} is a link"},
-      {"a link in place of the copy",
-       [](TempTree& t, const std::string&) {
-         std::filesystem::remove(t.path("copy"));
-         t.symlink(t.path("kept"), "copy");
-       },
-       size, "{copy} is a link"},
-      {"the kept copy gone",
-       [](TempTree& t, const std::string&) { std::filesystem::remove(t.path("kept")); }, size,
-       "{kept} is gone"},
+      {"the kept copy gone", [](TempTree& t, const std::string&) { fs::remove(t.path("kept")); },
+       size, "{kept} is gone"},
       {"a folder in place of the kept copy",
        [](TempTree& t, const std::string&) {
-         std::filesystem::remove(t.path("kept"));
+         fs::remove(t.path("kept"));
          t.dir("kept");
        },
        size, "{kept} is not a regular file"},
       {"two names of one file",
        [](TempTree& t, const std::string&) {
-         std::filesystem::remove(t.path("copy"));
-         ASSERT_EQ(::link(t.path("kept").c_str(), t.path("copy").c_str()), 0);
+         fs::remove(t.path("copy"));
+         fs::create_hard_link(t.path("kept"), t.path("copy"));
        },
        size, "{kept} and {copy} are the same file"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempTree t;
-    t.text_file("kept", bytes);
-    t.text_file("copy", bytes);
-    c.prepare(t, bytes);
-    const auto status = confirm_identical(t.path("kept"), t.path("copy"), c.expected_size);
-    std::string expected = c.error;
-    for (const auto& [mark, path] : {std::pair{std::string("{kept}"), t.path("kept")},
-                                     std::pair{std::string("{copy}"), t.path("copy")}}) {
-      if (const auto at = expected.find(mark); at != std::string::npos) {
-        expected.replace(at, mark.size(), path);
-      }
-    }
-    EXPECT_EQ(status.ok() ? "" : status.error().text, expected);
+  });
+}
+
+TEST(ConfirmIdentical, RefusesALinkOnEitherSide) {
+  TempTree probe;
+  probe.text_file("target", "x");
+  probe.symlink(probe.path("target"), "link");
+  if (!probe.exists("link")) {
+    GTEST_SKIP() << "no symbolic link could be made here (Wine makes none)";
   }
+  check_confirm({
+      {"a link in place of the kept copy",
+       [](TempTree& t, const std::string&) {
+         fs::rename(t.path("kept"), t.path("elsewhere"));
+         t.symlink(t.path("elsewhere"), "kept");
+       },
+       kConfirmSize, "{kept} is a link"},
+      {"a link in place of the copy",
+       [](TempTree& t, const std::string&) {
+         fs::remove(t.path("copy"));
+         t.symlink(t.path("kept"), "copy");
+       },
+       kConfirmSize, "{copy} is a link"},
+  });
 }
 
 } // namespace

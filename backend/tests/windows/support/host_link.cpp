@@ -67,4 +67,15 @@ bool make_host_folder_link(const std::string& target, const std::string& link) {
   return false;
 }
 
+std::optional<std::string> through_drive_z(const std::string& path) {
+  auto host = host_path(path);
+  if (!host) {
+    return std::nullopt;
+  }
+  for (char& c : *host) {
+    c = c == '/' ? '\\' : c;
+  }
+  return "Z:" + *host;
+}
+
 } // namespace cindral::test

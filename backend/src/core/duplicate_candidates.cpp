@@ -1,10 +1,11 @@
 // Candidates are gathered on the walk's thread only; the store is read-only once the reading
 // threads start, so they share it without a lock.
-#include "core/posix/duplicate_candidates.hpp"
+#include "core/duplicate_candidates.hpp"
 
 #include "core/walk.hpp"
 
 #include <algorithm>
+#include <optional>
 
 namespace cindral::core {
 
@@ -25,7 +26,9 @@ std::uint32_t CandidateStore::folder_index(std::string_view folder) {
 }
 
 void CandidateStore::replace_name(Candidate& file, const WalkEntry& entry) {
-  const std::string_view folder = entry.path.substr(0, entry.path.size() - entry.name.size() - 1);
+  // The folder's part runs up to the name, separator included, so the path comes back exactly as
+  // the walk built it, whichever separator that was.
+  const std::string_view folder = entry.path.substr(0, entry.path.size() - entry.name.size());
   file.folder = folder_index(folder);
   file.name_offset = names_.size();
   file.name_length = static_cast<std::uint32_t>(entry.name.size());
@@ -58,11 +61,8 @@ void CandidateStore::add(const WalkEntry& entry) {
 std::string CandidateStore::path(const Candidate& file) const {
   const std::string& folder = folders_[file.folder];
   std::string text;
-  text.reserve(folder.size() + 1 + file.name_length);
+  text.reserve(folder.size() + file.name_length);
   text.append(folder);
-  if (text.empty() || text.back() != '/') {
-    text.push_back('/');
-  }
   text.append(names_, file.name_offset, file.name_length);
   return text;
 }
@@ -113,6 +113,27 @@ void CandidateStore::finish_walk() {
   names_.shrink_to_fit();
 }
 
+namespace {
+
+// The walk's view of a file with its identity and count of names. A walk that takes a file from
+// its folder's listing alone (Windows does) leaves those unknown, with no names counted; they are
+// looked at here, for the candidates only. Empty when the file can no longer be looked at.
+std::optional<WalkEntry> with_identity(const WalkEntry& entry) {
+  if (entry.links != 0) {
+    return entry;
+  }
+  auto look = path_metadata(std::string(entry.path), false);
+  if (!look || look->kind != EntryKind::File) {
+    return std::nullopt;
+  }
+  look->path = entry.path; // its own views referred to the text built for the call
+  look->name = entry.name;
+  look->depth = entry.depth;
+  return look;
+}
+
+} // namespace
+
 bool collect_candidates(const std::string& root, std::uint64_t min_size,
                         DuplicateScanProgress& progress, CandidateStore& store,
                         const ExcludedFolders* excluded) {
@@ -123,9 +144,13 @@ bool collect_candidates(const std::string& root, std::uint64_t min_size,
     if (progress.stop.load(std::memory_order_relaxed)) {
       return WalkControl::Stop;
     }
-    if (entry.kind == EntryKind::File && entry.size >= min_size) {
+    if (entry.kind != EntryKind::File || entry.size < min_size) {
+      return WalkControl::Continue;
+    }
+    const auto file = with_identity(entry);
+    if (file && file->size >= min_size) {
       const std::size_t before = store.size();
-      store.add(entry);
+      store.add(*file);
       if (store.size() != before) {
         progress.files.fetch_add(1, std::memory_order_relaxed);
       }

@@ -20,7 +20,7 @@ struct Candidate {
   std::uint64_t device = 0, inode = 0;
   std::int64_t modified_seconds = 0;
   std::uint32_t modified_nanoseconds = 0;
-  std::uint32_t folder = 0; // index into the folder table
+  std::uint32_t folder = 0; // index into the folder table: the path up to the name
   std::uint64_t name_offset = 0;
   std::uint32_t name_length = 0;
   std::uint32_t links = 1;
@@ -28,7 +28,8 @@ struct Candidate {
 
 class CandidateStore {
 public:
-  // Adds a regular file met by the walk (path = folder + "/" + name).
+  // Adds a regular file met by the walk (its path is its folder's text, separator included, and
+  // its name).
   void add(const WalkEntry& entry);
 
   std::size_t size() const { return files_.size(); }

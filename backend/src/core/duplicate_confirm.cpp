@@ -1,11 +1,13 @@
 // The last look before a copy goes: both files opened without following a link, checked to be
 // two distinct regular files of the expected size, then compared byte for byte through the same
-// descriptors, so what was compared is what was opened.
+// handles, so what was compared is what was opened.
+#include "core/content_read.hpp"
 #include "core/duplicate_scan.hpp"
 #include "core/os_error.hpp"
-#include "core/posix/content_read.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 namespace cindral::core {
@@ -13,8 +15,8 @@ namespace {
 
 // Opens one side and checks it; the error text names the path.
 Result<OpenedFile> open_side(const std::string& path, std::uint64_t expected_size) {
-  OpenedFile file = open_content(path);
-  if (!file.fd.valid()) {
+  OpenedFile file = open_content(path, ContentUse::LastCheck);
+  if (!file.handle.valid()) {
     if (file.error == ELOOP) {
       return fail(path + " is a link");
     }
@@ -30,6 +32,32 @@ Result<OpenedFile> open_side(const std::string& path, std::uint64_t expected_siz
     return fail(path + " has changed size");
   }
   return file;
+}
+
+enum class Comparison { Same, Differ, Failed };
+
+// Compares the first `size` bytes of two files buffer by buffer; `error` is set when a read
+// fails.
+Comparison compare_content(const ContentHandle& a, const ContentHandle& b, std::uint64_t size,
+                           int& error) {
+  std::vector<unsigned char> a_buffer(kContentBufferSize);
+  std::vector<unsigned char> b_buffer(kContentBufferSize);
+  for (std::uint64_t offset = 0; offset < size;) {
+    const auto step =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kContentBufferSize, size - offset));
+    error = read_at(a, offset, std::span(a_buffer).first(step));
+    if (error == 0) {
+      error = read_at(b, offset, std::span(b_buffer).first(step));
+    }
+    if (error != 0) {
+      return Comparison::Failed;
+    }
+    if (std::memcmp(a_buffer.data(), b_buffer.data(), step) != 0) {
+      return Comparison::Differ;
+    }
+    offset += step;
+  }
+  return Comparison::Same;
 }
 
 } // namespace
@@ -50,10 +78,8 @@ Status confirm_identical(const std::string& kept_path, const std::string& copy_p
     // Two names of one file: removing one is not removing a duplicate.
     return fail(kept_path + " and " + copy_path + " are the same file");
   }
-  std::vector<unsigned char> a_buffer(kContentBufferSize);
-  std::vector<unsigned char> b_buffer(kContentBufferSize);
-  switch (compare_content(kept.value().fd.get(), copy.value().fd.get(), expected_size, a_buffer,
-                          b_buffer)) {
+  int error = 0;
+  switch (compare_content(kept.value().handle, copy.value().handle, expected_size, error)) {
   case Comparison::Same:
     return Unit{};
   case Comparison::Differ:
@@ -61,7 +87,6 @@ Status confirm_identical(const std::string& kept_path, const std::string& copy_p
   case Comparison::Failed:
     break;
   }
-  const int error = errno != 0 ? errno : EIO;
   return fail("Cannot compare " + kept_path + " with " + copy_path + ": " + os_error_reason(error));
 }
 

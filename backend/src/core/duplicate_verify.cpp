@@ -1,17 +1,15 @@
 // The reading stages of the duplicate verification. Work is split by size class: a class goes
 // through every stage on one thread, so a stop leaves each class either fully verified (its
 // groups reported) or not reported at all, and two threads keep two classes' reads in flight.
+#include "core/content_hash.hpp"
+#include "core/content_read.hpp"
+#include "core/duplicate_candidates.hpp"
 #include "core/duplicate_scan.hpp"
 #include "core/os_error.hpp"
-#include "core/posix/content_read.hpp"
-#include "core/posix/duplicate_candidates.hpp"
-#include "core/posix/unique_fd.hpp"
+#include "core/walk.hpp"
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
 #include <span>
-#include <sys/stat.h>
 #include <thread>
 
 namespace cindral::core {
@@ -35,12 +33,11 @@ std::uint64_t content_bytes(std::uint64_t size) {
 // What a verified copy takes on the disk, looked up once it is known to be a copy (the candidates
 // keep no more than the walk needs); 0 when the name no longer holds the file the walk met.
 std::uint64_t allocated_bytes(const std::string& path, const Candidate& file) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0 || static_cast<std::uint64_t>(st.st_dev) != file.device ||
-      static_cast<std::uint64_t>(st.st_ino) != file.inode) {
+  const auto look = path_metadata(path, false);
+  if (!look || look->device != file.device || look->inode != file.inode) {
     return 0;
   }
-  return static_cast<std::uint64_t>(st.st_blocks) * 512;
+  return look->allocated;
 }
 
 class Verifier {
@@ -147,16 +144,17 @@ private:
     if (options_.before_read) {
       options_.before_read(stage, path);
     }
-    return open_content(path);
+    return open_content(path,
+                        stage == DuplicateStage::Blocks ? ContentUse::Blocks : ContentUse::Stream);
   }
 
   bool read_edges(Member& member, std::vector<unsigned char>& buffer) {
     const Candidate& file = store_[member.file];
     OpenedFile opened = open_member(DuplicateStage::Blocks, store_.path(file));
     FileState after;
-    const bool read = opened.fd.valid() && as_walked(file, opened.state) &&
-                      hash_edges(opened.fd.get(), file.size, buffer, member.hash) &&
-                      read_state(opened.fd.get(), after) && same_content_state(after, opened.state);
+    const bool read = opened.handle.valid() && as_walked(file, opened.state) &&
+                      hash_edges(opened.handle, file.size, buffer, member.hash) &&
+                      read_state(opened.handle, after) && same_content_state(after, opened.state);
     if (!read) {
       finish_early(edge_bytes(file.size) + content_bytes(file.size), true);
       return false;
@@ -183,14 +181,14 @@ private:
         return !progress_.stop.load(std::memory_order_relaxed);
       };
       ReadOutcome outcome = ReadOutcome::Failed;
-      if (opened.fd.valid() && same_content_state(opened.state, member.state)) {
-        outcome = hash_content(opened.fd.get(), file.size, buffer, tick, member.hash);
+      if (opened.handle.valid() && same_content_state(opened.state, member.state)) {
+        outcome = hash_content(opened.handle, file.size, buffer, tick, member.hash);
       }
       if (outcome == ReadOutcome::Stopped) {
         return false;
       }
       FileState after;
-      if (outcome == ReadOutcome::Done && read_state(opened.fd.get(), after) &&
+      if (outcome == ReadOutcome::Done && read_state(opened.handle, after) &&
           same_content_state(after, member.state)) {
         read.push_back(member);
       } else {
@@ -263,9 +261,8 @@ std::uint64_t bytes_to_read(const CandidateStore& store, const std::vector<std::
 Result<DuplicateScanResult> find_verified_duplicates(const std::string& root,
                                                      const DuplicateScanOptions& options,
                                                      DuplicateScanProgress& progress) {
-  const UniqueFd root_fd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!root_fd.valid()) {
-    return fail(os_error_reason(errno));
+  if (const int error = folder_open_error(root); error != 0) {
+    return fail(os_error_reason(error));
   }
   CandidateStore store;
   const bool walked = collect_candidates(root, std::max<std::uint64_t>(options.min_size, 1),
