@@ -68,8 +68,4 @@ bool read_state(const ContentHandle& file, FileState& state);
 // when the file ends first).
 int read_at(const ContentHandle& file, std::uint64_t offset, std::span<unsigned char> out);
 
-// 0 when `path` opens as a folder (a link to one followed, as the walk follows its start), else
-// the errno.
-int folder_open_error(const std::string& path);
-
 } // namespace cindral::core

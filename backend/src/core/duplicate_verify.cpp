@@ -5,6 +5,7 @@
 #include "core/content_read.hpp"
 #include "core/duplicate_candidates.hpp"
 #include "core/duplicate_scan.hpp"
+#include "core/folder_edge.hpp"
 #include "core/os_error.hpp"
 #include "core/walk.hpp"
 
@@ -261,8 +262,8 @@ std::uint64_t bytes_to_read(const CandidateStore& store, const std::vector<std::
 Result<DuplicateScanResult> find_verified_duplicates(const std::string& root,
                                                      const DuplicateScanOptions& options,
                                                      DuplicateScanProgress& progress) {
-  if (const int error = folder_open_error(root); error != 0) {
-    return fail(os_error_reason(error));
+  if (const FolderOpen start = open_folder(root); !start.folder.valid()) {
+    return fail(os_error_reason(start.error));
   }
   CandidateStore store;
   const bool walked = collect_candidates(root, std::max<std::uint64_t>(options.min_size, 1),

@@ -71,9 +71,4 @@ int read_at(const ContentHandle& file, std::uint64_t offset, std::span<unsigned 
   return 0;
 }
 
-int folder_open_error(const std::string& path) {
-  const UniqueFd folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  return folder.valid() ? 0 : errno;
-}
-
 } // namespace cindral::core

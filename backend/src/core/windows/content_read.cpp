@@ -84,16 +84,4 @@ int read_at(const ContentHandle& file, std::uint64_t offset, std::span<unsigned 
   return 0;
 }
 
-int folder_open_error(const std::string& path) {
-  const ContentHandle folder(
-      CreateFileW(long_path(path).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
-                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                  FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  WalkEntry look;
-  if (!folder.valid() || !fill_from_handle(folder.get(), look)) {
-    return errno_of(GetLastError());
-  }
-  return look.kind == EntryKind::Directory ? 0 : ENOTDIR;
-}
-
 } // namespace cindral::core
