@@ -7,7 +7,7 @@ namespace cindral::core {
 namespace {
 
 constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
-constexpr char32_t kReplacement = 0xFFFD;
+constexpr char32_t kReplacementPoint = 0xFFFD;
 
 struct LeadByte {
   std::size_t continuations = 0;
@@ -48,7 +48,7 @@ std::size_t valid_prefix(std::string_view bytes, std::size_t at, const LeadByte&
 
 // The code point at `at` and how many bytes it takes; an ill-formed part reads as U+FFFD.
 struct Decoded {
-  char32_t point = kReplacement;
+  char32_t point = kReplacementPoint;
   std::size_t length = 1;
 };
 
@@ -63,7 +63,7 @@ Decoded decode_at(std::string_view bytes, std::size_t at) {
   }
   const std::size_t length = valid_prefix(bytes, at, *lead);
   if (length != lead->continuations + 1) {
-    return {kReplacement, length};
+    return {kReplacementPoint, length};
   }
   constexpr unsigned char kLeadBits[] = {0, 0x1F, 0x0F, 0x07};
   char32_t point = c & kLeadBits[lead->continuations];
@@ -80,7 +80,7 @@ std::string utf8_lossy(std::string_view bytes) {
   out.reserve(bytes.size());
   for (std::size_t at = 0; at < bytes.size();) {
     const Decoded next = decode_at(bytes, at);
-    if (next.point == kReplacement) {
+    if (next.point == kReplacementPoint) {
       out.append(kReplacementUtf8);
     } else {
       out.append(bytes.substr(at, next.length));
@@ -103,7 +103,7 @@ std::u32string code_points_of(std::string_view bytes) {
 
 void append_utf8(std::string& out, char32_t c) {
   if ((c >= 0xD800 && c < 0xE000) || c > 0x10FFFF) {
-    c = kReplacement;
+    c = kReplacementPoint;
   }
   const auto byte = [&out](char32_t bits) { out.push_back(static_cast<char>(bits)); };
   if (c < 0x80) {
