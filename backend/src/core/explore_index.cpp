@@ -1,4 +1,4 @@
-// Reading and trimming a built explore index; the build itself lives with the OS walk.
+// Reading and trimming a built explore index; the build itself is index_build.cpp.
 #include "core/explore_index.hpp"
 
 #include "core/explore_store.hpp"

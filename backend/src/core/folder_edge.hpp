@@ -114,6 +114,11 @@ public:
   void drop_rest();
   // Ready for the next folder; a buffer read_rest grew past a few batches is let go.
   void reset();
+  // For folders on a file system that fills each read as far as the buffer goes (ext4, tmpfs):
+  // a read that leaves room for the longest entry is taken for the last, which saves the read
+  // that would only say the listing has ended. Off by default: others (network and FUSE file
+  // systems among them) may stop short.
+  void end_at_short_read(bool on) { end_at_short_read_ = on; }
 
 private:
   bool fill(const FolderHandle& folder);
@@ -124,6 +129,7 @@ private:
   std::size_t end_ = 0; // the end of the records read
   bool eof_ = false;    // the handle has nothing more to give
   bool started_ = false;
+  bool end_at_short_read_ = false;
   int error_ = 0;
   std::string name_; // Windows: the current name in UTF-8
 };

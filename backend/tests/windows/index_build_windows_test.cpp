@@ -1,6 +1,6 @@
 // The explore index built on Windows from real trees: sizes, counts and totals, hard links
-// counted once, links and excluded folders shown but never entered, a stopped build, and the
-// failures of a root that cannot be read.
+// counted once, links and excluded folders shown but never entered, a stopped build, the failures
+// of a root that cannot be read, and several threads with few handles giving the one-thread tree.
 #include "core/excluded_folders.hpp"
 #include "core/explore_index.hpp"
 #include "core/windows/wide_text.hpp"
@@ -8,7 +8,9 @@
 #include "windows/support/host_link.hpp"
 
 #include <gtest/gtest.h>
+#include <map>
 #include <string>
+#include <tuple>
 #include <windows.h>
 
 namespace cindral {
@@ -94,6 +96,13 @@ TEST(IndexBuildWindows, a_hard_linked_file_is_counted_at_one_name) {
   EXPECT_FALSE(index.entry(id_of(index, "c/single")).counted_elsewhere);
   EXPECT_EQ(index.entry(index.root()).size, 30007U);
   EXPECT_EQ(index.entry(id_of(index, "b")).size, 0U);
+  // The listing tells no number of links: the names found in the index stand for it.
+  for (const char* rel : {"a/linked", "b/linked"}) {
+    const auto linked = index.linked_file(id_of(index, rel));
+    ASSERT_TRUE(linked.has_value()) << rel;
+    EXPECT_EQ(linked->links, 2U) << rel;
+  }
+  EXPECT_FALSE(index.linked_file(id_of(index, "c/single")).has_value());
 }
 
 TEST(IndexBuildWindows, an_excluded_folder_is_shown_but_never_entered) {
@@ -182,6 +191,54 @@ TEST(IndexBuildWindows, a_root_that_is_missing_or_no_folder_fails_with_its_reaso
     ASSERT_FALSE(built.ok()) << c.root;
     EXPECT_NE(built.error().text.find(c.reason), std::string::npos) << built.error().text;
   }
+}
+
+// What a build says of every path, to compare builds as wholes.
+using Facts = std::tuple<std::uint64_t, std::uint64_t, IndexKind, IndexMark, std::uint32_t, bool,
+                         core::TypeGroup>;
+std::map<std::string, Facts> facts_of(const ExploreIndex& index) {
+  std::map<std::string, Facts> facts;
+  for (EntryId id = 0; id < index.size(); ++id) {
+    const auto& e = index.entry(id);
+    const std::uint32_t items = e.kind == IndexKind::Folder ? index.folder(id).items : 0;
+    facts[index.path(id)] = {e.size, e.disk, e.kind, e.mark, items, e.counted_elsewhere, e.group};
+  }
+  return facts;
+}
+
+// Deeper than a worker's share of handles, with folders beside the way down for other threads
+// to take and hard links across them: folders are parked and taken up again through their
+// parents, and handed over to be reached again from the root.
+TEST(IndexBuildWindows, several_threads_with_few_handles_give_exactly_the_one_thread_tree) {
+  test::TempTree tree;
+  std::string rel = "d";
+  for (int level = 0; level < 24; ++level) {
+    tree.file(rel + "/f" + std::to_string(level) + (level % 3 == 0 ? ".jpg" : ".txt"),
+              static_cast<std::uint64_t>(100 + level));
+    tree.file(rel + "/side/s" + std::to_string(level), static_cast<std::uint64_t>(level));
+    rel += "/d";
+  }
+  ASSERT_NE(CreateHardLinkW(core::long_path(tree.path("d/d/d/side/again")).c_str(),
+                            core::long_path(tree.path("d/f0.jpg")).c_str(), nullptr),
+            0);
+  core::IndexBuildOptions alone;
+  alone.threads = 1;
+  const auto one_thread = facts_of(build(tree.root(), alone));
+  ASSERT_EQ(one_thread.size(), 24U * 4 + 2);
+  const struct {
+    unsigned threads;
+    std::size_t max_open;
+  } cases[] = {{1, 2}, {2, 9}, {3, 12}, {4, 64}};
+  for (const auto& c : cases) {
+    core::IndexBuildOptions options;
+    options.threads = c.threads;
+    options.max_open_folders = c.max_open;
+    EXPECT_TRUE(facts_of(build(tree.root(), options)) == one_thread)
+        << c.threads << " threads, " << c.max_open << " handles";
+  }
+  const auto& [size, disk, kind, mark, items, elsewhere, group] = one_thread.at(tree.root());
+  EXPECT_EQ(size, 24U * 100 + 23 * 24 / 2 + 23 * 24 / 2) << "the second name is counted once";
+  EXPECT_EQ(items, 24U * 4 + 1);
 }
 
 } // namespace

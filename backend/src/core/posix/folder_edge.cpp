@@ -7,6 +7,7 @@
 #include "core/posix/folder_records.hpp"
 
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -21,6 +22,8 @@ namespace {
 constexpr int kListFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // A buffer grown past this many reads (a huge folder read whole before parking) is let go.
 constexpr std::size_t kKeptBatches = 4;
+// The room the longest entry takes: its header and a 255-byte name with its NUL, 8-aligned.
+constexpr std::size_t kLongestRecord = (offsetof(dirent64, d_name) + 256 + 7) / 8 * 8;
 
 // Cleared the first time the kernel or a sandbox refuses openat2; devices are compared instead.
 std::atomic<bool> openat2_usable{true};
@@ -209,6 +212,7 @@ bool FolderReader::fill(const FolderHandle& folder) {
   }
   pos_ = 0;
   end_ = static_cast<std::size_t>(got);
+  eof_ = end_at_short_read_ && kFolderReadSize - end_ >= kLongestRecord;
   return true;
 }
 

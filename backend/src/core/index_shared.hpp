@@ -3,6 +3,8 @@
 #pragma once
 
 #include "core/explore_store.hpp"
+#include "core/folder_edge.hpp"
+#include "core/index_edge.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -17,12 +19,6 @@ namespace cindral::core {
 inline constexpr std::size_t kNameBlock = std::size_t{64} * 1024; // divides the arena's chunks
 inline constexpr std::size_t kMaxNameBytes = std::size_t{1} << 32;
 
-// Opens folder `name` below `dir_fd` without following a link or leaving the root's mount:
-// the descriptor, or -errno (-EXDEV: another file system or a mount inside this one).
-int open_folder_at(int dir_fd, const char* name, std::uint64_t root_dev);
-// The inode of an open folder, 0 when it cannot be had.
-std::uint64_t inode_of(int fd);
-
 // Sub-folders of `folder` in [from, to) still to be entered; `ino` proves a reopened folder is
 // the one that was read.
 struct Task {
@@ -34,10 +30,10 @@ struct Task {
 
 class IndexShared {
 public:
-  IndexShared(ExploreIndex::Store& store, IndexProgress& progress, int root_fd,
+  IndexShared(ExploreIndex::Store& store, IndexProgress& progress, const FolderHandle& root,
               std::uint64_t root_dev, const std::vector<FolderIdentity>& excluded)
-      : store_(store), progress_(progress), root_fd_(root_fd), root_dev_(root_dev),
-        excluded_(excluded) {}
+      : store_(store), progress_(progress), root_(root), root_dev_(root_dev), excluded_(excluded),
+        fills_every_read_(core::fills_every_read(root)) {}
 
   ExploreIndex::Store& store() { return store_; }
   IndexProgress& progress() { return progress_; }
@@ -54,8 +50,7 @@ public:
   bool failed() const { return failed_.load(); }
   // Whether the root's file system fills every listing read as far as the buffer goes (the
   // whole walk stays on it).
-  bool short_read_is_end() const { return short_read_is_end_; }
-  void set_short_read_is_end(bool value) { short_read_is_end_ = value; }
+  bool fills_every_read() const { return fills_every_read_; }
   void fail() { failed_.store(true); }
 
   // The first of `count` new contiguous entries (folder slots), or kNoEntry when the index is
@@ -71,9 +66,9 @@ public:
   bool someone_hungry() const { return hungry_.load(std::memory_order_relaxed) > 0; }
   void give(const Task& task);
 
-  // Opens a folder of the index again from the root, one name at a time; -errno on failure,
-  // -ESTALE when what is there now is not the folder that was read.
-  int reopen(EntryId folder, std::uint64_t ino);
+  // Opens a folder of the index again from the root, one name at a time; kFolderReplaced when
+  // what is there now is not the folder that was read.
+  FolderOpen reopen(EntryId folder, std::uint64_t ino);
 
 private:
   template <class Table>
@@ -81,10 +76,10 @@ private:
 
   ExploreIndex::Store& store_;
   IndexProgress& progress_;
-  int root_fd_;
+  const FolderHandle& root_;
   std::uint64_t root_dev_;
-  bool short_read_is_end_ = false;
   const std::vector<FolderIdentity>& excluded_; // sorted
+  bool fills_every_read_;
   std::atomic<bool> failed_{false};
   std::mutex grow_mutex_;
   std::mutex queue_mutex_;

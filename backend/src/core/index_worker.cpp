@@ -1,21 +1,54 @@
 // The explore index's walk, one worker's part.
-#include "core/posix/index_worker.hpp"
+#include "core/index_worker.hpp"
+
+#include "core/index_edge.hpp"
+#include "core/path_text.hpp"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <string_view>
-#include <unistd.h>
 
 namespace cindral::core {
 namespace {
 
-constexpr int kWorkerDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+EntryKind kind_listed(ListedType type) {
+  switch (type) {
+  case ListedType::Folder:
+    return EntryKind::Directory;
+  case ListedType::File:
+    return EntryKind::File;
+  case ListedType::Symlink:
+    return EntryKind::Symlink;
+  default:
+    return EntryKind::Other;
+  }
+}
+
+// The metadata a listing carried for a name, as a look at the entry would give it.
+WalkEntry facts_listed(const ListedName& listed, std::uint64_t device) {
+  WalkEntry facts;
+  facts.kind = kind_listed(listed.type);
+  facts.size = listed.facts->size;
+  facts.allocated = listed.facts->allocated;
+  facts.modified = {listed.facts->modified, 0};
+  facts.device = device;
+  facts.inode = listed.facts->identity;
+  facts.links = 0; // no listing tells
+  return facts;
+}
 
 } // namespace
+
+IndexWorker::IndexWorker(IndexShared& shared, std::size_t max_open)
+    : shared_(shared), held_(max_open), names_(shared) {
+  listing_.end_at_short_read(shared.fills_every_read());
+  name_at_ = [this](std::size_t level) {
+    return std::string_view(
+        &shared_.store().names[shared_.store().entries[frames_[level].folder].name]);
+  };
+}
 
 void IndexWorker::run() {
   Task task;
@@ -31,9 +64,9 @@ void IndexWorker::run() {
   }
 }
 
-bool IndexWorker::read_folder(EntryId folder, int fd) {
+bool IndexWorker::read_folder(EntryId folder, const FolderHandle& handle) {
   bool stored = true;
-  const int error = listing_.read(fd, names_, stored, shared_.short_read_is_end());
+  const int error = listing_.read(handle, names_, stored);
   const std::size_t count = listing_.count();
   const EntryId first = stored ? shared_.take_entries(count) : kNoEntry;
   if (first == kNoEntry) {
@@ -45,11 +78,11 @@ bool IndexWorker::read_folder(EntryId folder, int fd) {
   std::uint64_t bytes = 0;
   std::size_t folders = 0;
   int stat_error = 0;
-  listing_.for_each(store, [&](const char* name, std::uint32_t offset, unsigned char type) {
+  listing_.for_each(store, [&](const char* name, std::uint32_t offset, const ListedName& listed) {
     IndexEntry& e = *std::construct_at(&store.entries[id]);
     e.parent = folder;
     e.name = offset;
-    const int failed = examine(fd, name, type, id);
+    const int failed = examine(handle, name, listed, id);
     stat_error = stat_error != 0 ? stat_error : failed;
     bytes += e.size;
     folders += e.kind == IndexKind::Folder ? 1 : 0;
@@ -73,34 +106,52 @@ bool IndexWorker::read_folder(EntryId folder, int fd) {
 
 // Takes the metadata of one listed name (a link itself, never its target) into entry `id`;
 // 0, or why it could not be examined when that means the folder cannot be read in full.
-int IndexWorker::examine(int dir_fd, const char* name, unsigned char type, EntryId id) {
+int IndexWorker::examine(const FolderHandle& dir, const char* name, const ListedName& listed,
+                         EntryId id) {
   IndexEntry& e = shared_.store().entries[id];
-  if (type == DT_DIR) {
-    e.kind = IndexKind::Folder; // examined through its descriptor once opened: one lookup less
+  if (listed.facts != nullptr) {
+    WalkEntry facts = facts_listed(listed, shared_.root_dev());
+    take_facts(dir, e, facts, name, id);
     return 0;
   }
-  struct stat st {};
-  if (::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) {
+  if (listed.type == ListedType::Folder) {
+    e.kind = IndexKind::Folder; // examined through its handle once opened: one lookup less
+    return 0;
+  }
+  WalkEntry facts;
+  if (const int error = look_at_child(dir, name, false, facts); error != 0) {
     // Listed but not examined: gone meanwhile, or the folder grants listing but not search.
-    const int error = errno;
-    e.kind = type == DT_LNK   ? IndexKind::Symlink
-             : type == DT_REG ? IndexKind::File
-                              : IndexKind::Other;
+    e.kind = listed.type == ListedType::Symlink ? IndexKind::Symlink
+             : listed.type == ListedType::File  ? IndexKind::File
+                                                : IndexKind::Other;
     return error == ENOENT ? 0 : error;
   }
-  fill(e, st, name);
+  take_facts(dir, e, facts, name, id);
+  return 0;
+}
+
+// Fills entry `id` of folder `dir` from its metadata and marks what the walk must not enter: a
+// folder on another file system or one the user excluded. A file with more than one link, or
+// whose count the listing did not give, is noted for the pass that counts each file once.
+void IndexWorker::take_facts(const FolderHandle& dir, IndexEntry& e, WalkEntry& facts,
+                             const char* name, EntryId id) {
+  if (facts.kind == EntryKind::Symlink && is_mounted_volume(dir, name)) {
+    facts.kind = EntryKind::Directory;
+    facts.other_file_system = true;
+  }
+  fill(e, facts, name);
   if (in_cache_ && e.kind == IndexKind::File) {
     e.group = TypeGroup::Cache;
   }
-  if (e.kind == IndexKind::Folder && static_cast<std::uint64_t>(st.st_dev) != shared_.root_dev()) {
+  if (e.kind == IndexKind::Folder &&
+      (facts.other_file_system || facts.device != shared_.root_dev())) {
     e.mark = IndexMark::MountPoint;
-  } else if (e.kind == IndexKind::Folder && shared_.excluded(st.st_dev, st.st_ino)) {
+  } else if (e.kind == IndexKind::Folder && shared_.excluded(facts.device, facts.inode)) {
     e.mark = IndexMark::Excluded;
-  } else if (e.kind != IndexKind::Folder && st.st_nlink > 1) {
-    const auto nlink = std::min<std::uint64_t>(st.st_nlink, UINT32_MAX);
-    links_.push_back({st.st_dev, st.st_ino, id, static_cast<std::uint32_t>(nlink)});
+  } else if (e.kind != IndexKind::Folder && facts.links != 1) {
+    const auto links = std::min<std::uint64_t>(facts.links, UINT32_MAX);
+    links_.push_back({facts.device, facts.inode, id, static_cast<std::uint32_t>(links)});
   }
-  return 0;
 }
 
 // Whether `folder` is a cache folder or lies below one (the root named by the last part of its
@@ -110,9 +161,7 @@ bool IndexWorker::below_cache_folder(EntryId folder) const {
   for (EntryId at = folder; at != kNoEntry; at = store.entries[at].parent) {
     std::string_view name(&store.names[store.entries[at].name]);
     if (at == 0) {
-      const auto cut = name.find_last_of('/', name.size() > 1 ? name.size() - 2 : 0);
-      name = cut == std::string_view::npos ? name : name.substr(cut + 1);
-      name = name.ends_with('/') ? name.substr(0, name.size() - 1) : name;
+      name = last_component(without_trailing_separators(name));
     }
     if (is_cache_folder_name(name)) {
       return true;
@@ -141,18 +190,22 @@ bool IndexWorker::give_folder_slots(EntryId first, std::size_t count, std::size_
   return true;
 }
 
-void IndexWorker::fill(IndexEntry& e, const struct stat& st, const char* name) {
-  e.size = static_cast<std::uint64_t>(st.st_size);
-  e.disk = static_cast<std::uint64_t>(st.st_blocks) * 512;
-  e.modified = st.st_mtim.tv_sec;
-  if (S_ISDIR(st.st_mode)) {
+void IndexWorker::fill(IndexEntry& e, const WalkEntry& facts, const char* name) {
+  e.size = facts.size;
+  e.disk = facts.allocated;
+  e.modified = facts.modified.seconds;
+  switch (facts.kind) {
+  case EntryKind::Directory:
     e.kind = IndexKind::Folder;
-  } else if (S_ISLNK(st.st_mode)) {
+    break;
+  case EntryKind::Symlink:
     e.kind = IndexKind::Symlink;
-  } else if (S_ISREG(st.st_mode)) {
+    break;
+  case EntryKind::File:
     e.kind = IndexKind::File;
     e.group = type_group_of(name);
-  } else {
+    break;
+  default:
     e.kind = IndexKind::Other;
   }
 }
@@ -171,14 +224,14 @@ void IndexWorker::mark_unreadable(EntryId id, int error) {
 }
 
 void IndexWorker::run_task(const Task& task) {
-  const int opened = shared_.reopen(task.folder, task.ino);
-  Frame top{task.folder, UniqueFd(opened), task.ino, task.from, task.to};
-  if (opened < 0) {
-    give_up(top, -opened);
+  FolderOpen top = shared_.reopen(task.folder, task.ino);
+  Frame frame{task.folder, task.from, task.to};
+  if (top.error != 0) {
+    give_up(frame, top.error);
     return;
   }
-  frames_.push_back(std::move(top));
-  ++open_;
+  frames_.push_back(frame);
+  held_.push(std::move(top.folder), FolderIdentity{shared_.root_dev(), task.ino});
   while (!frames_.empty() && !shared_.stopping()) {
     const EntryId child = first_folder(frames_.back());
     if (child == kNoEntry) {
@@ -200,29 +253,25 @@ bool IndexWorker::enter(EntryId child) {
   auto& store = shared_.store();
   shared_.progress().folders_queued.fetch_sub(1, std::memory_order_relaxed);
   const char* name = &store.names[store.entries[child].name];
-  const int opened = open_folder_at(frames_.back().fd.get(), name, shared_.root_dev());
-  if (opened < 0) {
-    examine_unopened(frames_.back().fd.get(), name, child, -opened);
+  FolderOpen opened = open_child_folder(held_.top(), name, shared_.root_dev());
+  if (opened.error != 0) {
+    examine_unopened(held_.top(), name, child, opened.error);
     return true;
   }
-  UniqueFd fd(opened);
-  struct stat st {};
-  if (::fstat(fd.get(), &st) == 0) {
-    fill(store.entries[child], st, name);
-    shared_.progress().bytes.fetch_add(static_cast<std::uint64_t>(st.st_size),
-                                       std::memory_order_relaxed);
-    if (shared_.excluded(st.st_dev, st.st_ino)) {
+  WalkEntry facts;
+  std::optional<FolderIdentity> identity;
+  if (look_at_folder(opened.folder, facts) == 0) {
+    fill(store.entries[child], facts, name);
+    shared_.progress().bytes.fetch_add(facts.size, std::memory_order_relaxed);
+    if (shared_.excluded(facts.device, facts.inode)) {
       store.entries[child].mark = IndexMark::Excluded;
       return true;
     }
+    identity = FolderIdentity{facts.device, facts.inode};
   }
-  if (open_ >= max_open_) {
-    park_oldest();
-  }
-  const int dir_fd = fd.get();
-  frames_.push_back({child, std::move(fd), 0, 0, 0}); // its inode is taken when first needed
-  ++open_;
-  if (!read_folder(child, dir_fd)) {
+  frames_.push_back({child, 0, 0});
+  held_.push(std::move(opened.folder), identity);
+  if (!read_folder(child, held_.top())) {
     return false;
   }
   const IndexFolder& dir = store.folders[store.entries[child].folder];
@@ -234,72 +283,36 @@ bool IndexWorker::enter(EntryId child) {
 // Takes what can be had of a listed folder that could not be opened: its metadata by name
 // (a mount point's, or a folder's that grants no reading), marked with why it was not entered.
 // What has meanwhile become something else is examined as what it is now.
-void IndexWorker::examine_unopened(int dir_fd, const char* name, EntryId id, int error) {
-  struct stat st {};
-  if (::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) {
+void IndexWorker::examine_unopened(const FolderHandle& dir, const char* name, EntryId id,
+                                   int error) {
+  WalkEntry facts;
+  if (look_at_child(dir, name, false, facts) != 0) {
     mark_unreadable(id, error);
     return;
   }
-  if (!S_ISDIR(st.st_mode)) {
-    examine(dir_fd, name, DT_UNKNOWN, id);
+  if (facts.kind != EntryKind::Directory) {
+    examine(dir, name, ListedName{}, id);
     return;
   }
   IndexEntry& e = shared_.store().entries[id];
-  fill(e, st, name);
-  if (error == EXDEV || static_cast<std::uint64_t>(st.st_dev) != shared_.root_dev()) {
+  fill(e, facts, name);
+  if (error == EXDEV || facts.other_file_system || facts.device != shared_.root_dev()) {
     e.mark = IndexMark::MountPoint;
-  } else if (shared_.excluded(st.st_dev, st.st_ino)) {
+  } else if (shared_.excluded(facts.device, facts.inode)) {
     e.mark = IndexMark::Excluded;
   } else {
     mark_unreadable(id, error);
   }
 }
 
-// Closes the outermost descriptor still open to stay within this worker's share, keeping the
-// folder's inode to know it again when the walk comes back to it.
-void IndexWorker::park_oldest() {
-  for (Frame& frame : frames_) {
-    if (frame.fd.valid()) {
-      frame.ino = frame.ino != 0 ? frame.ino : inode_of(frame.fd.get());
-      frame.fd.reset();
-      --open_;
-      return;
-    }
-  }
-}
-
-// Leaves the top folder, reopening the one below if it was closed.
+// Leaves the top folder. The one below it, if it was parked, is taken up again; when it cannot
+// be, the sub-folders still ahead in it are marked with the reason.
 void IndexWorker::pop() {
-  const UniqueFd done = std::move(frames_.back().fd);
+  const int error = held_.pop(name_at_);
   frames_.pop_back();
-  if (!frames_.empty() && !frames_.back().fd.valid()) {
-    reopen_below(done.get());
+  if (error != 0 && !frames_.empty()) {
+    give_up(frames_.back(), error);
   }
-  if (done.valid()) {
-    --open_;
-  }
-}
-
-// Reopens the (new) top frame through its child's "..", when that still leads to it, else from
-// the root; when neither does, the sub-folders still ahead in it are marked with the reason.
-void IndexWorker::reopen_below(int child_fd) {
-  Frame& below = frames_.back();
-  struct stat st {};
-  UniqueFd up(child_fd >= 0 ? ::openat(child_fd, "..", kWorkerDirFlags) : -1);
-  if (up.valid() && ::fstat(up.get(), &st) == 0 &&
-      static_cast<std::uint64_t>(st.st_dev) == shared_.root_dev() &&
-      static_cast<std::uint64_t>(st.st_ino) == below.ino) {
-    below.fd = std::move(up);
-    ++open_;
-    return;
-  }
-  const int reopened = shared_.reopen(below.folder, below.ino);
-  if (reopened < 0) {
-    give_up(below, -reopened);
-    return;
-  }
-  below.fd = UniqueFd(reopened);
-  ++open_;
 }
 
 // Marks the sub-folders still ahead in a folder that cannot be reached again with the reason,
@@ -324,8 +337,8 @@ void IndexWorker::share() {
     Frame& frame = frames_[at];
     const EntryId cut = cut_for_sharing(at, first);
     if (cut != kNoEntry) {
-      frame.ino = frame.ino != 0 ? frame.ino : inode_of(frame.fd.get());
-      shared_.give({frame.folder, frame.ino, cut, frame.end});
+      const auto identity = held_.identity(at);
+      shared_.give({frame.folder, identity ? identity->inode : 0, cut, frame.end});
       frame.end = cut;
     }
     return;
@@ -374,7 +387,7 @@ bool IndexWorker::is_pending_folder(EntryId id) const {
 
 void IndexWorker::close_all() {
   frames_.clear();
-  open_ = 0;
+  held_.clear();
 }
 
 } // namespace cindral::core
