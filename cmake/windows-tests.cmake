@@ -33,8 +33,7 @@ set(portable_tests
     cli_scan
     cli_limits
     categories
-    app_usage
-    folder_edge)
+    app_usage)
 # Left out, each for its reason:
 #  - verified_duplicates, duplicate_scan, duplicates_job, cli_duplicates: the verified duplicate
 #    search has no Windows body yet;

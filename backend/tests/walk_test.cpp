@@ -276,6 +276,61 @@ TEST(Walk, names_that_are_not_utf8_come_as_raw_bytes) {
   EXPECT_EQ(walked.entries[0].path, tree.path(name));
 }
 
+struct ParkedChange {
+  const char* name;
+  bool replaced; // the parked folder's name given to another folder while the walk is below it
+};
+
+class WalkParked : public testing::TestWithParam<ParkedChange> {};
+
+// A chain of 40 folders, the second holding 20 files, changed when the walk reaches the bottom,
+// while the second is parked: moved away (the walk is inside it) with a folder planted at its
+// name, or that and the folders below it moved elsewhere as well, so that neither ".." nor its
+// name lead back to it. The walk goes on in the folders it was walking wherever they went, or
+// drops what is left of one it cannot have again, and never walks the planted folder.
+TEST_P(WalkParked, a_parked_folder_is_walked_on_where_it_went_and_never_through_its_old_name) {
+  test::TempTree tree;
+  std::string chain = "d";
+  for (int level = 1; level < 40; ++level) {
+    chain += "/d";
+  }
+  tree.file(chain + "/bottom", 1);
+  for (int i = 0; i < 20; ++i) {
+    tree.file("d/d/f" + std::to_string(i), 1);
+  }
+  std::vector<core::OsError> errors;
+  WalkOptions options;
+  options.on_error = [&errors](const core::OsError& error) { errors.push_back(error); };
+  std::vector<std::string> seen;
+  const auto stats = core::walk(tree.root(), options, [&](const WalkEntry& e) {
+    seen.emplace_back(e.path);
+    if (e.name == "bottom") {
+      if (GetParam().replaced) {
+        fs::rename(tree.path("d/d/d"), tree.path("away"));
+      }
+      fs::rename(tree.path("d/d"), tree.path("moved"));
+      tree.file("d/d/planted", 1);
+    }
+    return WalkControl::Continue;
+  });
+  ASSERT_NE(std::find(seen.begin(), seen.end(), tree.path(chain + "/bottom")), seen.end());
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), tree.path("d/d/planted")), 0);
+  for (int i = 0; i < 20; ++i) {
+    const auto times = std::count(seen.begin(), seen.end(), tree.path("d/d/f" + std::to_string(i)));
+    EXPECT_EQ(times, GetParam().replaced ? std::min<long>(times, 1) : 1) << "f" << i;
+  }
+  const std::vector<core::OsError> expected =
+      GetParam().replaced ? std::vector<core::OsError>{{tree.path("d/d"), ESTALE, {}}}
+                          : std::vector<core::OsError>{};
+  EXPECT_EQ(errors, expected);
+  EXPECT_EQ(stats.skipped, expected.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WalkParked,
+                         testing::Values(ParkedChange{"moved", false},
+                                         ParkedChange{"replaced", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A tmpfs mounted inside the tree; unmounted before the tree is removed.
 class Mount {
 public:
@@ -349,61 +404,6 @@ TEST(Walk, tree_deeper_than_the_descriptor_limit_is_walked_whole_and_in_order) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(expected.size(), 300U * 3U + 2U);
 }
-
-struct ParkedChange {
-  const char* name;
-  bool replaced; // the parked folder's name given to another folder while the walk is below it
-};
-
-class WalkParked : public testing::TestWithParam<ParkedChange> {};
-
-// A chain of 40 folders, the second holding 20 files, changed when the walk reaches the bottom,
-// while the second is parked: moved away (the walk is inside it) with a folder planted at its
-// name, or that and the folders below it moved elsewhere as well, so that neither ".." nor its
-// name lead back to it. The walk goes on in the folders it was walking wherever they went, or
-// drops what is left of one it cannot have again, and never walks the planted folder.
-TEST_P(WalkParked, a_parked_folder_is_walked_on_where_it_went_and_never_through_its_old_name) {
-  test::TempTree tree;
-  std::string chain = "d";
-  for (int level = 1; level < 40; ++level) {
-    chain += "/d";
-  }
-  tree.file(chain + "/bottom", 1);
-  for (int i = 0; i < 20; ++i) {
-    tree.file("d/d/f" + std::to_string(i), 1);
-  }
-  std::vector<core::OsError> errors;
-  WalkOptions options;
-  options.on_error = [&errors](const core::OsError& error) { errors.push_back(error); };
-  std::vector<std::string> seen;
-  const auto stats = core::walk(tree.root(), options, [&](const WalkEntry& e) {
-    seen.emplace_back(e.path);
-    if (e.name == "bottom") {
-      if (GetParam().replaced) {
-        fs::rename(tree.path("d/d/d"), tree.path("away"));
-      }
-      fs::rename(tree.path("d/d"), tree.path("moved"));
-      tree.file("d/d/planted", 1);
-    }
-    return WalkControl::Continue;
-  });
-  ASSERT_NE(std::find(seen.begin(), seen.end(), tree.path(chain + "/bottom")), seen.end());
-  EXPECT_EQ(std::count(seen.begin(), seen.end(), tree.path("d/d/planted")), 0);
-  for (int i = 0; i < 20; ++i) {
-    const auto times = std::count(seen.begin(), seen.end(), tree.path("d/d/f" + std::to_string(i)));
-    EXPECT_EQ(times, GetParam().replaced ? std::min<long>(times, 1) : 1) << "f" << i;
-  }
-  const std::vector<core::OsError> expected =
-      GetParam().replaced ? std::vector<core::OsError>{{tree.path("d/d"), ESTALE, {}}}
-                          : std::vector<core::OsError>{};
-  EXPECT_EQ(errors, expected);
-  EXPECT_EQ(stats.skipped, expected.size());
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, WalkParked,
-                         testing::Values(ParkedChange{"moved", false},
-                                         ParkedChange{"replaced", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 // Runs `body` in a child process as the unprivileged user "nobody" and returns its exit status,
 // or -1 when privileges cannot be dropped (then the caller skips).
