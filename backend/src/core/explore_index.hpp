@@ -61,7 +61,9 @@ struct IndexFolder {
 struct LinkIdentity {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
-  std::uint64_t links = 0; // its link count when it was read; 0 where the system does not tell
+  // Its link count when it was read; where the system's listing does not tell (Windows), the
+  // number of its names in the index.
+  std::uint64_t links = 0;
 };
 
 // Progress of a build, read by other threads while it runs. Stop is a request: the build ends
@@ -75,7 +77,7 @@ struct IndexProgress {
 
 struct IndexBuildOptions {
   unsigned threads = 2;              // worker threads reading folders; 1 gives the plain walk
-  std::size_t max_open_folders = 64; // descriptors held open at once, all workers together
+  std::size_t max_open_folders = 64; // folder handles held at once, all workers together
   // Folders shown but never entered, marked Excluded: the user's excluded folders, by device
   // and inode, sorted.
   std::vector<FolderIdentity> excluded;

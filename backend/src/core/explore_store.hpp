@@ -75,7 +75,9 @@ struct LinkedFile {
   std::uint64_t dev = 0;
   std::uint64_t ino = 0;
   EntryId id = kNoEntry;
-  std::uint32_t nlink = 0; // st_nlink, capped; 0 where the system does not tell
+  // st_nlink, capped; while the walk runs 0 where the listing does not tell, which the closing
+  // pass turns into the number of names found.
+  std::uint32_t nlink = 0;
 };
 
 struct ExploreIndex::Store {

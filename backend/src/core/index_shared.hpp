@@ -5,6 +5,7 @@
 #include "core/explore_store.hpp"
 #include "core/folder_edge.hpp"
 #include "core/index_edge.hpp"
+#include "core/path_text.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -30,10 +31,13 @@ struct Task {
 
 class IndexShared {
 public:
+  // `store` has its root path already.
   IndexShared(ExploreIndex::Store& store, IndexProgress& progress, const FolderHandle& root,
               std::uint64_t root_dev, const std::vector<FolderIdentity>& excluded)
       : store_(store), progress_(progress), root_(root), root_dev_(root_dev), excluded_(excluded),
-        fills_every_read_(core::fills_every_read(root)) {}
+        fills_every_read_(core::fills_every_read(root)),
+        root_is_cache_folder_(
+            is_cache_folder_name(last_component(without_trailing_separators(store.root_path)))) {}
 
   ExploreIndex::Store& store() { return store_; }
   IndexProgress& progress() { return progress_; }
@@ -51,6 +55,8 @@ public:
   // Whether the root's file system fills every listing read as far as the buffer goes (the
   // whole walk stays on it).
   bool fills_every_read() const { return fills_every_read_; }
+  // Whether the root is a cache folder, named by the last part of its path.
+  bool root_is_cache_folder() const { return root_is_cache_folder_; }
   void fail() { failed_.store(true); }
 
   // The first of `count` new contiguous entries (folder slots), or kNoEntry when the index is
@@ -80,6 +86,7 @@ private:
   std::uint64_t root_dev_;
   const std::vector<FolderIdentity>& excluded_; // sorted
   bool fills_every_read_;
+  bool root_is_cache_folder_;
   std::atomic<bool> failed_{false};
   std::mutex grow_mutex_;
   std::mutex queue_mutex_;

@@ -2,7 +2,6 @@
 #include "core/index_worker.hpp"
 
 #include "core/index_edge.hpp"
-#include "core/path_text.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -118,7 +117,8 @@ int IndexWorker::examine(const FolderHandle& dir, const char* name, const Listed
     e.kind = IndexKind::Folder; // examined through its handle once opened: one lookup less
     return 0;
   }
-  WalkEntry facts;
+  WalkEntry& facts = looked_; // kept between entries: a look fills every field the index reads
+  facts.other_file_system = false;
   if (const int error = look_at_child(dir, name, false, facts); error != 0) {
     // Listed but not examined: gone meanwhile, or the folder grants listing but not search.
     e.kind = listed.type == ListedType::Symlink ? IndexKind::Symlink
@@ -154,20 +154,15 @@ void IndexWorker::take_facts(const FolderHandle& dir, IndexEntry& e, WalkEntry& 
   }
 }
 
-// Whether `folder` is a cache folder or lies below one (the root named by the last part of its
-// path).
+// Whether `folder` is a cache folder or lies below one.
 bool IndexWorker::below_cache_folder(EntryId folder) const {
   const auto& store = shared_.store();
-  for (EntryId at = folder; at != kNoEntry; at = store.entries[at].parent) {
-    std::string_view name(&store.names[store.entries[at].name]);
-    if (at == 0) {
-      name = last_component(without_trailing_separators(name));
-    }
-    if (is_cache_folder_name(name)) {
+  for (EntryId at = folder; at != 0; at = store.entries[at].parent) {
+    if (is_cache_folder_name(&store.names[store.entries[at].name])) {
       return true;
     }
   }
-  return false;
+  return shared_.root_is_cache_folder();
 }
 
 // Gives the sub-folders among entries [first, first + count) their slots in the folder table.

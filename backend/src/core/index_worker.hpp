@@ -72,6 +72,7 @@ private:
   IndexListing listing_;
   std::vector<LinkedFile> links_;
   bool in_cache_ = false; // the folder being read is a cache folder or below one
+  WalkEntry looked_;      // the entry examine() looked at last
 };
 
 } // namespace cindral::core
