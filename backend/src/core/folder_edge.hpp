@@ -111,9 +111,20 @@ public:
   // 0, or the errno that ended the listing early; cleared once taken.
   int take_error() { return std::exchange(error_, 0); }
   // Forgets the entries still ahead (of a folder that cannot be had again).
-  void drop_rest();
+  void drop_rest() {
+    pos_ = end_;
+    eof_ = true;
+  }
   // Ready for the next folder; a buffer read_rest grew past a few batches is let go.
-  void reset();
+  void reset() {
+    pos_ = end_ = 0;
+    eof_ = started_ = false;
+    error_ = 0;
+    if (buffer_.size() > kKeptBatches * kBatchBytes) {
+      buffer_.resize(kBatchBytes);
+      buffer_.shrink_to_fit();
+    }
+  }
   // For folders on a file system that fills each read as far as the buffer goes (ext4, tmpfs):
   // a read that leaves room for the longest entry is taken for the last, which saves the read
   // that would only say the listing has ended. Off by default: others (network and FUSE file
@@ -121,6 +132,11 @@ public:
   void end_at_short_read(bool on) { end_at_short_read_ = on; }
 
 private:
+  // What one read of a listing asks for, set by each system's body.
+  static const std::size_t kBatchBytes;
+  // A buffer grown past this many reads (a huge folder read whole before parking) is let go.
+  static constexpr std::size_t kKeptBatches = 4;
+
   bool fill(const FolderHandle& folder);
   bool take(FolderEntry& out);
 

@@ -20,8 +20,6 @@ namespace cindral::core {
 namespace {
 
 constexpr int kListFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-// A buffer grown past this many reads (a huge folder read whole before parking) is let go.
-constexpr std::size_t kKeptBatches = 4;
 // The room the longest entry takes: its header and a 255-byte name with its NUL, 8-aligned.
 constexpr std::size_t kLongestRecord = (offsetof(dirent64, d_name) + 256 + 7) / 8 * 8;
 
@@ -238,19 +236,6 @@ int FolderReader::read_rest(const FolderHandle& folder) {
   return error;
 }
 
-void FolderReader::drop_rest() {
-  pos_ = end_;
-  eof_ = true;
-}
-
-void FolderReader::reset() {
-  pos_ = end_ = 0;
-  eof_ = started_ = false;
-  error_ = 0;
-  if (buffer_.size() > kKeptBatches * kFolderReadSize) {
-    buffer_.resize(kFolderReadSize);
-    buffer_.shrink_to_fit();
-  }
-}
+const std::size_t FolderReader::kBatchBytes = kFolderReadSize;
 
 } // namespace cindral::core

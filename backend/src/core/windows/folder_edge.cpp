@@ -19,7 +19,6 @@ namespace {
 
 // Large enough that a folder of a few hundred names is read in one call.
 constexpr std::size_t kListingBatch = std::size_t{64} * 1024;
-constexpr std::size_t kKeptListingBatches = 4;
 // A name of one component: 255 UTF-16 units on NTFS, and a NUL.
 constexpr int kMaxNameUnits = 512;
 constexpr ULONG kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -327,19 +326,6 @@ int FolderReader::read_rest(const FolderHandle& folder) {
   return error;
 }
 
-void FolderReader::drop_rest() {
-  pos_ = end_;
-  eof_ = true;
-}
-
-void FolderReader::reset() {
-  pos_ = end_ = 0;
-  eof_ = started_ = false;
-  error_ = 0;
-  if (buffer_.size() > kKeptListingBatches * kListingBatch) {
-    buffer_.resize(kListingBatch);
-    buffer_.shrink_to_fit();
-  }
-}
+const std::size_t FolderReader::kBatchBytes = kListingBatch;
 
 } // namespace cindral::core
