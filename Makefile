@@ -190,8 +190,9 @@ stage_package := test-package
 stage_sanitizers := test-sanitizers
 stage_fuzz := test-fuzz
 stage_windows := test-windows
-# The stages that read the Release build wait for it; the flows wait for the suites.
-stage-ctest stage-package: stage-build
+# The stages that read the Release build wait for it; the flows wait for the suites. clang-tidy
+# needs no build, but started early it takes a slot the sanitizer build needs more: it waits too.
+stage-ctest stage-package stage-clang-tidy: stage-build
 stage-e2e: stage-ctest
 stage-%:
 	$(STAGE) $* $(STAGE_LOG) $(MAKE) --no-print-directory $(stage_$*)
