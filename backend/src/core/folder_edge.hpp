@@ -120,8 +120,8 @@ public:
     pos_ = end_ = 0;
     eof_ = started_ = false;
     error_ = 0;
-    if (buffer_.size() > kKeptBatches * kBatchBytes) {
-      buffer_.resize(kBatchBytes);
+    if (buffer_.size() > kKeptBatches * batch_bytes()) {
+      buffer_.resize(batch_bytes());
       buffer_.shrink_to_fit();
     }
   }
@@ -133,7 +133,7 @@ public:
 
 private:
   // What one read of a listing asks for, set by each system's body.
-  static const std::size_t kBatchBytes;
+  static std::size_t batch_bytes();
   // A buffer grown past this many reads (a huge folder read whole before parking) is let go.
   static constexpr std::size_t kKeptBatches = 4;
 

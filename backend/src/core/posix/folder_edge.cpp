@@ -236,6 +236,8 @@ int FolderReader::read_rest(const FolderHandle& folder) {
   return error;
 }
 
-const std::size_t FolderReader::kBatchBytes = kFolderReadSize;
+std::size_t FolderReader::batch_bytes() {
+  return kFolderReadSize;
+}
 
 } // namespace cindral::core

@@ -326,6 +326,8 @@ int FolderReader::read_rest(const FolderHandle& folder) {
   return error;
 }
 
-const std::size_t FolderReader::kBatchBytes = kListingBatch;
+std::size_t FolderReader::batch_bytes() {
+  return kListingBatch;
+}
 
 } // namespace cindral::core
