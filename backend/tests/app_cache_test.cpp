@@ -14,7 +14,7 @@
 namespace cindral::test {
 namespace {
 
-struct Fixture {
+struct AppCacheFixture {
   TempTree tree;
   core::Env env = env_for_home(tree.path("home"));
   core::DeleteResult clean(std::vector<std::string> paths) {
@@ -25,7 +25,7 @@ struct Fixture {
 };
 
 TEST(CleanAppCache, EmptyListAnswersZeros) {
-  Fixture f;
+  AppCacheFixture f;
   auto r = f.clean({});
   EXPECT_EQ(r.freed_space, 0U);
   EXPECT_EQ(r.deleted_count, 0U);
@@ -33,7 +33,7 @@ TEST(CleanAppCache, EmptyListAnswersZeros) {
 }
 
 TEST(CleanAppCache, EmptiesKeepsTheFolderAndNeverFollowsLinks) {
-  Fixture f;
+  AppCacheFixture f;
   f.tree.text_file("cache/a", std::string(100, 'a'));
   f.tree.text_file("cache/sub/b", std::string(20, 'b'));
   const std::string read_only = f.tree.text_file("cache/sub/read-only", "r-o");
@@ -62,7 +62,7 @@ TEST(CleanAppCache, EmptiesKeepsTheFolderAndNeverFollowsLinks) {
 }
 
 TEST(CleanAppCache, RefusesAFileAndALinkGivenAsTheFolder) {
-  Fixture f;
+  AppCacheFixture f;
   const std::string file = f.tree.text_file("file", "file bytes");
   f.tree.text_file("target/keep", "target bytes");
   const std::string link = f.tree.symlink(f.tree.path("target"), "link");
@@ -85,7 +85,7 @@ TEST(CleanAppCache, AFolderWithAnEntryThatStaysIsStillCleaned) {
     const char* after_folder;
   };
   for (const Case c : {Case{"stuck", ""}, Case{": stuck", "/"}, Case{": stuck", ""}}) {
-    Fixture f;
+    AppCacheFixture f;
     const std::string stuck = f.tree.text_file(std::string("cache/") + c.name, "kept bytes");
     if (!set_immutable(stuck, true)) {
       GTEST_SKIP() << "no immutable flag on this file system";
@@ -104,7 +104,7 @@ TEST(CleanAppCache, AFolderWithAnEntryThatStaysIsStillCleaned) {
 // One outcome per folder asked, in order: emptied whole, not there, not acted on, or partly
 // emptied; what is outside the folders, or stayed, is all still there.
 TEST(CleanAppCache, EachFolderAnswersWhatBecameOfIt) {
-  Fixture f;
+  AppCacheFixture f;
   f.tree.text_file("cache/a", "a");
   f.tree.text_file("unlisted/keep", "never shown");
   f.tree.text_file("stuck/goes", "goes");

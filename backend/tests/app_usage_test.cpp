@@ -188,7 +188,7 @@ TEST_F(Discovery, TheFirstSourceFoundGivesTheLastUse) {
 }
 
 // The names of a folder in the order the walk meets them.
-std::vector<std::string> listing_order(const std::string& dir) {
+std::vector<std::string> app_listing_order(const std::string& dir) {
   std::vector<std::string> names;
   DIR* d = opendir(dir.c_str());
   while (const dirent* e = d != nullptr ? readdir(d) : nullptr) {
@@ -220,7 +220,7 @@ TEST_F(Discovery, LastUseLooksAtTheFirstEntriesOnly) {
     stamp(c.folder, 300 * kDay);
     // The walk yields the folder, sub, then sub's entries: entry number `limit` is sub's
     // (limit - 2)th, at index limit - 3.
-    const auto order = listing_order(home.path(c.folder + "/sub"));
+    const auto order = app_listing_order(home.path(c.folder + "/sub"));
     stamp(c.folder + "/sub/" + order[c.limit - 3], 200 * kDay);
     stamp(c.folder + "/sub/" + order[c.limit - 2], 1 * kDay);
     EXPECT_EQ(discover_usage(c.app, c.location, env).days_since_used, 200) << c.app;

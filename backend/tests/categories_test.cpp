@@ -25,7 +25,7 @@ const std::vector<Expected> kTable = {{"System Files", "\xE2\x9A\x99\xEF\xB8\x8F
                                       {"Cache & Temp", "\xF0\x9F\x97\x91\xEF\xB8\x8F"},
                                       {"App Data", "\xF0\x9F\x93\x81"}};
 
-std::vector<core::CategoryInfo> scan(const std::string& drive, const std::string& home) {
+std::vector<core::CategoryInfo> categories_of(const std::string& drive, const std::string& home) {
   auto result = cmd::scan_categories({drive}, test::env_for_home(home));
   EXPECT_TRUE(result.ok());
   return result.ok() ? result.value() : std::vector<core::CategoryInfo>{};
@@ -33,7 +33,7 @@ std::vector<core::CategoryInfo> scan(const std::string& drive, const std::string
 
 TEST(ScanCategories, seven_records_in_table_order_also_when_nothing_exists) {
   test::TempTree drive, home;
-  const auto categories = scan(drive.root(), home.root());
+  const auto categories = categories_of(drive.root(), home.root());
   ASSERT_EQ(categories.size(), kTable.size());
   for (std::size_t i = 0; i < kTable.size(); ++i) {
     EXPECT_EQ(categories[i].name, kTable[i].name);
@@ -52,7 +52,7 @@ TEST(ScanCategories, drive_root_gains_one_separator_and_keeps_the_one_it_has) {
   drive.file("var/log/syslog", 5);
   drive.file("var/tmp/t", 7);
   for (const std::string& letter : {drive.root(), drive.root() + core::kSeparator}) {
-    const auto categories = scan(letter, home.root());
+    const auto categories = categories_of(letter, home.root());
     EXPECT_EQ(categories[0].paths,
               (std::vector<std::string>{drive.path("usr"), drive.path("var/log")}));
     EXPECT_GE(categories[0].size, 15U); // the folders' own sizes too, where they have one
@@ -71,7 +71,7 @@ TEST(ScanCategories, home_folders_measured_in_full_without_following_links) {
   home.file(".local/share/app/data.db", 20);
   home.symlink(home.path(".local/share"), ".local/share/app/back_up");
   home.file(".config/app.conf", 2);
-  const auto c = scan(drive.root(), home.root());
+  const auto c = categories_of(drive.root(), home.root());
   EXPECT_GE(c[2].size, 1101U);
   EXPECT_EQ(c[2].items, 3U);
   EXPECT_EQ(c[2].paths, (std::vector<std::string>{home.path("Documents"), home.path("Desktop")}));

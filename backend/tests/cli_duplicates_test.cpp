@@ -24,7 +24,7 @@ ProcessOutput duplicates(const std::vector<std::string>& args) {
 
 // Two groups: "big" of 3 copies of 2 000 000 bytes, "odd" of 2 copies of 5 000 bytes whose names
 // need quoting in CSV; a near copy and a lone file that belong to no group.
-void plant(TempTree& t) {
+void plant_duplicates(TempTree& t) {
   const std::string big(2000000, 'b');
   t.text_file("big/one", big);
   t.text_file("big/two", big);
@@ -40,7 +40,7 @@ void plant(TempTree& t) {
 
 TEST(CliDuplicates, ListsGroupsMostWastedFirstWithASummary) {
   TempTree t;
-  plant(t);
+  plant_duplicates(t);
   const auto r = duplicates({t.root(), "--min-size", "1000"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.err, "");
@@ -59,7 +59,7 @@ TEST(CliDuplicates, ListsGroupsMostWastedFirstWithASummary) {
 
 TEST(CliDuplicates, JsonHoldsEveryGroupAsARecord) {
   TempTree t;
-  plant(t);
+  plant_duplicates(t);
   const auto r = duplicates({t.root(), "--json", "--min-size=1000"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const auto doc = Json::parse(r.out);
@@ -81,7 +81,7 @@ TEST(CliDuplicates, JsonHoldsEveryGroupAsARecord) {
 }
 
 // A reader that knows only RFC 4180: fields split on commas outside quotes, "" inside quotes.
-std::vector<std::vector<std::string>> read_csv(const std::string& text) {
+std::vector<std::vector<std::string>> read_duplicates_csv(const std::string& text) {
   std::vector<std::vector<std::string>> rows(1, std::vector<std::string>(1));
   bool quoted = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -105,10 +105,10 @@ std::vector<std::vector<std::string>> read_csv(const std::string& text) {
 
 TEST(CliDuplicates, CsvHasOneQuotedRowPerCopy) {
   TempTree t;
-  plant(t);
+  plant_duplicates(t);
   const auto r = duplicates({t.root(), "--csv", "--min-size", "1000"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  const auto rows = read_csv(r.out);
+  const auto rows = read_duplicates_csv(r.out);
   ASSERT_EQ(rows.size(), 6U);
   EXPECT_EQ(rows[0], (std::vector<std::string>{"group", "size", "count", "wasted_space", "path",
                                                "modified", "links", "path_hex"}));
@@ -130,7 +130,7 @@ TEST(CliDuplicates, CsvHasOneQuotedRowPerCopy) {
 
 TEST(CliDuplicates, ExitStatusSaysWhatHappened) {
   TempTree t;
-  plant(t);
+  plant_duplicates(t);
   t.text_file("file", "x");
   struct Case {
     std::vector<std::string> args;

@@ -1,5 +1,6 @@
 // `cindral-cli explore` run as a user runs it: the tree a reader sees, the JSON and CSV a script
 // reads, and the exit statuses.
+#include "support/interrupt.hpp"
 #include "support/loop_volume.hpp"
 #include "support/run_process.hpp"
 #include "support/temp_tree.hpp"
@@ -74,9 +75,9 @@ std::string tree_line(const std::string& size_text, unsigned level, const std::s
 }
 
 // Names sort the other way round from sizes, so only a largest-first order passes.
-struct Fixture {
+struct ExploreCliFixture {
   TempTree tree;
-  Fixture() {
+  ExploreCliFixture() {
     tree.file("a_small/f", 1'000'000);
     tree.file("m_big/f", 5'000'000);
     tree.file("m_big/x_one/f", 3'000'000);
@@ -97,7 +98,7 @@ struct Fixture {
 };
 
 TEST(CliExplore, TreeShowsLargestFoldersFirstToTheDepthAndCountAsked) {
-  Fixture f;
+  ExploreCliFixture f;
   const auto& t = f.tree;
   struct Case {
     std::vector<std::string> options;
@@ -180,7 +181,7 @@ TEST(CliExplore, MountPointIsMarkedAndNotEntered) {
 }
 
 // A small RFC 4180 reader: quoted fields may hold commas, doubled quotes and line breaks.
-std::vector<std::vector<std::string>> read_csv(const std::string& text) {
+std::vector<std::vector<std::string>> read_explore_csv(const std::string& text) {
   std::vector<std::vector<std::string>> rows(1);
   std::string field;
   bool quoted = false;
@@ -229,17 +230,17 @@ std::string from_hex(const std::string& hex) {
 const std::vector<std::string> kAwkwardNames = {"comma, and space", "quote\"inside", "two\nlines",
                                                 "\"quoted\"",       "crlf\r\nname",  "tab\there",
                                                 "ascii only"};
-const std::string kNotUtf8 = "latin1-caf\xe9";
+const std::string kNotUtf8Name = "latin1-caf\xe9";
 
 TEST(CliExplore, CsvQuotesEveryAwkwardNameAndKeepsBytesThatAreNotUtf8) {
   TempTree t;
   for (const auto& name : kAwkwardNames) {
     t.text_file("d/" + name, "x");
   }
-  t.text_file("d/" + kNotUtf8, "y");
+  t.text_file("d/" + kNotUtf8Name, "y");
   auto r = explore({t.root(), "--csv"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  const auto rows = read_csv(r.out);
+  const auto rows = read_explore_csv(r.out);
   ASSERT_FALSE(rows.empty());
   EXPECT_EQ(rows[0], (std::vector<std::string>{"path", "kind", "size", "disk_size", "items",
                                                "modified", "note", "path_hex"}));
@@ -257,7 +258,7 @@ TEST(CliExplore, CsvQuotesEveryAwkwardNameAndKeepsBytesThatAreNotUtf8) {
     EXPECT_EQ(it->second[2], "1");
     EXPECT_EQ(it->second[7], "") << "UTF-8 paths need no hex";
   }
-  const auto odd = by_path.find(t.path("d/" + kNotUtf8));
+  const auto odd = by_path.find(t.path("d/" + kNotUtf8Name));
   ASSERT_NE(odd, by_path.end());
   EXPECT_EQ(odd->second[0], t.path("d/latin1-caf\xef\xbf\xbd")) << "shown with U+FFFD";
   EXPECT_EQ(by_path.at(t.root())[4], std::to_string(2 + kAwkwardNames.size()));
@@ -269,7 +270,7 @@ TEST(CliExplore, JsonListsEveryEntryAndFolderTotalsAddUp) {
   t.text_file("a/one", std::string(5000, 'a'));
   t.text_file("a/b/two", std::string(70000, 'b'));
   t.file("a/b/c/sparse", 3'000'000);
-  t.text_file("e/" + kNotUtf8, "z");
+  t.text_file("e/" + kNotUtf8Name, "z");
   t.symlink("a/one", "link");
   t.dir("empty");
   // Two names of one file: one is counted, the other says so and is summed nowhere.
@@ -318,7 +319,7 @@ TEST(CliExplore, JsonListsEveryEntryAndFolderTotalsAddUp) {
     EXPECT_EQ(e["size"], size) << path;
     EXPECT_EQ(e["disk_size"], disk) << path;
   }
-  const auto& odd = by_path.at(t.path("e/" + kNotUtf8));
+  const auto& odd = by_path.at(t.path("e/" + kNotUtf8Name));
   EXPECT_EQ(odd["path"], t.path("e/latin1-caf\xef\xbf\xbd"));
 }
 
@@ -376,18 +377,6 @@ TEST(CliExplore, FolderThatCannotBeExploredFailsWithStatusOne) {
   EXPECT_EQ(unwritable.exit_code, 1);
   EXPECT_EQ(unwritable.err, "Cannot write " + t.path("missing/export.json") +
                                 ": No such file or directory (os error 2)\n");
-}
-
-// Whether the main thread of `pid` holds SIGINT blocked, as the CLI does while its build runs.
-bool sigint_blocked(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("SigBlk:", 0) == 0) {
-      return (std::stoull(line.substr(7), nullptr, 16) & (1ULL << (SIGINT - 1))) != 0;
-    }
-  }
-  return false;
 }
 
 // Freezes the CLI while its build runs, queues a Ctrl+C and lets it go on: whenever the signal

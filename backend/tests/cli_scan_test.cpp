@@ -2,6 +2,7 @@
 // other stage still runs and reports, and only a scan that could not run at all fails.
 #include "support/run_process.hpp"
 #include "support/temp_tree.hpp"
+#include "support/units.hpp"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -10,9 +11,6 @@
 
 namespace cindral::test {
 namespace {
-
-constexpr std::uint64_t kMb = 1024 * 1024;
-constexpr std::int64_t kDay = 24 * 60 * 60;
 
 using Env = std::vector<std::pair<std::string, std::string>>;
 
@@ -25,7 +23,7 @@ Env home_env(const std::string& home) {
           {"XDG_STATE_HOME", home + "/.local/state"}};
 }
 
-bool has(const std::string& text, const std::string& part) {
+bool scan_output_has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
@@ -77,10 +75,10 @@ TEST(CliScan, AFailedStageIsNamedAndTheOthersStillReport) {
     auto r = run_process({cli_path(), "scan"}, home_env(home));
     EXPECT_EQ(r.exit_code, 0) << c.name << "\n" << r.err;
     for (const auto& part : c.present) {
-      EXPECT_TRUE(has(r.out, part)) << c.name << ": no `" << part << "` in\n" << r.out;
+      EXPECT_TRUE(scan_output_has(r.out, part)) << c.name << ": no `" << part << "` in\n" << r.out;
     }
     for (const auto& part : c.absent) {
-      EXPECT_FALSE(has(r.out, part)) << c.name << ": `" << part << "` in\n" << r.out;
+      EXPECT_FALSE(scan_output_has(r.out, part)) << c.name << ": `" << part << "` in\n" << r.out;
     }
   }
 }

@@ -15,10 +15,10 @@ namespace {
 
 using core::DeleteItem;
 
-struct Fixture {
+struct DeleteItemsFixture {
   TempTree tree;
   core::Env env = env_for_home(tree.path("home"));
-  Fixture() {
+  DeleteItemsFixture() {
     tree.text_file("home/a.txt", "12345");
     tree.text_file("home/b.txt", "b");
     tree.text_file("home/folder/x/y.txt", "deep");
@@ -41,7 +41,7 @@ struct Fixture {
 };
 
 TEST(DeleteItems, EmptyListAnswersZeros) {
-  Fixture f;
+  DeleteItemsFixture f;
   auto r = f.run({});
   EXPECT_EQ(r.freed_space, 0U);
   EXPECT_EQ(r.deleted_count, 0U);
@@ -51,7 +51,7 @@ TEST(DeleteItems, EmptyListAnswersZeros) {
 
 // A move to the trash frees nothing: its bytes, as du measured them right before, count as moved.
 TEST(DeleteItems, TrashCountsWhatItMovedAndReportsEachFailure) {
-  Fixture f;
+  DeleteItemsFixture f;
   const auto moved = f.du({"home/a.txt", "home/b.txt"});
   auto r = f.run({{f.tree.path("home/a.txt"), 1000000, true},
                   {f.tree.path("home/missing"), 7, true},
@@ -68,7 +68,7 @@ TEST(DeleteItems, TrashCountsWhatItMovedAndReportsEachFailure) {
 }
 
 TEST(DeleteItems, PermanentDeletionRemovesLinksAsLinks) {
-  Fixture f;
+  DeleteItemsFixture f;
   const auto freed = f.du({"home/folder", "home/dir-link", "home/a.txt"});
   auto r = f.run({{f.tree.path("home/folder"), 10, false},
                   {f.tree.path("home/dir-link"), 20, false},
@@ -85,7 +85,7 @@ TEST(DeleteItems, PermanentDeletionRemovesLinksAsLinks) {
 }
 
 TEST(DeleteItems, MissingPathStopsPermanentDeletionBeforeAnythingIsRemoved) {
-  Fixture f;
+  DeleteItemsFixture f;
   auto r = cmd::delete_items({{{f.tree.path("home/a.txt"), 1, true},
                                {f.tree.path("home/folder"), 1, false},
                                {f.tree.path("home/missing"), 1, false},
@@ -101,7 +101,7 @@ TEST(DeleteItems, MissingPathStopsPermanentDeletionBeforeAnythingIsRemoved) {
 // A dangling link exists as a link: it is removed as one, and only a path that names nothing at
 // all fails the command. A path that went away after the command started is that item's error.
 TEST(DeleteItems, DanglingLinkIsRemovedForGoodAsALink) {
-  Fixture f;
+  DeleteItemsFixture f;
   f.tree.symlink(f.tree.path("nowhere"), "home/dangling");
   f.tree.symlink(f.tree.path("home/dangling-loop"), "home/dangling-loop");
   const auto freed = f.du({"home/dangling", "home/dangling-loop", "home/folder"});
@@ -121,7 +121,7 @@ TEST(DeleteItems, DanglingLinkIsRemovedForGoodAsALink) {
 
 // A name whose file keeps another name frees nothing; removing the last name frees the file.
 TEST(DeleteItems, AHardLinkFreesItsBytesOnlyWithItsLastName) {
-  Fixture f;
+  DeleteItemsFixture f;
   const std::string first = f.tree.text_file("home/first", std::string(50000, 'f'));
   const std::string second = f.tree.path("home/second");
   ASSERT_EQ(link(first.c_str(), second.c_str()), 0);
@@ -138,7 +138,7 @@ TEST(DeleteItems, AHardLinkFreesItsBytesOnlyWithItsLastName) {
 // A folder moved to the trash counts as du counts it: its own blocks, everything below, a file
 // with two names inside it once; and a file moved under two names in one call counts once.
 TEST(DeleteItems, TrashMeasuresAFolderAsDuDoes) {
-  Fixture f;
+  DeleteItemsFixture f;
   f.tree.text_file("home/album/a.jpg", std::string(30000, 'a'));
   f.tree.text_file("home/album/sub/b.jpg", std::string(70000, 'b'));
   ASSERT_EQ(link(f.tree.path("home/album/a.jpg").c_str(), f.tree.path("home/album/sub/a2").c_str()),
@@ -159,7 +159,7 @@ TEST(DeleteItems, TrashMeasuresAFolderAsDuDoes) {
 // One outcome per path, in the order asked, each of its kind, the errors their messages; what
 // was not asked for, or stayed, is all still there.
 TEST(DeleteItems, EachPathAnswersWhatBecameOfIt) {
-  Fixture f;
+  DeleteItemsFixture f;
   f.tree.text_file("home/unlisted.txt", "never shown");
   f.tree.text_file("home/stuck/goes.txt", "goes");
   const std::string locked = f.tree.text_file("home/stuck/locked.txt", "stays");

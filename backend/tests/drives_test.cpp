@@ -8,7 +8,7 @@
 namespace cindral::cmd {
 namespace {
 
-core::Env env_listing(std::vector<core::LocalDrive> drives) {
+core::Env env_listing_drives(std::vector<core::LocalDrive> drives) {
   core::SystemAccess system = core::unavailable_system("unexpected");
   system.local_drives = [drives]() -> core::Result<std::vector<core::LocalDrive>> {
     return drives;
@@ -43,7 +43,7 @@ TEST(GetDrives, ShowsTheListedDrives) {
       {"none", {}, "[]"},
   };
   for (const auto& c : cases) {
-    auto drives = get_drives(env_listing(c.listed));
+    auto drives = get_drives(env_listing_drives(c.listed));
     ASSERT_TRUE(drives.ok()) << c.name << ": " << drives.error().text;
     EXPECT_EQ(core::to_json_text(drives.value()), c.drives) << c.name;
   }

@@ -40,8 +40,8 @@ std::string content(std::uint64_t size, std::uint32_t seed) {
   return bytes;
 }
 
-DuplicateScanResult scan(const std::string& root, DuplicateScanOptions options = {},
-                         DuplicateScanProgress* progress = nullptr) {
+DuplicateScanResult scan_duplicates(const std::string& root, DuplicateScanOptions options = {},
+                                    DuplicateScanProgress* progress = nullptr) {
   DuplicateScanProgress own;
   auto result = find_verified_duplicates(root, options, progress ? *progress : own);
   EXPECT_TRUE(result.ok()) << (result.ok() ? "" : result.error().text);
@@ -70,7 +70,7 @@ std::vector<std::vector<std::string>> groups_of(const DuplicateScanResult& resul
   return out;
 }
 
-using Groups = std::vector<std::vector<std::string>>;
+using ScanGroups = std::vector<std::vector<std::string>>;
 
 // Three files of one size: "a" and "c" equal, "b" a copy of "a" with one byte changed.
 TEST(DuplicateScan, EachStageTellsApartFilesThatDifferOnlyThere) {
@@ -96,8 +96,8 @@ TEST(DuplicateScan, EachStageTellsApartFilesThatDifferOnlyThere) {
     t.text_file("a", bytes);
     t.text_file("b", changed);
     t.text_file("c", bytes);
-    const auto result = scan(t.root(), from(1));
-    EXPECT_EQ(groups_of(result, t), (Groups{{"a", "c"}}));
+    const auto result = scan_duplicates(t.root(), from(1));
+    EXPECT_EQ(groups_of(result, t), (ScanGroups{{"a", "c"}}));
     EXPECT_EQ(result.candidates, 3U);
     EXPECT_TRUE(result.complete);
     EXPECT_EQ(result.skipped, 0U);
@@ -109,7 +109,7 @@ TEST(DuplicateScan, EqualContentOfManySizesIsOneGroupPerSize) {
                                  8192, 8193, kMiB - 1, kMiB + 1, 3 * kMiB + 5};
   TempTree t;
   std::uint32_t seed = 10;
-  Groups expected;
+  ScanGroups expected;
   for (const std::uint64_t size : sizes) {
     const std::string dir = std::to_string(size);
     const std::string bytes = content(size, seed++);
@@ -121,7 +121,7 @@ TEST(DuplicateScan, EqualContentOfManySizesIsOneGroupPerSize) {
     expected.insert(expected.begin(), {dir + "/copy1", dir + "/copy2"});
   }
   DuplicateScanProgress progress;
-  const auto result = scan(t.root(), from(1), &progress);
+  const auto result = scan_duplicates(t.root(), from(1), &progress);
   // Largest waste first: here that is the largest size first.
   EXPECT_EQ(groups_of(result, t), expected);
   for (const auto& group : result.groups) {
@@ -141,11 +141,11 @@ TEST(DuplicateScan, EmptyFilesAndFilesBelowTheMinimumAreNoCandidates) {
   t.text_file("small1", "abc");
   t.text_file("small2", "abc");
   for (const std::uint64_t min_size : {0, 1}) {
-    const auto result = scan(t.root(), from(min_size));
-    EXPECT_EQ(groups_of(result, t), (Groups{{"small1", "small2"}}));
+    const auto result = scan_duplicates(t.root(), from(min_size));
+    EXPECT_EQ(groups_of(result, t), (ScanGroups{{"small1", "small2"}}));
     EXPECT_EQ(result.candidates, 2U);
   }
-  const auto above = scan(t.root(), from(4));
+  const auto above = scan_duplicates(t.root(), from(4));
   EXPECT_TRUE(above.groups.empty());
   EXPECT_EQ(above.candidates, 0U);
   EXPECT_TRUE(above.complete);
@@ -156,14 +156,14 @@ TEST(DuplicateScan, HardLinksOfOneFileAreNoGroup) {
   t.text_file("z/original", content(10000, 3));
   t.dir("a");
   fs::create_hard_link(t.path("z/original"), t.path("a/link"));
-  const auto alone = scan(t.root(), from(1));
+  const auto alone = scan_duplicates(t.root(), from(1));
   EXPECT_TRUE(alone.groups.empty());
   EXPECT_EQ(alone.candidates, 1U);
 
   // A real copy makes a group of two files, the linked one under the name that sorts first.
   t.text_file("b/copy", content(10000, 3));
-  const auto result = scan(t.root(), from(1));
-  EXPECT_EQ(groups_of(result, t), (Groups{{"a/link", "b/copy"}}));
+  const auto result = scan_duplicates(t.root(), from(1));
+  EXPECT_EQ(groups_of(result, t), (ScanGroups{{"a/link", "b/copy"}}));
   ASSERT_EQ(result.groups.size(), 1U);
   EXPECT_EQ(result.groups[0].copies[0].links, 2U);
   EXPECT_EQ(result.groups[0].copies[1].links, 1U);
@@ -182,11 +182,11 @@ TEST(DuplicateScan, LinksAreNeverFollowed) {
   if (!t.exists("folder_link")) {
     GTEST_SKIP() << "this system made no symbolic link (Wine cannot)";
   }
-  const auto result = scan(t.root(), from(1));
+  const auto result = scan_duplicates(t.root(), from(1));
   EXPECT_TRUE(result.groups.empty());
   EXPECT_EQ(result.candidates, 1U);
   // The root itself may be a link: it is where the user pointed.
-  const auto through = scan(t.path("folder_link"), from(1));
+  const auto through = scan_duplicates(t.path("folder_link"), from(1));
   EXPECT_EQ(through.candidates, 1U);
 }
 
@@ -199,7 +199,7 @@ TEST(DuplicateScan, CopiesKeepThePathTextsBuiltFromTheRootAsGiven) {
   using cindral::core::join_path;
   for (const std::string& root : {t.root(), t.root() + "/", join_path(t.root(), "")}) {
     SCOPED_TRACE(root);
-    const auto result = scan(root, from(1));
+    const auto result = scan_duplicates(root, from(1));
     ASSERT_EQ(result.groups.size(), 1U);
     std::vector<std::string> paths;
     for (const auto& copy : result.groups[0].copies) {
@@ -262,8 +262,8 @@ TEST(DuplicateScan, FilesThatChangeOrVanishWhileReadAreSkipped) {
       }
     };
     DuplicateScanProgress progress;
-    const auto result = scan(t.root(), options, &progress);
-    EXPECT_EQ(groups_of(result, t), (Groups{{"a", "c"}}));
+    const auto result = scan_duplicates(t.root(), options, &progress);
+    EXPECT_EQ(groups_of(result, t), (ScanGroups{{"a", "c"}}));
     EXPECT_EQ(result.skipped, 1U);
     EXPECT_TRUE(result.complete);
     EXPECT_EQ(progress.files_hashed.load(), 3U);
@@ -282,7 +282,7 @@ TEST(DuplicateScan, AChangedFileLeavesNoGroupOfOne) {
       t.text_file("b", bytes + "more");
     }
   };
-  const auto result = scan(t.root(), options);
+  const auto result = scan_duplicates(t.root(), options);
   EXPECT_TRUE(result.groups.empty());
   EXPECT_EQ(result.skipped, 1U);
 }
@@ -305,10 +305,10 @@ TEST(DuplicateScan, AStopKeepsTheSizesVerifiedBeforeIt) {
       progress.stop = true;
     }
   };
-  const auto result = scan(t.root(), options, &progress);
+  const auto result = scan_duplicates(t.root(), options, &progress);
   EXPECT_FALSE(result.complete);
   const std::string big = std::to_string(3 * kMiB);
-  EXPECT_EQ(groups_of(result, t), (Groups{{big + "/x", big + "/y"}}));
+  EXPECT_EQ(groups_of(result, t), (ScanGroups{{big + "/x", big + "/y"}}));
   EXPECT_EQ(result.candidates, 6U);
 }
 
@@ -318,7 +318,7 @@ TEST(DuplicateScan, AStopDuringTheWalkReportsNoGroups) {
   t.text_file("b", "same");
   DuplicateScanProgress progress;
   progress.stop = true;
-  const auto result = scan(t.root(), from(1), &progress);
+  const auto result = scan_duplicates(t.root(), from(1), &progress);
   EXPECT_FALSE(result.complete);
   EXPECT_TRUE(result.groups.empty());
 }
@@ -337,11 +337,11 @@ TEST(DuplicateScan, GroupsComeMostWastedFirstThenLargerSize) {
   for (const char* name : {"s50x/a", "s50x/b"}) {
     t.text_file(name, content(50, 4)); // wastes 50, same size: by first path
   }
-  const auto result = scan(t.root(), from(1));
-  EXPECT_EQ(groups_of(result, t), (Groups{{"s200/a", "s200/b"},
-                                          {"s100/a", "s100/b", "s100/c"},
-                                          {"s50/a", "s50/b"},
-                                          {"s50x/a", "s50x/b"}}));
+  const auto result = scan_duplicates(t.root(), from(1));
+  EXPECT_EQ(groups_of(result, t), (ScanGroups{{"s200/a", "s200/b"},
+                                              {"s100/a", "s100/b", "s100/c"},
+                                              {"s50/a", "s50/b"},
+                                              {"s50x/a", "s50x/b"}}));
   EXPECT_EQ(result.wasted_space(), 500U);
 }
 

@@ -20,7 +20,7 @@ using nlohmann::json;
 namespace fs = std::filesystem;
 
 // home/data: 3 × 5000 bytes in a/, b/, c/ (group 1); 2 × 3000 bytes, x.txt and y.txt (group 2).
-struct Window {
+struct DuplicatesJobWindow {
   TempTree tree;
   std::string home = tree.dir("home");
   std::string root = tree.dir("home/data");
@@ -55,7 +55,7 @@ struct Window {
                    return core::find_verified_duplicates(root, held, progress);
                  }};
 
-  Window() {
+  DuplicatesJobWindow() {
     for (const char* folder : {"a", "b", "c"}) {
       tree.text_file("home/data/" + std::string(folder) + "/one.bin", five);
     }
@@ -82,7 +82,7 @@ struct Window {
 };
 
 TEST(DuplicatesJob, FromNoRunThroughVerificationToListingAndTrashing) {
-  Window w;
+  DuplicatesJobWindow w;
   const auto idle =
       cmd::dispatch("get_duplicates_status", json::object(), w.env, &w.reported, &w.jobs);
   ASSERT_TRUE(idle && idle->ok());
@@ -171,7 +171,7 @@ TEST(DuplicatesJob, FromNoRunThroughVerificationToListingAndTrashing) {
 }
 
 TEST(DuplicatesJob, StopKeepsTheGroupsVerifiedBeforeIt) {
-  Window w;
+  DuplicatesJobWindow w;
   w.stop_after_first_class = true;
   w.gate.open();
   w.start();
@@ -201,7 +201,7 @@ TEST(DuplicatesJob, StopKeepsTheGroupsVerifiedBeforeIt) {
 }
 
 TEST(DuplicatesJob, MinimumSizeLeavesSmallerFilesOut) {
-  Window w;
+  DuplicatesJobWindow w;
   w.gate.open();
   w.start(4000);
   const auto end = w.pushes.wait_end(w.root);
@@ -211,7 +211,7 @@ TEST(DuplicatesJob, MinimumSizeLeavesSmallerFilesOut) {
 }
 
 TEST(DuplicatesJob, BadRootsAndArgumentsAreRefusedAndTheResultKept) {
-  Window w;
+  DuplicatesJobWindow w;
   w.gate.open();
   w.start();
   w.pushes.wait_end(w.root);

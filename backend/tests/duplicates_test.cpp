@@ -21,7 +21,7 @@ std::vector<core::DuplicateGroup> dups(const std::string& dir) {
   return result.ok() ? result.value() : std::vector<core::DuplicateGroup>{};
 }
 
-std::vector<std::string> paths_of(const core::DuplicateGroup& group) {
+std::vector<std::string> group_paths_of(const core::DuplicateGroup& group) {
   std::vector<std::string> out;
   for (const auto& f : group.files) {
     out.push_back(f.path);
@@ -41,7 +41,7 @@ TEST(FindDuplicates, same_size_from_10241_bytes_whatever_the_content) {
   EXPECT_EQ(groups[0].size, 10241U);
   EXPECT_EQ(groups[0].count, 2U);
   EXPECT_EQ(groups[0].wasted_space, 10241U);
-  std::vector<std::string> paths = paths_of(groups[0]);
+  std::vector<std::string> paths = group_paths_of(groups[0]);
   std::sort(paths.begin(), paths.end());
   EXPECT_EQ(paths, (std::vector<std::string>{tree.path("a/one.txt"), tree.path("b/c/two.TXT")}));
   for (const auto& f : groups[0].files) {
@@ -69,7 +69,7 @@ TEST(FindDuplicates, fifteen_of_one_size_list_the_first_ten_met) {
   ASSERT_EQ(groups.size(), 1U);
   EXPECT_EQ(groups[0].count, 15U);
   EXPECT_EQ(groups[0].wasted_space, 14U * 20000U);
-  EXPECT_EQ(paths_of(groups[0]), first_ten);
+  EXPECT_EQ(group_paths_of(groups[0]), first_ten);
 }
 
 TEST(FindDuplicates, keeps_the_fifty_groups_that_waste_most) {
@@ -112,7 +112,7 @@ TEST(FindDuplicates, depth_five_counts_and_links_are_not_walked_through) {
   tree.symlink(tree.path("x/near"), "x/link_file");
   const auto groups = dups(tree.root());
   ASSERT_EQ(groups.size(), 1U);
-  std::vector<std::string> paths = paths_of(groups[0]);
+  std::vector<std::string> paths = group_paths_of(groups[0]);
   std::sort(paths.begin(), paths.end());
   EXPECT_EQ(paths, (std::vector<std::string>{tree.path("1/2/3/4/at_five"), tree.path("x/near")}));
 }
@@ -145,7 +145,7 @@ TEST(FindDuplicates, paths_rebuilt_for_names_that_are_not_utf8_and_a_trailing_se
   tree.file("ok/y.bin", 15000);
   const auto groups = dups(tree.root() + "/");
   ASSERT_EQ(groups.size(), 1U);
-  std::vector<std::string> paths = paths_of(groups[0]);
+  std::vector<std::string> paths = group_paths_of(groups[0]);
   std::sort(paths.begin(), paths.end());
   EXPECT_EQ(paths,
             (std::vector<std::string>{tree.path("dir\xFF/x\xFE.bin"), tree.path("ok/y.bin")}));

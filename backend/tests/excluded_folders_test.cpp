@@ -10,6 +10,7 @@
 #include "support/disk_usage.hpp"
 #include "support/run_process.hpp"
 #include "support/temp_tree.hpp"
+#include "support/units.hpp"
 
 #include <algorithm>
 #include <filesystem>
@@ -24,14 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using Paths = std::vector<std::string>;
 
-constexpr std::int64_t kDay = 86400;
 constexpr std::uint64_t kBig = std::uint64_t{60} << 20U;
-
-std::int64_t real_now() {
-  return std::chrono::duration_cast<std::chrono::seconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
 
 bool inside(const std::string& path, const std::string& folder) {
   return path == folder || path.rfind(folder + "/", 0) == 0;
@@ -40,7 +34,7 @@ bool inside(const std::string& path, const std::string& folder) {
 // home/data/{keep,secret,secretive}: each with a 60 MiB file and a 20 000-byte file of the same
 // bytes; secret/ is excluded, secretive/ only shares its name's beginning. Documents/Private
 // and Downloads/Hidden are excluded too.
-struct Fixture {
+struct ExcludedFoldersFixture {
   TempTree tree;
   std::string home = tree.dir("home");
   core::Env env = env_for_home(home);
@@ -48,7 +42,7 @@ struct Fixture {
   std::string secret = data + "/secret";
   std::string same = std::string(20000, 'd');
 
-  Fixture() {
+  ExcludedFoldersFixture() {
     for (const char* folder : {"keep", "secret", "secretive"}) {
       tree.file("home/data/" + std::string(folder) + "/big.bin", kBig);
       tree.text_file("home/data/" + std::string(folder) + "/dup.txt", same);
@@ -118,7 +112,7 @@ TEST(ExcludedFolders, MatchWholeComponentsInEveryFormAPathTakes) {
 }
 
 TEST(ExcludedFolders, EveryWalkLeavesThemOutWhateverTheStartsSpelling) {
-  Fixture f;
+  ExcludedFoldersFixture f;
   f.tree.symlink(f.data, "data-link");
   const struct {
     std::string start;
@@ -154,7 +148,7 @@ TEST(ExcludedFolders, EveryWalkLeavesThemOutWhateverTheStartsSpelling) {
 }
 
 TEST(ExcludedFolders, ScansNeverReportWhatIsInside) {
-  Fixture f;
+  ExcludedFoldersFixture f;
   Paths large;
   for (const auto& file : value_of(cmd::find_large_files({f.data, 50}, f.env))) {
     large.push_back(file.path);
@@ -198,7 +192,7 @@ TEST(ExcludedFolders, ScansNeverReportWhatIsInside) {
 }
 
 TEST(ExcludedFolders, TheExploreIndexShowsThemUnentered) {
-  Fixture f;
+  ExcludedFoldersFixture f;
   core::IndexProgress progress;
   core::IndexBuildOptions options;
   options.excluded = f.env.excluded->identities();
@@ -228,7 +222,7 @@ TEST(ExcludedFolders, TheExploreIndexShowsThemUnentered) {
 }
 
 TEST(ExcludedFolders, LongJobsRefuseARootInsideAndVerifiedDuplicatesLeaveThemOut) {
-  Fixture f;
+  ExcludedFoldersFixture f;
   cmd::ExploreJob explore([](const core::ExploreStatus&) {});
   cmd::DuplicatesJob duplicates([](const core::DuplicatesStatus&) {});
   for (const auto& root : {f.secret, f.secret + "/inner"}) {
@@ -257,7 +251,7 @@ TEST(ExcludedFolders, LongJobsRefuseARootInsideAndVerifiedDuplicatesLeaveThemOut
 
 TEST(ExcludedFolders, DeletionIsRefusedAndTheFilesSurvive) {
   for (const bool to_trash : {true, false}) {
-    Fixture f;
+    ExcludedFoldersFixture f;
     const std::string in = " is in an excluded folder (" + f.secret + ")";
     const struct {
       std::string path;
@@ -290,7 +284,7 @@ TEST(ExcludedFolders, DeletionIsRefusedAndTheFilesSurvive) {
 }
 
 TEST(ExcludedFolders, TrashingFromTheIndexOrTheVerifiedGroupsIsRefused) {
-  Fixture f;
+  ExcludedFoldersFixture f;
   f.exclude({});
   core::IndexProgress progress;
   auto index = value_of(core::build_index(f.data, {}, progress));
@@ -315,7 +309,7 @@ TEST(ExcludedFolders, TrashingFromTheIndexOrTheVerifiedGroupsIsRefused) {
 }
 
 TEST(ExcludedFolders, CacheCleaningLeavesThemInPlaceOrRefuses) {
-  Fixture f;
+  ExcludedFoldersFixture f;
   const std::string cache = f.home + "/.config/app/Cache";
   f.tree.text_file("home/.config/app/Cache/junk/a", std::string(100, 'j'));
   f.tree.text_file("home/.config/app/Cache/kept/b", std::string(50, 'k'));
@@ -334,7 +328,7 @@ TEST(ExcludedFolders, CacheCleaningLeavesThemInPlaceOrRefuses) {
 }
 
 TEST(ExcludedFolders, TempCleaningAndItsMeasureLeaveThemOut) {
-  Fixture f;
+  ExcludedFoldersFixture f;
   const std::int64_t now = real_now() + 3 * kDay;
   f.env.now = [now] { return std::chrono::system_clock::from_time_t(now); };
   const std::string temp = f.tree.path("temp");
@@ -365,7 +359,7 @@ TEST(ExcludedFolders, TempCleaningAndItsMeasureLeaveThemOut) {
 
 // The CLI reads the same settings file as the window.
 TEST(ExcludedFolders, TheCliLeavesOutWhatTheSettingsFileExcludes) {
-  Fixture f;
+  ExcludedFoldersFixture f;
   const std::string config = f.tree.path("config");
   core::Settings settings;
   settings.excluded_folders = {f.secret};

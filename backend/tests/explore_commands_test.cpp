@@ -34,13 +34,13 @@ void dense(TempTree& tree, const std::string& relative, std::size_t size) {
   tree.text_file(relative, std::string(size, 'x'));
 }
 
-struct Fixture {
+struct ExploreCommandsFixture {
   TempTree tree;
   std::string home = tree.dir("home");
   std::string root = tree.dir("home/data");
   core::Env env = env_for_home(home);
 
-  Fixture() {
+  ExploreCommandsFixture() {
     tree.file("home/data/sparse.img", 8U << 20);
     dense(tree, "home/data/big/a.bin", 600000);
     dense(tree, "home/data/big/b.bin", 300000);
@@ -67,7 +67,7 @@ struct Fixture {
   }
 };
 
-core::ExploreIndex build(const std::string& root) {
+core::ExploreIndex build_commands_index(const std::string& root) {
   core::IndexProgress progress;
   auto built = core::build_index(root, {}, progress);
   EXPECT_TRUE(built.ok()) << built.error().text;
@@ -86,7 +86,7 @@ core::ExploreFolder list(const core::ExploreIndex& index, const cmd::ListExplore
   return folder.ok() ? folder.value() : core::ExploreFolder{};
 }
 
-std::vector<std::string> names(const std::vector<core::ExploreEntry>& entries) {
+std::vector<std::string> entry_names(const std::vector<core::ExploreEntry>& entries) {
   std::vector<std::string> out;
   for (const auto& entry : entries) {
     out.push_back(entry.name);
@@ -105,8 +105,8 @@ const core::ExploreEntry* named(const std::vector<core::ExploreEntry>& entries,
 }
 
 TEST(ExploreListing, LargestFirstInEitherSizeModeWithTiesByName) {
-  Fixture f;
-  const auto index = build(f.root);
+  ExploreCommandsFixture f;
+  const auto index = build_commands_index(f.root);
   const auto apparent = list(index, listing(f.root));
 #ifdef _WIN32
   // A folder's own entry there has no bytes, so "empty" ties with "link" below the files.
@@ -116,7 +116,7 @@ TEST(ExploreListing, LargestFirstInEitherSizeModeWithTiesByName) {
   const std::vector<std::string> order = {"sparse.img", "big",   "e.zip", "mid",
                                           "empty",      "f.txt", "g.txt", "link"};
 #endif
-  EXPECT_EQ(names(apparent.children), order);
+  EXPECT_EQ(entry_names(apparent.children), order);
   EXPECT_EQ(apparent.total_children, 8U);
 
   // Disk usage: the sparse file holds no blocks and sinks; the order holds in that measure.
@@ -138,9 +138,9 @@ TEST(ExploreListing, LargestFirstInEitherSizeModeWithTiesByName) {
 }
 
 TEST(ExploreListing, PagesAreSlicesOfTheWholeOrder) {
-  Fixture f;
-  const auto index = build(f.root);
-  const auto whole = names(list(index, listing(f.root)).children);
+  ExploreCommandsFixture f;
+  const auto index = build_commands_index(f.root);
+  const auto whole = entry_names(list(index, listing(f.root)).children);
   struct Case {
     std::uint64_t offset;
     std::uint64_t limit;
@@ -153,7 +153,7 @@ TEST(ExploreListing, PagesAreSlicesOfTheWholeOrder) {
     const auto page = list(index, listing(f.root, SizeMode::apparent, c.offset, c.limit));
     const std::vector<std::string> expected(whole.begin() + static_cast<std::ptrdiff_t>(c.from),
                                             whole.begin() + static_cast<std::ptrdiff_t>(c.to));
-    EXPECT_EQ(names(page.children), expected) << c.offset << "+" << c.limit;
+    EXPECT_EQ(entry_names(page.children), expected) << c.offset << "+" << c.limit;
     EXPECT_EQ(page.total_children, 8U);
     EXPECT_EQ(page.offset, c.offset);
   }
@@ -165,15 +165,16 @@ TEST(ExploreListing, PagesAreSlicesOfTheWholeOrder) {
 }
 
 TEST(ExploreListing, DepthTwoGivesEachFolderItsLargest64Children) {
-  Fixture f;
-  const auto index = build(f.root);
+  ExploreCommandsFixture f;
+  const auto index = build_commands_index(f.root);
   const auto flat = list(index, listing(f.at("mid")));
   for (const auto& child : flat.children) {
     EXPECT_TRUE(child.children.empty()) << child.name;
   }
   const auto deep = list(index, listing(f.at("mid"), SizeMode::apparent, 0, 100, 2));
-  EXPECT_EQ(names(deep.children), (std::vector<std::string>{"c.txt", "sub", "many"}));
-  EXPECT_EQ(names(named(deep.children, "sub")->children), (std::vector<std::string>{"d.mp4"}));
+  EXPECT_EQ(entry_names(deep.children), (std::vector<std::string>{"c.txt", "sub", "many"}));
+  EXPECT_EQ(entry_names(named(deep.children, "sub")->children),
+            (std::vector<std::string>{"d.mp4"}));
   const auto& many = named(deep.children, "many")->children;
   ASSERT_EQ(many.size(), 64U); // of 70, all of one byte: the first 64 by name
   EXPECT_EQ(many.front().name, "f100");
@@ -185,13 +186,13 @@ TEST(ExploreListing, DepthTwoGivesEachFolderItsLargest64Children) {
   const auto top = list(index, listing(f.root, SizeMode::apparent, 0, 100, 2));
   EXPECT_TRUE(named(top.children, "empty")->children.empty());
   EXPECT_TRUE(named(top.children, "link")->children.empty()); // never followed
-  EXPECT_EQ(names(named(top.children, "big")->children),
+  EXPECT_EQ(entry_names(named(top.children, "big")->children),
             (std::vector<std::string>{"a.bin", "b.bin"}));
 }
 
 TEST(ExploreListing, TheFolderItsCrumbsAndItsEntries) {
-  Fixture f;
-  const auto index = build(f.root);
+  ExploreCommandsFixture f;
+  const auto index = build_commands_index(f.root);
   const auto sub = list(index, listing(f.at("mid/sub")));
   EXPECT_EQ(sub.path, f.at("mid/sub"));
   EXPECT_EQ(sub.name, "sub");
@@ -229,8 +230,8 @@ TEST(ExploreListing, TheFolderItsCrumbsAndItsEntries) {
 }
 
 TEST(ExploreListing, RefusesPathsOutsideTheIndexAndFiles) {
-  Fixture f;
-  const auto index = build(f.root);
+  ExploreCommandsFixture f;
+  const auto index = build_commands_index(f.root);
   f.tree.dir("home/data/later");
   const std::pair<std::string, std::string> cases[] = {
       {f.at("later"), f.at("later") + " is not in the explore index"},
@@ -248,14 +249,14 @@ TEST(ExploreListing, RefusesPathsOutsideTheIndexAndFiles) {
 
 #ifndef _WIN32
 // The trash of the fixture home, where moved items land.
-std::string trashed(const Fixture& f, const std::string& name) {
+std::string trashed_entry(const ExploreCommandsFixture& f, const std::string& name) {
   return f.home + "/.local/share/Trash/files/" + name;
 }
 #endif
 
 TEST(ExploreTrash, TheItemGoesAndEveryAncestorDropsByItsSize) {
-  Fixture f;
-  auto index = build(f.root);
+  ExploreCommandsFixture f;
+  auto index = build_commands_index(f.root);
   const auto before_root = list(index, listing(f.root));
   const auto before_mid = list(index, listing(f.at("mid")));
   const auto before_sub = list(index, listing(f.at("mid/sub")));
@@ -272,7 +273,7 @@ TEST(ExploreTrash, TheItemGoesAndEveryAncestorDropsByItsSize) {
 
   EXPECT_FALSE(f.tree.exists("home/data/mid/sub/d.mp4"));
 #ifndef _WIN32 // there the recycle bin is the system's, not one in the fixture home
-  EXPECT_TRUE(std::filesystem::exists(trashed(f, "d.mp4")));
+  EXPECT_TRUE(std::filesystem::exists(trashed_entry(f, "d.mp4")));
 #endif
   EXPECT_TRUE(f.tree.exists("home/data/mid/c.txt"));
   EXPECT_TRUE(f.tree.exists("home/data/mid/sub"));
@@ -290,15 +291,15 @@ TEST(ExploreTrash, TheItemGoesAndEveryAncestorDropsByItsSize) {
 }
 
 TEST(ExploreTrash, AFolderGoesWholeAndLeavesTheListing) {
-  Fixture f;
-  auto index = build(f.root);
+  ExploreCommandsFixture f;
+  auto index = build_commands_index(f.root);
   const auto before = list(index, listing(f.root));
   const auto big = *named(before.children, "big");
   auto moved = cmd::trash_index_item(index, f.at("big"), f.env);
   ASSERT_TRUE(moved.ok()) << moved.error().text;
   EXPECT_EQ(moved.value().moved_to_trash, big.size);
 #ifndef _WIN32 // there the recycle bin is the system's, not one in the fixture home
-  EXPECT_TRUE(std::filesystem::exists(trashed(f, "big") + "/a.bin"));
+  EXPECT_TRUE(std::filesystem::exists(trashed_entry(f, "big") + "/a.bin"));
 #endif
   const auto after = list(index, listing(f.root));
   EXPECT_EQ(after.total_children, 7U);
@@ -313,7 +314,7 @@ TEST(ExploreTrash, AFolderGoesWholeAndLeavesTheListing) {
 }
 
 TEST(ExploreTrash, RefusalsAndFailuresChangeNothing) {
-  Fixture f;
+  ExploreCommandsFixture f;
   // Explored from the home, so that its protected folders are inside the index.
 #ifdef _WIN32
   const std::string cache = "home/AppData/Local";
@@ -322,7 +323,7 @@ TEST(ExploreTrash, RefusalsAndFailuresChangeNothing) {
 #endif
   f.tree.file(cache + "/app/blob", 10);
   f.tree.dir("home/.local/share");
-  auto index = build(f.home);
+  auto index = build_commands_index(f.home);
   f.tree.file("home/data/later.txt", 10); // on disk, never indexed
   const auto before = list(index, listing(f.home));
   struct Case {
@@ -356,14 +357,14 @@ TEST(ExploreTrash, RefusalsAndFailuresChangeNothing) {
   const auto after = list(index, listing(f.home));
   EXPECT_EQ(after.size, before.size);
   EXPECT_EQ(after.items, before.items);
-  EXPECT_EQ(names(after.children), names(before.children));
+  EXPECT_EQ(entry_names(after.children), entry_names(before.children));
   EXPECT_NE(named(list(index, listing(f.root)).children, "e.zip"), nullptr);
 }
 
 // The commands as the window runs them: the dispatcher with the run's record and its jobs. The
 // index build waits at a gate until the test opens it.
-struct Window {
-  Fixture f;
+struct ExploreCommandsWindow {
+  ExploreCommandsFixture f;
   Gate gate;
   Pushes pushes{"explore"};
   cmd::ReportedItems reported;
@@ -392,7 +393,7 @@ struct Window {
 };
 
 TEST(ExploreCommands, FromNoIndexThroughTheBuildToListingAndTrashing) {
-  Window w;
+  ExploreCommandsWindow w;
   const auto idle =
       cmd::dispatch("get_explore_status", json::object(), w.f.env, &w.reported, &w.jobs);
   ASSERT_TRUE(idle && idle->ok());
@@ -445,7 +446,7 @@ TEST(ExploreCommands, FromNoIndexThroughTheBuildToListingAndTrashing) {
 }
 
 TEST(ExploreCommands, StopKeepsWhatWasReadAndRestartReplacesTheIndex) {
-  Window w;
+  ExploreCommandsWindow w;
   w.call("start_explore", {{"rootPath", w.f.root}});
   const auto stopping = w.call("stop_explore", json::object());
   EXPECT_EQ(stopping["root"], w.f.root);
@@ -466,7 +467,7 @@ TEST(ExploreCommands, StopKeepsWhatWasReadAndRestartReplacesTheIndex) {
 }
 
 TEST(ExploreCommands, ARootThatIsNoFolderIsRefusedAndTheIndexKept) {
-  Window w;
+  ExploreCommandsWindow w;
   w.gate.open();
   w.call("start_explore", {{"rootPath", w.f.root}});
   w.pushes.wait_end(w.f.root);
@@ -484,7 +485,7 @@ TEST(ExploreCommands, ARootThatIsNoFolderIsRefusedAndTheIndexKept) {
 }
 
 TEST(ExploreCommands, ArgumentErrorsNameTheKeyAndCommand) {
-  Window w;
+  ExploreCommandsWindow w;
   const std::pair<json, std::string> cases[] = {
       {{{"path", "/"}, {"sizeMode", "bytes"}, {"offset", 0}, {"limit", 1}, {"depth", 1}},
        "invalid args `sizeMode` for command `list_explore_folder`: invalid value: a string that "
@@ -517,7 +518,7 @@ TEST(ExploreCommands, ArgumentErrorsNameTheKeyAndCommand) {
 }
 
 TEST(ExploreCommands, WithoutTheWindowTheyAnswerWhereTheyRun) {
-  Fixture f;
+  ExploreCommandsFixture f;
   for (const char* name : {"start_explore", "stop_explore", "get_explore_status",
                            "list_explore_folder", "trash_explore_item"}) {
     auto answer = cmd::dispatch(name, {{"rootPath", f.root}, {"path", f.root}}, f.env);

@@ -18,22 +18,22 @@ using core::ExploreIndex;
 using core::IndexMark;
 using core::TypeGroup;
 
-ExploreIndex build(const std::string& root) {
+ExploreIndex build_explore_index(const std::string& root) {
   core::IndexProgress progress;
   auto built = core::build_index(root, {}, progress);
   EXPECT_TRUE(built.ok());
   return built.ok() ? std::move(built).value() : ExploreIndex();
 }
 
-struct Fixture {
+struct ExploreIndexFixture {
   test::TempTree tree;
   ExploreIndex index;
-  Fixture() {
+  ExploreIndexFixture() {
     tree.file("a/b/c/deep.txt", 4000);
     tree.file("a/b/other.txt", 300);
     tree.file("a/side.bin", 20);
     tree.file("annex/x.bin", 1);
-    index = build(tree.root());
+    index = build_explore_index(tree.root());
   }
   EntryId id(const std::string& rel) const {
     const auto found = index.find(tree.path(rel));
@@ -43,7 +43,7 @@ struct Fixture {
 };
 
 TEST(ExploreIndex, every_entry_is_found_again_by_its_own_path) {
-  Fixture f;
+  ExploreIndexFixture f;
   ASSERT_EQ(f.index.size(), 9U);
   EXPECT_EQ(f.index.path(f.index.root()), f.tree.root());
   EXPECT_EQ(f.index.name(f.index.root()), f.tree.root());
@@ -54,7 +54,7 @@ TEST(ExploreIndex, every_entry_is_found_again_by_its_own_path) {
 }
 
 TEST(ExploreIndex, paths_outside_the_index_are_not_found) {
-  Fixture f;
+  ExploreIndexFixture f;
   const std::string root = f.tree.root();
   const std::vector<std::string> outside = {
       root + "x", f.tree.path("a/missing"),       f.tree.path("a/side.bin/under"), "/",
@@ -67,7 +67,7 @@ TEST(ExploreIndex, paths_outside_the_index_are_not_found) {
 }
 
 TEST(ExploreIndex, paths_are_found_written_with_any_separator_the_system_takes) {
-  Fixture f;
+  ExploreIndexFixture f;
   const EntryId deep = f.id("a/b/c/deep.txt");
   EXPECT_EQ(f.index.path(deep), f.tree.path("a/b/c/deep.txt"));
   for (const char sep : core::kSeparators) {
@@ -82,7 +82,7 @@ TEST(ExploreIndex, a_root_ending_in_a_separator_joins_names_with_one) {
   test::TempTree tree;
   tree.file("sub/x.txt", 1);
   const std::string root = tree.root() + core::kSeparator;
-  const ExploreIndex index = build(root);
+  const ExploreIndex index = build_explore_index(root);
   const auto x = index.find(tree.path("sub/x.txt"));
   ASSERT_TRUE(x.has_value());
   EXPECT_EQ(index.path(*x), tree.path("sub/x.txt"));
@@ -91,7 +91,7 @@ TEST(ExploreIndex, a_root_ending_in_a_separator_joins_names_with_one) {
 }
 
 TEST(ExploreIndex, removing_an_entry_drops_its_sizes_from_every_ancestor_once) {
-  Fixture f;
+  ExploreIndexFixture f;
   const EntryId c = f.id("a/b/c");
   const EntryId deep_id = f.id("a/b/c/deep.txt");
   const std::uint64_t gone = f.index.entry(c).size;
@@ -125,7 +125,7 @@ TEST(ExploreIndex, removing_an_entry_drops_its_sizes_from_every_ancestor_once) {
 }
 
 TEST(ExploreIndex, removing_below_a_removed_folder_or_the_root_changes_nothing) {
-  Fixture f;
+  ExploreIndexFixture f;
   const EntryId deep = f.id("a/b/c/deep.txt");
   f.index.remove(f.id("a/b"));
   const std::uint64_t root_size = f.index.entry(f.index.root()).size;
@@ -152,7 +152,7 @@ TEST(ExploreIndex, removing_the_name_that_carried_a_hard_linked_file_moves_its_b
     tree.dir("c");
     fs::create_hard_link(tree.path("a/linked"), tree.path("b/linked"));
     fs::create_hard_link(tree.path("a/linked"), tree.path("c/linked"));
-    ExploreIndex index = build(tree.root());
+    ExploreIndex index = build_explore_index(tree.root());
     const auto id = [&](const char* rel) { return *index.find(tree.path(rel)); };
     ASSERT_FALSE(index.entry(id("a/linked")).counted_elsewhere);
     const std::uint64_t root_before = index.entry(index.root()).size;
@@ -201,7 +201,7 @@ TEST(ExploreIndex, a_folder_takes_the_group_holding_most_of_its_bytes) {
   tree.file("papers/b.zip", 4000);
   tree.file("unknown/blob", 100);
   tree.dir("empty");
-  const ExploreIndex index = build(tree.root());
+  const ExploreIndex index = build_explore_index(tree.root());
   const std::pair<const char*, TypeGroup> cases[] = {{"mixed", TypeGroup::Media},
                                                      {"papers", TypeGroup::Documents},
                                                      {"papers/deeper", TypeGroup::Documents},
@@ -219,7 +219,7 @@ TEST(ExploreIndex, files_below_a_cache_folder_are_cache_whatever_their_extension
   tree.file("app/Cache/data_1", 3000);
   tree.file("Pictures/a.png", 8000);
   tree.file("cached/b.png", 10); // "cached" is not a cache folder's name
-  const ExploreIndex index = build(tree.root());
+  const ExploreIndex index = build_explore_index(tree.root());
   const std::pair<const char*, TypeGroup> cases[] = {
       {".cache/thumbnails/large/a.png", TypeGroup::Cache},
       {".cache", TypeGroup::Cache},
@@ -231,7 +231,7 @@ TEST(ExploreIndex, files_below_a_cache_folder_are_cache_whatever_their_extension
     EXPECT_EQ(index.entry(*index.find(tree.path(rel))).group, group) << rel;
   }
   for (const std::string& root : {tree.path(".cache"), tree.path(".cache") + core::kSeparator}) {
-    const ExploreIndex inside = build(root);
+    const ExploreIndex inside = build_explore_index(root);
     const auto png = inside.find(tree.path(".cache/thumbnails/large/a.png"));
     ASSERT_TRUE(png.has_value()) << root;
     EXPECT_EQ(inside.entry(*png).group, TypeGroup::Cache) << "exploring the cache folder itself";

@@ -28,7 +28,7 @@ FolderHandle open_at(const std::string& path) {
   return std::move(opened.folder);
 }
 
-FolderIdentity identity_of(const std::string& path) {
+FolderIdentity folder_identity_of(const std::string& path) {
   FolderIdentity id;
   EXPECT_EQ(core::folder_identity(open_at(path), id), 0) << path;
   return id;
@@ -140,7 +140,7 @@ TEST(BoundedFolderStack, holds_at_most_its_limit_and_takes_every_folder_up_again
       ASSERT_EQ(stack.pop(name_at), 0) << "by name " << by_name;
       const std::size_t level = stack.size() - 1;
       ASSERT_TRUE(stack.top().valid());
-      EXPECT_EQ(stack.identity(level), identity_of(chain.paths[level])) << level;
+      EXPECT_EQ(stack.identity(level), folder_identity_of(chain.paths[level])) << level;
       EXPECT_LE(stack.open_count(), 4U);
     }
   }
@@ -181,7 +181,7 @@ TEST_P(ParkedFolder, is_taken_up_again_only_as_itself) {
   for (const bool by_name : {true, false}) {
     test::TempTree tree;
     const Chain chain = make_chain(tree, 5);
-    const FolderIdentity c4 = identity_of(chain.paths[4]);
+    const FolderIdentity c4 = folder_identity_of(chain.paths[4]);
     BoundedFolderStack stack(2);
     push_chain(stack, chain);
     ASSERT_FALSE(stack.at(4).valid());
@@ -202,7 +202,7 @@ TEST_P(ParkedFolder, is_taken_up_again_only_as_itself) {
     } else if (by_name && fs::exists(chain.paths[3])) {
       // The folders below were left alone: leaving c4 takes c3 up from the root.
       EXPECT_EQ(stack.pop(name_at), 0);
-      EXPECT_EQ(stack.identity(3), identity_of(chain.paths[3]));
+      EXPECT_EQ(stack.identity(3), folder_identity_of(chain.paths[3]));
     }
   }
 }

@@ -8,7 +8,7 @@
 namespace cindral::cmd {
 namespace {
 
-core::Env env_listing(core::Result<std::vector<core::InstalledProgram>> listed) {
+core::Env env_listing_programs(core::Result<std::vector<core::InstalledProgram>> listed) {
   core::SystemAccess system = core::unavailable_system("unexpected");
   system.installed_programs = [listed] { return listed; };
   return test::env_with_system(std::move(system));
@@ -71,7 +71,7 @@ TEST(GetInstalledApps, ShowsTheListedPrograms) {
       {"none", {}, {}},
   };
   for (const auto& c : cases) {
-    auto apps = get_installed_apps(env_listing(c.listed));
+    auto apps = get_installed_apps(env_listing_programs(c.listed));
     ASSERT_TRUE(apps.ok()) << c.name << ": " << apps.error().text;
     std::vector<std::string> got;
     for (const auto& app : apps.value()) {
@@ -88,7 +88,7 @@ TEST(GetInstalledApps, TheLastUseTheSystemRecorded) {
   used.use.recently_used = core::FileTime{1'700'000'000, 0};
   auto read = program("Zqxv Read", 1);
   read.use.executable_read = core::FileTime{1'600'000'000, 0};
-  auto apps = get_installed_apps(env_listing(std::vector{used, read, program("Zqxv", 1)}));
+  auto apps = get_installed_apps(env_listing_programs(std::vector{used, read, program("Zqxv", 1)}));
   ASSERT_TRUE(apps.ok()) << apps.error().text;
   ASSERT_EQ(apps.value().size(), 3U);
   EXPECT_EQ(apps.value()[0].last_used, "2023-11-14T22:13:20");
@@ -117,7 +117,7 @@ TEST(GetInstalledApps, InstallDateForms) {
       {"２０２４０１１５", "２０２４０１１５"},
   };
   for (const auto& c : cases) {
-    auto apps = get_installed_apps(env_listing(std::vector{program("A", 1, c.recorded)}));
+    auto apps = get_installed_apps(env_listing_programs(std::vector{program("A", 1, c.recorded)}));
     ASSERT_TRUE(apps.ok()) << c.recorded;
     ASSERT_EQ(apps.value().size(), 1U) << c.recorded;
     EXPECT_EQ(apps.value()[0].install_date, c.shown) << c.recorded;
@@ -125,7 +125,7 @@ TEST(GetInstalledApps, InstallDateForms) {
 }
 
 TEST(GetInstalledApps, FailsWithTheSystemsError) {
-  auto failed = get_installed_apps(env_listing(core::fail("boom\r\n")));
+  auto failed = get_installed_apps(env_listing_programs(core::fail("boom\r\n")));
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(failed.error().text, "boom\r\n");
 }

@@ -3,6 +3,7 @@
 #include "commands/commands.hpp"
 #include "core/file_info.hpp"
 #include "support/temp_tree.hpp"
+#include "support/units.hpp"
 
 #include <algorithm>
 #include <filesystem>
@@ -13,8 +14,8 @@
 namespace cindral {
 namespace {
 
+using test::kMb;
 namespace fs = std::filesystem;
-constexpr std::uint64_t kMb = 1048576;
 
 std::vector<core::FileInfo> large(const std::string& dir, std::uint64_t min_mb) {
   auto result = cmd::find_large_files({dir, min_mb}, test::env_for_home(dir));
@@ -22,7 +23,7 @@ std::vector<core::FileInfo> large(const std::string& dir, std::uint64_t min_mb) 
   return result.ok() ? result.value() : std::vector<core::FileInfo>{};
 }
 
-std::vector<std::string> names_of(const std::vector<core::FileInfo>& files) {
+std::vector<std::string> large_names_of(const std::vector<core::FileInfo>& files) {
   std::vector<std::string> out;
   for (const auto& f : files) {
     out.push_back(f.name);
@@ -31,7 +32,7 @@ std::vector<std::string> names_of(const std::vector<core::FileInfo>& files) {
 }
 
 // Names of a folder's entries in the order the file system lists them.
-std::vector<std::string> listing_order(const std::string& dir) {
+std::vector<std::string> large_listing_order(const std::string& dir) {
   std::vector<std::string> out;
   for (const auto& entry : fs::directory_iterator(dir)) {
     out.push_back(entry.path().filename().string());
@@ -43,7 +44,7 @@ TEST(FindLargeFiles, threshold_is_inclusive) {
   test::TempTree tree;
   tree.file("exact.bin", kMb);
   tree.file("short.bin", kMb - 1);
-  EXPECT_EQ(names_of(large(tree.root(), 1)), std::vector<std::string>{"exact.bin"});
+  EXPECT_EQ(large_names_of(large(tree.root(), 1)), std::vector<std::string>{"exact.bin"});
 }
 
 TEST(FindLargeFiles, searches_six_levels_and_not_through_links) {
@@ -59,7 +60,7 @@ TEST(FindLargeFiles, searches_six_levels_and_not_through_links) {
   }
 #endif
   const auto found = large(tree.root(), 1);
-  EXPECT_EQ(names_of(found), std::vector<std::string>{"six.bin"});
+  EXPECT_EQ(large_names_of(found), std::vector<std::string>{"six.bin"});
 }
 
 TEST(FindLargeFiles, fills_every_field_of_a_file) {
@@ -80,7 +81,7 @@ TEST(FindLargeFiles, fills_every_field_of_a_file) {
 TEST(FindLargeFiles, a_file_named_as_the_folder_is_its_own_result) {
   test::TempTree tree;
   tree.file("big.iso", 2 * kMb);
-  EXPECT_EQ(names_of(large(tree.path("big.iso"), 1)), std::vector<std::string>{"big.iso"});
+  EXPECT_EQ(large_names_of(large(tree.path("big.iso"), 1)), std::vector<std::string>{"big.iso"});
   EXPECT_TRUE(large(tree.path("big.iso"), 3).empty());
   EXPECT_TRUE(large(tree.path("missing"), 0).empty());
 }
@@ -92,7 +93,7 @@ TEST(FindLargeFiles, keeps_the_largest_100_of_the_first_200_met) {
   }
   tree.dir("d/sub"); // a folder never appears, even with a threshold of 0
   std::vector<std::uint64_t> first_200;
-  for (const std::string& name : listing_order(tree.path("d"))) {
+  for (const std::string& name : large_listing_order(tree.path("d"))) {
     if (name != "sub" && first_200.size() < 200) {
       first_200.push_back(std::stoull(name.substr(1)));
     }
@@ -116,10 +117,10 @@ TEST(FindLargeFiles, equal_sizes_keep_walk_order) {
     tree.file("d/same" + std::to_string(i), kMb);
   }
   tree.file("d/bigger", 2 * kMb);
-  std::vector<std::string> expected = listing_order(tree.path("d"));
+  std::vector<std::string> expected = large_listing_order(tree.path("d"));
   expected.erase(std::find(expected.begin(), expected.end(), "bigger"));
   expected.insert(expected.begin(), "bigger");
-  EXPECT_EQ(names_of(large(tree.path("d"), 1)), expected);
+  EXPECT_EQ(large_names_of(large(tree.path("d"), 1)), expected);
 }
 
 TEST(FindLargeFiles, threshold_beyond_64_bits_finds_nothing_rather_than_wrapping) {

@@ -117,7 +117,7 @@ std::size_t count_of(const std::vector<Published>& seen, const JobTask* task, Jo
   return n;
 }
 
-auto has(const JobTask* task, JobState state, std::size_t at_least = 1) {
+auto job_has(const JobTask* task, JobState state, std::size_t at_least = 1) {
   return
       [=](const std::vector<Published>& seen) { return count_of(seen, task, state) >= at_least; };
 }
@@ -129,10 +129,10 @@ TEST(LongJob, PublishesRepeatedlyWhileRunningAndOnceWhenItEnds) {
     LongJob job(recorder.sink(), kPeriod);
     EXPECT_EQ(job.current().phase.state, JobState::idle);
     job.start(task);
-    recorder.wait_until(has(task.get(), JobState::running, 3));
+    recorder.wait_until(job_has(task.get(), JobState::running, 3));
     EXPECT_EQ(job.current().phase.state, JobState::running);
     task->release();
-    recorder.wait_until(has(task.get(), JobState::done));
+    recorder.wait_until(job_has(task.get(), JobState::done));
     EXPECT_EQ(job.current().phase.state, JobState::done);
   } // joins the publisher: whatever it would still publish is in by now
   const auto seen = recorder.seen();
@@ -154,7 +154,7 @@ TEST(LongJob, StopEndsTheRunKeepingWhatItFound) {
   job.start(task);
   task->wait_started();
   job.stop();
-  recorder.wait_until(has(task.get(), JobState::stopped));
+  recorder.wait_until(job_has(task.get(), JobState::stopped));
   const auto current = job.current();
   EXPECT_EQ(current.task, task);
   EXPECT_EQ(current.phase.state, JobState::stopped);
@@ -171,14 +171,14 @@ TEST(LongJob, RestartReplacesTheRunWithoutWaitingAndNeverPublishesTheOldOneAgain
   {
     LongJob job(recorder.sink(), kPeriod);
     job.start(first);
-    recorder.wait_until(has(first.get(), JobState::running));
+    recorder.wait_until(job_has(first.get(), JobState::running));
     job.start(second);
     EXPECT_TRUE(first->stop_requested());
     EXPECT_EQ(job.current().task, second);
-    recorder.wait_until(has(second.get(), JobState::running));
+    recorder.wait_until(job_has(second.get(), JobState::running));
     first->release(); // the replaced run ends on its own and is joined by the job
     second->release();
-    recorder.wait_until(has(second.get(), JobState::done));
+    recorder.wait_until(job_has(second.get(), JobState::done));
   }
   const auto seen = recorder.seen();
   bool second_seen = false;
@@ -208,7 +208,7 @@ TEST(LongJob, AFailedRunSaysWhy) {
     Recorder recorder;
     LongJob job(recorder.sink(), kPeriod);
     job.start(c.task);
-    recorder.wait_until(has(c.task.get(), JobState::failed));
+    recorder.wait_until(job_has(c.task.get(), JobState::failed));
     const auto phase = job.current().phase;
     EXPECT_EQ(phase.state, JobState::failed);
     EXPECT_EQ(phase.error, c.error);

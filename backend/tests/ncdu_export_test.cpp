@@ -256,7 +256,7 @@ Totals totals_of(const std::string& export_text) {
   return totals;
 }
 
-std::uint64_t du_bytes(const std::string& dir, const char* unit) {
+std::uint64_t ncdu_du_bytes(const std::string& dir, const char* unit) {
   const auto r = run_process({"/usr/bin/du", "-s", unit, dir});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   return std::stoull(r.out);
@@ -279,8 +279,8 @@ TEST(NcduExportTotals, HardLinksAcrossFoldersCountOnceAsDuCountsThem) {
   const auto ours = run_process({cli_path(), "explore", t.root(), "--export-ncdu", "-"});
   ASSERT_EQ(ours.exit_code, 0) << ours.err;
   const Totals totals = totals_of(ours.out);
-  EXPECT_EQ(totals.asize, du_bytes(t.root(), "-b"));
-  EXPECT_EQ(totals.dsize, du_bytes(t.root(), "-B1"));
+  EXPECT_EQ(totals.asize, ncdu_du_bytes(t.root(), "-b"));
+  EXPECT_EQ(totals.dsize, ncdu_du_bytes(t.root(), "-B1"));
 
   Export exported = read_export(ours.out);
   for (const char* name : {"a/shared.bin", "b/again.bin", "b/c/third.bin"}) {

@@ -4,6 +4,7 @@
 #include "commands/commands.hpp"
 #include "support/run_process.hpp"
 #include "support/temp_tree.hpp"
+#include "support/units.hpp"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -13,16 +14,17 @@
 namespace cindral {
 namespace {
 
-constexpr std::int64_t kNow = 1800000000;
-constexpr std::int64_t kDay = 86400;
+using test::kDay;
+constexpr std::int64_t kDownloadsNow = 1800000000;
 
 core::Result<std::vector<core::FileInfo>> old_downloads(const std::string& home,
                                                         std::uint64_t days) {
-  const auto now = std::chrono::system_clock::time_point(std::chrono::seconds(kNow));
+  const auto now = std::chrono::system_clock::time_point(std::chrono::seconds(kDownloadsNow));
   return cmd::find_old_downloads({days}, test::env_for_home(home, now));
 }
 
-std::vector<std::string> names_of(const core::Result<std::vector<core::FileInfo>>& result) {
+std::vector<std::string>
+download_names_of(const core::Result<std::vector<core::FileInfo>>& result) {
   std::vector<std::string> out;
   for (const auto& f : result.value()) {
     out.push_back(f.name);
@@ -34,7 +36,7 @@ class OldDownloads : public testing::Test {
 protected:
   void aged(const std::string& rel, std::int64_t seconds_ago, std::uint64_t size = 1) {
     tree.file("Downloads/" + rel, size);
-    tree.set_times("Downloads/" + rel, kNow - seconds_ago, kNow - seconds_ago);
+    tree.set_times("Downloads/" + rel, kDownloadsNow - seconds_ago, kDownloadsNow - seconds_ago);
   }
   test::TempTree tree;
 };
@@ -46,7 +48,7 @@ TEST_F(OldDownloads, lists_what_was_written_before_the_cutoff_largest_first) {
   aged("ancient.exe", 400 * kDay, 5);
   const auto result = old_downloads(tree.root(), 60);
   ASSERT_TRUE(result.ok());
-  EXPECT_EQ(names_of(result), (std::vector<std::string>{"61days.zip", "ancient.exe"}));
+  EXPECT_EQ(download_names_of(result), (std::vector<std::string>{"61days.zip", "ancient.exe"}));
   const core::FileInfo& item = result.value()[0];
   EXPECT_EQ(item.path, tree.path("Downloads/61days.zip"));
   EXPECT_EQ(item.ext, "zip");
@@ -58,7 +60,8 @@ TEST_F(OldDownloads, lists_what_was_written_before_the_cutoff_largest_first) {
 TEST_F(OldDownloads, zero_days_lists_everything_before_the_present_second) {
   aged("one_second_ago", 1);
   aged("now", 0);
-  EXPECT_EQ(names_of(old_downloads(tree.root(), 0)), std::vector<std::string>{"one_second_ago"});
+  EXPECT_EQ(download_names_of(old_downloads(tree.root(), 0)),
+            std::vector<std::string>{"one_second_ago"});
 }
 
 TEST_F(OldDownloads, an_old_folder_is_one_item_measured_in_full) {
@@ -67,7 +70,7 @@ TEST_F(OldDownloads, an_old_folder_is_one_item_measured_in_full) {
   tree.file("Downloads/old.d/sub/deeper/third.bin", 1000);
   tree.file("Downloads/old.d/sub/deeper/still/fourth.bin", 10000);
   tree.file("Downloads/old.d/sub/fresh.bin", 1); // newer contents do not make the folder new
-  tree.set_times("Downloads/old.d", kNow - 90 * kDay, kNow - 90 * kDay);
+  tree.set_times("Downloads/old.d", kDownloadsNow - 90 * kDay, kDownloadsNow - 90 * kDay);
   const auto result = old_downloads(tree.root(), 60);
   ASSERT_TRUE(result.ok());
   ASSERT_EQ(result.value().size(), 1U);
@@ -80,7 +83,7 @@ TEST_F(OldDownloads, an_old_folder_is_one_item_measured_in_full) {
 
 TEST_F(OldDownloads, links_are_judged_by_their_targets_and_dangling_ones_left_out) {
   tree.file("elsewhere/target.iso", 4096);
-  tree.set_times("elsewhere/target.iso", kNow - 100 * kDay, kNow - 100 * kDay);
+  tree.set_times("elsewhere/target.iso", kDownloadsNow - 100 * kDay, kDownloadsNow - 100 * kDay);
   tree.symlink(tree.path("elsewhere/target.iso"), "Downloads/shortcut.iso");
   tree.symlink(tree.path("elsewhere/gone"), "Downloads/dangling");
 #ifdef _WIN32
@@ -90,7 +93,7 @@ TEST_F(OldDownloads, links_are_judged_by_their_targets_and_dangling_ones_left_ou
 #endif
   const auto result = old_downloads(tree.root(), 60);
   ASSERT_TRUE(result.ok());
-  ASSERT_EQ(names_of(result), std::vector<std::string>{"shortcut.iso"});
+  ASSERT_EQ(download_names_of(result), std::vector<std::string>{"shortcut.iso"});
   EXPECT_EQ(result.value()[0].size, 4096U);
 }
 

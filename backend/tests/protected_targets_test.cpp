@@ -59,7 +59,7 @@ std::map<std::string, std::string> snapshot(const std::string& root) {
 // A home at root/home/ann with every protected folder in it, each holding inside.txt and a
 // cache-like folder "app" with a file, plus a tmpfs at root/mnt with its volume trash folders and
 // the folder holding the home shown again at root/bind.
-struct Fixture {
+struct ProtectedTargetsFixture {
   TempTree tree;
   std::string home = tree.path("home/ann");
   core::Env env = env_for_home(home);
@@ -84,7 +84,7 @@ struct Fixture {
       "home/ann/.local/share/Trash/info",
   };
 
-  Fixture() {
+  ProtectedTargetsFixture() {
     env.places.state_home = home + "/.local/state";
     env.places.user_dirs = {home + "/Desktop",   home + "/Mes documents", home + "/Downloads",
                             home + "/Music",     home + "/Pictures",      home + "/Videos",
@@ -173,7 +173,7 @@ void expect_one_refusal(const core::DeleteResult& r, const std::string& target, 
 }
 
 TEST(ProtectedTargets, EachIsRefusedByEveryRemovingCommandAndNothingIsTouched) {
-  Fixture f;
+  ProtectedTargetsFixture f;
   if (!f.mnt->mounted || !f.bind->mounted) {
     std::cerr << "this machine refuses mount: mount points, volume trash folders and bind mounts "
                  "not tried\n";
@@ -190,7 +190,7 @@ TEST(ProtectedTargets, EachIsRefusedByEveryRemovingCommandAndNothingIsTouched) {
 }
 
 TEST(ProtectedTargets, ItemsInsideStayRemovable) {
-  Fixture f;
+  ProtectedTargetsFixture f;
   for (const auto& folder : f.folders_inside()) {
     const std::string cache = f.tree.path(folder + "/app");
     const auto cleaned = must_answer(cmd::clean_app_cache({{cache}}, f.env));
@@ -217,7 +217,7 @@ TEST(ProtectedTargets, ItemsInsideStayRemovable) {
 
 TEST(ProtectedTargets, ALinkWithAnOrdinaryNameGoesAsTheLink) {
   for (bool to_trash : {false, true}) {
-    Fixture f;
+    ProtectedTargetsFixture f;
     const std::string link = f.home + "/Desktop/shortcut";
     const auto r = must_answer(cmd::delete_items({{{link, 1, to_trash}}}, f.env));
     EXPECT_EQ(r.deleted_count, 1U) << to_trash;
@@ -251,7 +251,7 @@ TEST(ProtectedTargets, AnotherUsersFolderSwappedForALinkNeverLeadsRemovalIntoThe
   if (geteuid() != 0) {
     GTEST_SKIP() << "needs root to act as a second user";
   }
-  Fixture f;
+  ProtectedTargetsFixture f;
   const auto home_before = snapshot(f.home);
   chmod(f.tree.root().c_str(), 0755);
   const std::string theirs = f.tree.dir("theirs");

@@ -32,7 +32,7 @@ TEST(RecycleBinSize, ShowsTheSummaryOrZeros) {
   EXPECT_EQ(failed.value().disk_size, 0U);
 }
 
-core::TrashItem trashed(const std::string& name, std::uint64_t disk, std::uint64_t inode) {
+core::TrashItem binned_item(const std::string& name, std::uint64_t disk, std::uint64_t inode) {
   core::TrashItem item;
   item.trash = "/h/.local/share/Trash";
   item.name = name + "_1"; // the trash's own name, not the one it had
@@ -79,7 +79,7 @@ struct FakeTrash {
   }
 };
 
-std::vector<std::string> names_of(const core::TrashListing& listing) {
+std::vector<std::string> trash_names_of(const core::TrashListing& listing) {
   std::vector<std::string> names;
   for (const auto& item : listing.items) {
     names.push_back(item.name);
@@ -89,8 +89,8 @@ std::vector<std::string> names_of(const core::TrashListing& listing) {
 
 TEST(PreviewEmptyTrash, ShowsTheLargestItemsFirstWithWhereTheyCameFrom) {
   FakeTrash trash;
-  trash.now.items = {trashed("small.txt", 4096, 1), trashed("big.iso", 8192000, 2),
-                     trashed("mid.bin", 40960, 3)};
+  trash.now.items = {binned_item("small.txt", 4096, 1), binned_item("big.iso", 8192000, 2),
+                     binned_item("mid.bin", 40960, 3)};
   ReportedItems window;
   const auto plan = trash.call("preview_empty_trash", nlohmann::json::object(), &window);
   ASSERT_TRUE(plan.ok()) << plan.error().text;
@@ -114,7 +114,7 @@ TEST(PreviewEmptyTrash, ShowsTheLargestItemsFirstWithWhereTheyCameFrom) {
   // A long trash shows its 200 largest and counts the rest.
   trash.now.items.clear();
   for (std::uint64_t i = 0; i < 250; ++i) {
-    trash.now.items.push_back(trashed("f" + std::to_string(i), 4096 * (i + 1), i + 10));
+    trash.now.items.push_back(binned_item("f" + std::to_string(i), 4096 * (i + 1), i + 10));
   }
   const auto long_plan = trash.call("preview_empty_trash", nlohmann::json::object(), &window);
   ASSERT_TRUE(long_plan.ok());
@@ -133,8 +133,8 @@ TEST(PreviewEmptyTrash, ShowsTheLargestItemsFirstWithWhereTheyCameFrom) {
 // another program) is not in the plan, so the system is never asked to remove it.
 TEST(EmptyRecycleBin, RemovesOnlyWhatThePreviewListedAndOnce) {
   FakeTrash trash;
-  trash.now.items = {trashed("old-a", 4096, 1), trashed("old-b", 8192, 2)};
-  trash.now.stale_infos = {trashed("stale", 0, 3)};
+  trash.now.items = {binned_item("old-a", 4096, 1), binned_item("old-b", 8192, 2)};
+  trash.now.stale_infos = {binned_item("stale", 0, 3)};
   ReportedItems window;
   const auto replaced = trash.call("preview_empty_trash", nlohmann::json::object(), &window);
   const auto plan = trash.call("preview_empty_trash", nlohmann::json::object(), &window);
@@ -142,7 +142,7 @@ TEST(EmptyRecycleBin, RemovesOnlyWhatThePreviewListedAndOnce) {
   const auto id = plan.value()["plan_id"].get<std::uint64_t>();
   EXPECT_GT(id, 0U);
   EXPECT_NE(id, replaced.value()["plan_id"].get<std::uint64_t>());
-  trash.now.items.push_back(trashed("just-trashed.iso", 4096000, 4));
+  trash.now.items.push_back(binned_item("just-trashed.iso", 4096000, 4));
 
   const auto unnamed = trash.call("empty_recycle_bin", nlohmann::json::object(), &window);
   ASSERT_FALSE(unnamed.ok());
@@ -160,7 +160,7 @@ TEST(EmptyRecycleBin, RemovesOnlyWhatThePreviewListedAndOnce) {
             nlohmann::json::parse(R"({"freed_space":12288,"deleted_count":2,)"
                                   R"("errors":[],"moved_to_trash":0,"outcomes":[]})"));
   ASSERT_EQ(trash.removed.size(), 1U);
-  EXPECT_EQ(names_of(trash.removed[0]), (std::vector<std::string>{"old-a_1", "old-b_1"}));
+  EXPECT_EQ(trash_names_of(trash.removed[0]), (std::vector<std::string>{"old-a_1", "old-b_1"}));
   ASSERT_EQ(trash.removed[0].stale_infos.size(), 1U);
 
   const auto again = trash.call("empty_recycle_bin", {{"planId", id}}, &window);
@@ -173,7 +173,7 @@ TEST(EmptyRecycleBin, RemovesOnlyWhatThePreviewListedAndOnce) {
 // is none it has.
 TEST(EmptyRecycleBin, TheTerminalPreviewsAndEmptiesInOneGo) {
   FakeTrash trash;
-  trash.now.items = {trashed("a", 4096, 1)};
+  trash.now.items = {binned_item("a", 4096, 1)};
   const auto plan = trash.call("preview_empty_trash", nlohmann::json::object(), nullptr);
   ASSERT_TRUE(plan.ok());
   EXPECT_GT(plan.value()["plan_id"].get<std::uint64_t>(), 0U);
@@ -185,7 +185,7 @@ TEST(EmptyRecycleBin, TheTerminalPreviewsAndEmptiesInOneGo) {
   ASSERT_TRUE(emptied.ok());
   EXPECT_EQ(emptied.value()["deleted_count"], 1);
   ASSERT_EQ(trash.removed.size(), 1U);
-  EXPECT_EQ(names_of(trash.removed[0]), std::vector<std::string>{"a_1"});
+  EXPECT_EQ(trash_names_of(trash.removed[0]), std::vector<std::string>{"a_1"});
 }
 
 } // namespace

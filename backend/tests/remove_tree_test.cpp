@@ -115,10 +115,10 @@ RemovalReport in_child_without_dac(const std::function<RemovalReport()>& body) {
 }
 
 // The shared fixture: a start folder "victim" beside "outside" material that links point at.
-struct Fixture {
+struct RemoveTreeFixture {
   TempTree tree;
   std::string start = tree.path("victim");
-  Fixture() {
+  RemoveTreeFixture() {
     tree.text_file("outside/keep.txt", "outside bytes");
     tree.text_file("outside/dir/deep.txt", "deep outside");
     tree.text_file("sibling.txt", "sibling bytes");
@@ -131,7 +131,7 @@ struct Fixture {
 };
 
 TEST(RemoveTree, RemovesFoldersAndLinksAsLinks) {
-  Fixture f;
+  RemoveTreeFixture f;
   f.tree.text_file("victim/a.txt", "12345");
   f.tree.text_file("victim/sub/b.txt", "123");
   f.tree.dir("victim/sub/empty");
@@ -164,7 +164,7 @@ TEST(RemoveTree, StartKinds) {
       {"dir", false, nullptr, false},
   };
   for (const auto& c : cases) {
-    Fixture f;
+    RemoveTreeFixture f;
     f.tree.text_file("victim/file", "x");
     f.tree.symlink(f.tree.path("outside"), "victim/link-to-dir");
     f.tree.text_file("victim/dir/inner", "y");
@@ -195,7 +195,7 @@ TEST(RemoveTree, FailuresCarryPathAndNumber) {
       {"missing", false, ENOENT}, {"dir/..", true, EINVAL},      {"dir/.", false, EINVAL},
   };
   for (const auto& c : cases) {
-    Fixture f;
+    RemoveTreeFixture f;
     f.tree.text_file("victim/file", "x");
     f.tree.symlink(f.tree.path("outside"), "victim/link-to-dir");
     f.tree.text_file("victim/dir/inner", "y");
@@ -213,7 +213,7 @@ TEST(RemoveTree, FailuresCarryPathAndNumber) {
 }
 
 TEST(RemoveTree, AFailureBelowTheStartIsNoFailureOfTheStart) {
-  Fixture f;
+  RemoveTreeFixture f;
   f.tree.text_file("victim/a/locked", "locked bytes");
   f.tree.text_file("victim/free", "f");
   const std::string locked = f.tree.path("victim/a/locked");
@@ -233,7 +233,7 @@ TEST(RemoveTree, AFailureBelowTheStartIsNoFailureOfTheStart) {
 }
 
 TEST(RemoveTree, EmptyingKeepsTheFolder) {
-  Fixture f;
+  RemoveTreeFixture f;
   f.tree.text_file("victim/a", "1");
   f.tree.text_file("victim/x/y/z", "22");
   auto report = remove_tree(f.start, RemoveOptions{.remove_start = false});
@@ -248,7 +248,7 @@ TEST(RemoveTree, EmptyingKeepsTheFolder) {
 TEST(RemoveTree, RefusesRootAndDotNames) {
   EXPECT_EQ(remove_tree("/").errors,
             std::vector<std::string>{"/: Device or resource busy (os error 16)"});
-  Fixture f;
+  RemoveTreeFixture f;
   f.tree.text_file("victim/a", "1");
   for (std::string tail : {"/.", "/.."}) {
     auto report = remove_tree(f.start + tail);
@@ -260,7 +260,7 @@ TEST(RemoveTree, RefusesRootAndDotNames) {
 
 // A folder swapped for a link to outside material after it was listed: only the link goes.
 TEST(RemoveTree, FolderSwappedForLinkAfterListing) {
-  Fixture f;
+  RemoveTreeFixture f;
   f.tree.text_file("victim/sub/inner.txt", "inner");
   f.tree.text_file("victim/other.txt", "other");
   RemoveOptions options;
@@ -280,7 +280,7 @@ TEST(RemoveTree, FolderSwappedForLinkAfterListing) {
 // The same swap between the engine's look at the folder (which the filter sees) and its opening
 // of it: the opening refuses the link, and a second look removes it as a link.
 TEST(RemoveTree, FolderSwappedForLinkBetweenLookAndOpen) {
-  Fixture f;
+  RemoveTreeFixture f;
   f.tree.text_file("victim/sub/inner.txt", "inner");
   RemoveOptions options;
   options.may_remove = [&](const core::RemovalCandidate& entry) {
@@ -298,7 +298,7 @@ TEST(RemoveTree, FolderSwappedForLinkBetweenLookAndOpen) {
 }
 
 TEST(RemoveTree, EntriesVanishingMidwayCountAsGone) {
-  Fixture f;
+  RemoveTreeFixture f;
   f.tree.text_file("victim/gone-dir/a", "a");
   f.tree.text_file("victim/gone-file", "b");
   f.tree.text_file("victim/stays/c", "c");
@@ -319,7 +319,7 @@ TEST(RemoveTree, EntriesVanishingMidwayCountAsGone) {
 }
 
 TEST(RemoveTree, ImmutableEntryIsReportedAndSiblingsStillGo) {
-  Fixture f;
+  RemoveTreeFixture f;
   f.tree.text_file("victim/a/locked", "locked bytes");
   f.tree.text_file("victim/a/free", "f");
   f.tree.text_file("victim/b/free", "f");
@@ -338,7 +338,7 @@ TEST(RemoveTree, ImmutableEntryIsReportedAndSiblingsStillGo) {
 }
 
 TEST(RemoveTree, PermissionDeniedFolderIsReportedAndSiblingsStillGo) {
-  Fixture f;
+  RemoveTreeFixture f;
   f.tree.text_file("victim/closed/secret", "s");
   f.tree.text_file("victim/readonly/r", "r");
   f.tree.text_file("victim/open/o", "o");
@@ -365,7 +365,7 @@ TEST(RemoveTree, PermissionDeniedFolderIsReportedAndSiblingsStillGo) {
 }
 
 TEST(RemoveTree, NeverEntersAnotherFileSystem) {
-  Fixture f;
+  RemoveTreeFixture f;
   f.tree.text_file("victim/a/gone", "g");
   f.tree.dir("victim/a/tmpfs");
   f.tree.dir("victim/bind");
@@ -401,7 +401,7 @@ TEST(RemoveTree, NeverEntersAnotherFileSystem) {
 
 // A chain deeper than any path or descriptor limit, under a desktop's descriptor limit.
 TEST(RemoveTree, HundredThousandLevelsWithFewDescriptors) {
-  Fixture f;
+  RemoveTreeFixture f;
   // On this disk a chain this deep takes minutes to unlink whatever removes it (rm -rf too);
   // a tmpfs keeps the test quick where the machine lets us mount one.
   f.tree.dir("ram");
@@ -453,7 +453,7 @@ TEST(RemoveTreeFilter, KeepsWhatIsRefusedAndWhatHoldsIt) {
   constexpr std::int64_t kOld = 1000;
   constexpr std::int64_t kRefusedFolderTime = 2000;
   constexpr std::int64_t kCutoff = 1'000'000;
-  Fixture f;
+  RemoveTreeFixture f;
   f.tree.text_file("victim/old.txt", "123");
   f.tree.text_file("victim/fresh.txt", "fresh");
   f.tree.text_file("victim/refused-dir/old-a", "1234");
@@ -517,7 +517,7 @@ TEST(RemoveTreeFilter, KeepsWhatIsRefusedAndWhatHoldsIt) {
 
 // Without a filter nothing changes; a filter that allows everything removes the start too.
 TEST(RemoveTreeFilter, AllowingEverythingRemovesTheStart) {
-  Fixture f;
+  RemoveTreeFixture f;
   f.tree.text_file("victim/a/b", "12");
   RemoveOptions options;
   options.may_remove = [](const core::RemovalCandidate&) { return true; };
@@ -546,7 +546,7 @@ TEST(RemoveTreeStart, LinksOnTheWayAreFollowedOnlyWhenTrusted) {
   const Case cases[] = {{"our own link", getuid(), true}, {"another user's link", 65534, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Fixture f;
+    RemoveTreeFixture f;
     f.tree.dir("shared");
     chmod(f.tree.path("shared").c_str(), 01777);
     f.tree.symlink(f.tree.path("outside"), "shared/link");
@@ -565,7 +565,7 @@ TEST(RemoveTreeStart, LinksOnTheWayAreFollowedOnlyWhenTrusted) {
 
 // A user may pass through folders they can search but not read, as path resolution lets them.
 TEST(RemoveTreeStart, FoldersOnTheWayNeedOnlySearchPermission) {
-  Fixture f;
+  RemoveTreeFixture f;
   const std::string file = f.tree.text_file("pass/mine/f", "theirs");
   chmod(f.tree.root().c_str(), 0711);
   chmod(f.tree.path("pass").c_str(), 0711);
@@ -590,7 +590,7 @@ TEST(RemoveTreeStart, FoldersOnTheWayNeedOnlySearchPermission) {
 // Removal relative to a held folder: the folder's path may change meanwhile, the descriptor
 // still names the folder that was opened, and a name must be one component.
 TEST(RemoveTreeStart, RemovesANamedEntryOfAHeldFolder) {
-  Fixture f;
+  RemoveTreeFixture f;
   f.tree.text_file("victim/item/inner", "12");
   const int held = open(f.start.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(held, 0);
@@ -616,7 +616,7 @@ TEST(RemoveTreeStart, RemovesANamedEntryOfAHeldFolder) {
 // have no names elsewhere; a file that keeps a name outside frees nothing; two names removed
 // free it once. Apparent bytes are the files' lengths.
 TEST(RemoveTreeBytes, FreedIsWhatDuCountedAndHardLinksFreeAtTheirLastName) {
-  Fixture f;
+  RemoveTreeFixture f;
   f.tree.text_file("victim/a", std::string(30000, 'a'));
   f.tree.text_file("victim/sub/b", std::string(5000, 'b'));
   f.tree.text_file("victim/sub/pair-1", std::string(20000, 'p'));
@@ -639,7 +639,7 @@ TEST(RemoveTreeBytes, FreedIsWhatDuCountedAndHardLinksFreeAtTheirLastName) {
 // A dry run takes the same walk and the same decisions and removes nothing: what it says would
 // go, entry by entry and byte by byte, is what the removal then takes.
 TEST(RemoveTreeDryRun, ForetellsTheRemovalExactly) {
-  Fixture f;
+  RemoveTreeFixture f;
   constexpr std::int64_t kOld = 1000000000;
   for (const char* old :
        {"victim/old", "victim/whole/a", "victim/whole/sub/b", "victim/mixed/old"}) {
@@ -698,7 +698,7 @@ TEST(RemoveTreeDryRun, ForetellsTheRemovalExactly) {
 // Asked about the start too, the filter keeps a refused file whole and a refused folder in
 // place, whose allowed children still go.
 TEST(RemoveTreeFilter, TheStartIsAskedOnlyWhenAskedFor) {
-  Fixture f;
+  RemoveTreeFixture f;
   f.tree.text_file("victim/a", "a");
   f.tree.text_file("file", "file");
   std::vector<std::string> starts;
@@ -729,7 +729,7 @@ TEST(RemoveTreeFilter, TheStartIsAskedOnlyWhenAskedFor) {
 namespace cindral::test {
 namespace {
 
-std::pair<std::uint64_t, std::uint64_t> identity_of(const std::string& path) {
+std::pair<std::uint64_t, std::uint64_t> dev_inode_of(const std::string& path) {
   struct stat st {};
   EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
   return {st.st_dev, st.st_ino};
@@ -754,14 +754,14 @@ TEST(RemoveTreeFilter, OnlyTheListedItemGoes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Fixture f;
+    RemoveTreeFixture f;
     const std::string item = f.tree.path("victim/item");
     if (c.listed_folder) {
       f.tree.text_file("victim/item/inner/listed", "listed");
     } else {
       f.tree.text_file("victim/item", "listed");
     }
-    const auto [device, inode] = identity_of(item);
+    const auto [device, inode] = dev_inode_of(item);
     if (c.now != Now::Listed) {
       // The listed item keeps its inode elsewhere, so the newcomer cannot take it over.
       fs::rename(item, f.tree.path("listed-elsewhere"));
@@ -805,7 +805,7 @@ struct ChildGuard {
 // while the tree is removed, round after round: whichever the engine meets under either name, and
 // whenever the swap falls between its look and its act, it never goes through the link.
 TEST(RemoveTreeRace, AFolderSwappedWithALinkInALoopNeverLeadsOutside) {
-  Fixture f;
+  RemoveTreeFixture f;
   const auto lay_out = [&] {
     f.tree.text_file("stage/sub/inner", "in the tree");
     f.tree.symlink(f.tree.path("outside"), "stage/link");
@@ -852,7 +852,7 @@ TEST(RemoveTreeRace, AFolderSwappedWithALinkInALoopNeverLeadsOutside) {
 // coming back up, the engine never takes the newcomer for the folder it parked, removes nothing of
 // it, and says what it could not remove.
 TEST(RemoveTreeRace, AParkedFolderReplacedMeanwhileIsNeverEmptied) {
-  Fixture f;
+  RemoveTreeFixture f;
   constexpr int kDepth = 100;
   constexpr int kNames = 20;
   const auto chain = [](std::string top, int depth) {

@@ -14,7 +14,7 @@ namespace {
 
 using core::Reported;
 
-constexpr const char* kNotUtf8 =
+constexpr const char* kNotUtf8Refusal =
     "refused: this name is not valid UTF-8; it cannot be acted on safely";
 
 core::FileInfo file(const std::string& path) {
@@ -78,10 +78,10 @@ TEST(ReportedItems, NamesThatAreNotUtf8AreNeverActionable) {
   app.uninstall_string = "remove \xc3";
   record.record(std::vector{app});
   for (auto use : {Reported::removable_item, Reported::revealable_item}) {
-    EXPECT_EQ(record.refusal(use, "/h/a\xef\xbf\xbd.bin"), kNotUtf8);
+    EXPECT_EQ(record.refusal(use, "/h/a\xef\xbf\xbd.bin"), kNotUtf8Refusal);
     EXPECT_NE(record.refusal(use, "/h/a\xff.bin"), std::nullopt);
   }
-  EXPECT_EQ(record.refusal(Reported::uninstall_command, "remove \xef\xbf\xbd"), kNotUtf8);
+  EXPECT_EQ(record.refusal(Reported::uninstall_command, "remove \xef\xbf\xbd"), kNotUtf8Refusal);
 }
 
 // An explore listing: its children may be revealed and removed, the folder only revealed (the
@@ -106,7 +106,7 @@ TEST(ReportedItems, AnExploreListingMakesItsChildrenActionable) {
   EXPECT_NE(record.refusal(Reported::removable_item, "/h/data"), std::nullopt);
   EXPECT_NE(record.refusal(Reported::removable_item, "/h/data/v/deep.mp4"), std::nullopt);
   EXPECT_NE(record.refusal(Reported::cache_folder, "/h/data/v"), std::nullopt);
-  EXPECT_EQ(record.refusal(Reported::removable_item, "/h/data/odd\xef\xbf\xbd"), kNotUtf8);
+  EXPECT_EQ(record.refusal(Reported::removable_item, "/h/data/odd\xef\xbf\xbd"), kNotUtf8Refusal);
 }
 
 TEST(ReportedItems, VerifiedDuplicatesMakeEveryListedCopyActionable) {
@@ -122,7 +122,7 @@ TEST(ReportedItems, VerifiedDuplicatesMakeEveryListedCopyActionable) {
     EXPECT_NE(record.refusal(Reported::cache_folder, copy), std::nullopt) << copy;
   }
   EXPECT_NE(record.refusal(Reported::revealable_item, "/h/a"), std::nullopt);
-  EXPECT_EQ(record.refusal(Reported::removable_item, "/h/b/x\xef\xbf\xbd"), kNotUtf8);
+  EXPECT_EQ(record.refusal(Reported::removable_item, "/h/b/x\xef\xbf\xbd"), kNotUtf8Refusal);
 }
 
 TEST(ReportedItems, RecordsAndAnswersFromSeveralThreads) {
@@ -144,11 +144,11 @@ TEST(ReportedItems, RecordsAndAnswersFromSeveralThreads) {
 }
 
 // A fixture home with two large files found by find_large_files and a small one never reported.
-struct Window {
+struct ReportedItemsWindow {
   TempTree tree;
   core::Env env = env_for_home(tree.path("home"));
   cmd::ReportedItems reported;
-  Window() {
+  ReportedItemsWindow() {
     tree.file("home/big/a.iso", 2 << 20);
     tree.file("home/big/b.iso", 2 << 20);
     tree.text_file("home/big/small.txt", "small");
@@ -165,7 +165,7 @@ struct Window {
 };
 
 TEST(ReportedItems, TheDispatcherActsOnlyOnWhatItReportedEarlier) {
-  Window w;
+  ReportedItemsWindow w;
   const auto small = w.tree.path("home/big/small.txt");
   const auto big = w.tree.path("home/big/a.iso");
   // Before any report nothing is actionable.
@@ -211,7 +211,7 @@ TEST(ReportedItems, AReportedNameThatIsNotUtf8CannotBeActedOn) {
 #ifdef _WIN32
   GTEST_SKIP() << "names are UTF-16 on Windows: no name holds bytes that are not UTF-8";
 #endif
-  Window w;
+  ReportedItemsWindow w;
   w.tree.file("home/big/c\xff.iso", 2 << 20);
   w.tree.file("home/big/c\xef\xbf\xbd.iso", 2 << 20);
   const nlohmann::json find = {{"dirPath", w.tree.path("home/big")}, {"minSizeMb", 1}};
@@ -221,7 +221,7 @@ TEST(ReportedItems, AReportedNameThatIsNotUtf8CannotBeActedOn) {
   EXPECT_NE(found.value().find(nlohmann::json(page_text).dump()), std::string::npos);
   auto answer = w.run("delete_items", w.remove(page_text), &w.reported);
   ASSERT_TRUE(answer.ok());
-  EXPECT_NE(answer.value().find(kNotUtf8), std::string::npos) << answer.value();
+  EXPECT_NE(answer.value().find(kNotUtf8Refusal), std::string::npos) << answer.value();
   EXPECT_TRUE(w.tree.exists("home/big/c\xff.iso"));
   EXPECT_TRUE(w.tree.exists("home/big/c\xef\xbf\xbd.iso"));
 }

@@ -12,7 +12,7 @@
 namespace cindral::test {
 namespace {
 
-std::string wait_and_read(const TempTree& tree, const std::string& relative) {
+std::string wait_and_read_reveal(const TempTree& tree, const std::string& relative) {
   for (int i = 0; i < 200 && !tree.exists(relative); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
@@ -41,13 +41,13 @@ TEST(OpenInExplorer, AsksTheFileManagerThenFallsBackToTheFolder) {
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out, "null\n");
     const std::string uri = "file://" + tree.path("My%20Files/a%20b%27s.txt");
-    EXPECT_NE(wait_and_read(tree, "gdbus")
+    EXPECT_NE(wait_and_read_reveal(tree, "gdbus")
                   .find("org.freedesktop.FileManager1.ShowItems\n['" + uri + "']\n\n"),
               std::string::npos);
     if (std::string(gdbus_exit) == "0") {
       EXPECT_FALSE(tree.exists("gio"));
     } else {
-      EXPECT_EQ(wait_and_read(tree, "gio"), "open\n" + tree.path("My Files") + "\n");
+      EXPECT_EQ(wait_and_read_reveal(tree, "gio"), "open\n" + tree.path("My Files") + "\n");
     }
   }
 }
@@ -63,7 +63,7 @@ TEST(OpenInExplorer, ARelativePathIsMadeAbsoluteFromTheCurrentFolder) {
       {"/bin/sh", "-c", "cd / && exec \"$0\" \"$@\"", cli_path(), "open_in_explorer", args},
       {{"PATH", tree.path("bin") + ":/usr/bin:/bin"}, {"MARKERS", tree.root()}});
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  const std::string shown = wait_and_read(tree, "gdbus");
+  const std::string shown = wait_and_read_reveal(tree, "gdbus");
   EXPECT_NE(shown.find("\n['file://" + item + "']\n"), std::string::npos) << shown;
 }
 

@@ -15,17 +15,17 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-struct Fixture {
+struct SettingsCommandsFixture {
   TempTree tree;
   std::string home = tree.dir("home");
   core::Env env = env_for_home(home);
   std::string file = home + "/.config/cindral/settings.json";
 
-  Fixture() {
+  SettingsCommandsFixture() {
     env.settings_file = file;
     (void)platform::take_settings_notice();
   }
-  ~Fixture() { (void)platform::take_settings_notice(); }
+  ~SettingsCommandsFixture() { (void)platform::take_settings_notice(); }
 
   core::Result<json> run(std::string_view name, const json& args) {
     auto answer = cmd::dispatch(name, args, env);
@@ -50,7 +50,7 @@ struct Fixture {
 };
 
 TEST(SettingsCommands, DefaultsWithoutAFileAndNothingWritten) {
-  Fixture f;
+  SettingsCommandsFixture f;
   const json expected = {
       {"large_file_min_mb", 50}, {"old_download_days", 60},           {"explore_root", ""},
       {"size_mode", "disk"},     {"excluded_folders", json::array()}, {"notice", ""}};
@@ -59,7 +59,7 @@ TEST(SettingsCommands, DefaultsWithoutAFileAndNothingWritten) {
 }
 
 TEST(SettingsCommands, SetStoresTheNormalFormAndGetAnswersIt) {
-  Fixture f;
+  SettingsCommandsFixture f;
   f.tree.dir("home/Videos");
   const json answer =
       f.ok("set_settings", f.full({f.home + "/Videos/", f.home + "//Videos", "/srv/b", "/srv/a"}));
@@ -115,7 +115,7 @@ TEST(SettingsCommands, AnyMissingOrInvalidFieldIsRefusedWithNothingWritten) {
        "folders"},
   };
   for (const auto& c : cases) {
-    Fixture f;
+    SettingsCommandsFixture f;
     json args = f.full();
     if (c.value.is_null()) {
       args.erase(c.key);
@@ -130,7 +130,7 @@ TEST(SettingsCommands, AnyMissingOrInvalidFieldIsRefusedWithNothingWritten) {
 }
 
 TEST(SettingsCommands, ExcludeAndIncludeChangeOnlyThatFolder) {
-  Fixture f;
+  SettingsCommandsFixture f;
   f.tree.dir("home/a/b");
   f.tree.dir("home/a/bc");
   f.ok("set_settings", f.full({"/srv/kept"}));
@@ -150,7 +150,7 @@ TEST(SettingsCommands, ExcludeAndIncludeChangeOnlyThatFolder) {
 }
 
 TEST(SettingsCommands, OnlyAnExistingFolderCanBeExcluded) {
-  Fixture f;
+  SettingsCommandsFixture f;
   f.tree.text_file("home/file.txt", "x");
   struct Case {
     std::string path;
@@ -173,7 +173,7 @@ TEST(SettingsCommands, OnlyAnExistingFolderCanBeExcluded) {
 }
 
 TEST(SettingsCommands, ADamagedFileIsReportedByTheNextAnswerOnly) {
-  Fixture f;
+  SettingsCommandsFixture f;
   f.tree.text_file("home/.config/cindral/settings.json", "{\"size_mode\": \"fast\"}");
   const auto first = f.ok("get_settings");
   EXPECT_EQ(first["size_mode"], "disk");
@@ -185,7 +185,7 @@ TEST(SettingsCommands, ADamagedFileIsReportedByTheNextAnswerOnly) {
 }
 
 TEST(SettingsCommands, TheNextCommandsEnvironmentTakesTheChange) {
-  Fixture f;
+  SettingsCommandsFixture f;
   f.tree.dir("home/Private");
   f.ok("exclude_folder", {{"path", f.home + "/Private"}});
   EXPECT_EQ(platform::current_settings(f.file).excluded->holding(f.home + "/Private/x"),
@@ -195,7 +195,7 @@ TEST(SettingsCommands, TheNextCommandsEnvironmentTakesTheChange) {
 }
 
 TEST(SettingsCommands, WithoutAConfigurationFolderNothingCanBeSaved) {
-  Fixture f;
+  SettingsCommandsFixture f;
   f.env.settings_file = "";
   EXPECT_EQ(f.ok("get_settings")["large_file_min_mb"], 50);
   const auto answer = f.run("set_settings", f.full());

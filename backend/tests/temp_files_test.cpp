@@ -16,6 +16,7 @@
 #include "support/file_flags.hpp"
 #include "support/run_process.hpp"
 #include "support/temp_tree.hpp"
+#include "support/units.hpp"
 
 #include <csignal>
 #include <cstdio>
@@ -33,16 +34,9 @@
 namespace cindral::test {
 namespace {
 
-constexpr std::int64_t kDay = 86400;
 constexpr std::uint32_t kOtherUid = 65534;
 
-std::int64_t real_now() {
-  return std::chrono::duration_cast<std::chrono::seconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
-struct Fixture {
+struct TempFilesFixture {
   TempTree tree;
   std::int64_t now = real_now() + 2 * kDay;
   core::Env env = env_for_home(tree.path("home"), std::chrono::system_clock::from_time_t(now));
@@ -50,7 +44,7 @@ struct Fixture {
                                                  {tree.path("system"), false}};
   std::vector<platform::TempExclusion> exclusions;
 
-  Fixture() {
+  TempFilesFixture() {
     tree.dir("home/.cache");
     tree.dir("system");
   }
@@ -86,7 +80,7 @@ bool can_chown() {
 }
 
 TEST(CleanTemp, CutoffIsStrictlyMoreThanOneDay) {
-  Fixture f;
+  TempFilesFixture f;
   f.aged("home/.cache/exactly-a-day", kDay, 10);
   f.aged("home/.cache/a-second-more", kDay + 1, 100);
   f.aged("home/.cache/twelve-hours", kDay / 2, 1000);
@@ -105,7 +99,7 @@ TEST(CleanTemp, CutoffIsStrictlyMoreThanOneDay) {
 }
 
 TEST(CleanTemp, AnEntryChangedWithinTheDayStaysWhateverItsWriteTime) {
-  Fixture f;
+  TempFilesFixture f;
   f.env.now = [] { return std::chrono::system_clock::now(); }; // the file system's own clock
   f.tree.file("system/renamed-in/file", 4);
   f.tree.set_times("system/renamed-in/file", real_now() - 5 * kDay, real_now() - 5 * kDay);
@@ -119,7 +113,7 @@ TEST(CleanTemp, AnEntryChangedWithinTheDayStaysWhateverItsWriteTime) {
 }
 
 TEST(CleanTemp, OldFolderKeepsWhatIsFreshInsideAndLosesTheRest) {
-  Fixture f;
+  TempFilesFixture f;
   f.fresh("home/.cache/browser/db-wal", 50);
   f.old("home/.cache/browser/old-entry", 7);
   f.old("home/.cache/browser/sub/old", 3);
@@ -141,7 +135,7 @@ TEST(CleanTemp, OldFolderKeepsWhatIsFreshInsideAndLosesTheRest) {
 }
 
 TEST(CleanTemp, FolderWhollyOldGoesWhole) {
-  Fixture f;
+  TempFilesFixture f;
   f.old("system/all-old/a", 5);
   f.old("system/all-old/sub/b", 6);
   f.old("system/all-old/sub/deeper/c", 7);
@@ -155,7 +149,7 @@ TEST(CleanTemp, FolderWhollyOldGoesWhole) {
 }
 
 TEST(CleanTemp, FreshFolderLosesItsOldEntries) {
-  Fixture f;
+  TempFilesFixture f;
   f.old("system/busy/old", 5);
   f.fresh("system/busy/new", 6);
   f.times("system/busy", -kDay);
@@ -169,7 +163,7 @@ TEST(CleanTemp, AnotherUsersEntriesStay) {
   if (!can_chown()) {
     GTEST_SKIP() << "giving a file to another user needs root";
   }
-  Fixture f;
+  TempFilesFixture f;
   f.old("system/mixed/mine", 5);
   f.old("system/mixed/theirs", 6);
   ASSERT_EQ(lchown(f.tree.path("system/mixed/theirs").c_str(), kOtherUid, kOtherUid), 0);
@@ -193,7 +187,7 @@ TEST(CleanTemp, AnotherUsersEntriesStay) {
 }
 
 TEST(CleanTemp, WhatMustSurvive) {
-  Fixture f;
+  TempFilesFixture f;
   f.tree.text_file("outside/keep.txt", "outside bytes");
   f.old("home/.cache/JetBrains/history");
   f.old("system/JetBrains"); // kept only in the user cache
@@ -210,7 +204,7 @@ TEST(CleanTemp, WhatMustSurvive) {
 }
 
 TEST(CleanTemp, EntriesInUseStay) {
-  Fixture f;
+  TempFilesFixture f;
   // A listening socket and a pipe keep the times they were made with.
   const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un address{};
@@ -239,7 +233,7 @@ TEST(CleanTemp, EntriesInUseStay) {
 }
 
 TEST(CleanTemp, RecentlyReadFileStays) {
-  Fixture f;
+  TempFilesFixture f;
   f.tree.file("system/read-today", 5);
   f.tree.set_times("system/read-today", f.now - 3 * kDay, f.now - 3600);
   f.old("system/read-long-ago", 6);
@@ -251,7 +245,7 @@ TEST(CleanTemp, RecentlyReadFileStays) {
 }
 
 TEST(CleanTemp, MountPointsAreNeverEnteredNorRemoved) {
-  Fixture f;
+  TempFilesFixture f;
   const std::string top = f.tree.dir("home/.cache/portal");
   const std::string deep = f.tree.dir("system/old-dir/mnt");
   if (mount("none", top.c_str(), "tmpfs", 0, nullptr) != 0) {
@@ -275,7 +269,7 @@ TEST(CleanTemp, MountPointsAreNeverEnteredNorRemoved) {
 }
 
 TEST(CleanTemp, SystemExclusionsAreHonoured) {
-  Fixture f;
+  TempFilesFixture f;
   const std::string system = f.tree.path("system");
   f.exclusions = {{system + "/service-*", 'x', false},
                   {system + "/half-kept", 'X', false},
@@ -300,7 +294,7 @@ TEST(CleanTemp, SystemExclusionsAreHonoured) {
   EXPECT_EQ(r.freed_space, going);
 
   // An x line on the cleaned folder itself, or above it, keeps all of it.
-  Fixture g;
+  TempFilesFixture g;
   g.exclusions = {{g.tree.root(), 'x', false}};
   g.old("system/plain");
   EXPECT_EQ(g.clean().deleted_count, 0U);
@@ -308,7 +302,7 @@ TEST(CleanTemp, SystemExclusionsAreHonoured) {
 }
 
 TEST(CleanTemp, FolderSwappedForALinkMidCleaningNeverLeadsOutside) {
-  Fixture f;
+  TempFilesFixture f;
   f.tree.text_file("outside/a.txt", "outside a");
   f.tree.text_file("outside/sub/b.txt", "outside b");
   // Fresh files keep the folders, so every round walks them again.
@@ -344,7 +338,7 @@ TEST(CleanTemp, FolderSwappedForALinkMidCleaningNeverLeadsOutside) {
 }
 
 TEST(CleanTemp, FolderThatIsALinkIsNotCleaned) {
-  Fixture f;
+  TempFilesFixture f;
   f.old("elsewhere/old");
   rmdir(f.tree.path("system").c_str());
   f.tree.symlink(f.tree.path("elsewhere"), "system");
@@ -354,7 +348,7 @@ TEST(CleanTemp, FolderThatIsALinkIsNotCleaned) {
 }
 
 TEST(CleanTemp, UndeletableEntryIsReportedAndNotCounted) {
-  Fixture f;
+  TempFilesFixture f;
   const std::string locked = f.tree.file("system/locked", 5);
   f.old("system/free", 2);
   f.times("system/locked", 30 * kDay);
@@ -405,7 +399,7 @@ TEST(TempFolders, UserCacheSystemAndProcessTempEachOnce) {
 // Each folder in full, as du measures it: a file with two names once in its folder, and once in
 // the totals when its names are in two folders.
 TEST(GetTempInfo, MeasuresEachFolderInFullOnce) {
-  Fixture f;
+  TempFilesFixture f;
   f.tree.text_file("xdg-cache/a", std::string(10, 'a'));
   f.tree.text_file("xdg-cache/sub/b", std::string(20, 'b'));
   f.tree.text_file("xdg-cache/sub/deeper/c", std::string(40000, 'c'));
@@ -440,7 +434,7 @@ TEST(GetTempInfo, MeasuresEachFolderInFullOnce) {
 }
 
 TEST(CleanTempFiles, CleansTheUserCacheOfXdgAndTheProcessTempFolder) {
-  Fixture f;
+  TempFilesFixture f;
   f.env.places.cache_home = f.tree.path("xdg-cache");
   f.old("xdg-cache/old", 1);
   f.old("xdg-cache/evolution/mail.db", 1);
@@ -485,7 +479,7 @@ void replace_file(TempTree& tree, const std::string& relative) {
 }
 
 TEST(CleanTempPlan, ThePreviewRemovesNothingAndListsWhatTheCleaningRemoves) {
-  Fixture f;
+  TempFilesFixture f;
   f.old("system/loose", 5000);
   f.old("system/whole/a", 10);
   f.old("system/whole/sub/b", 20);
@@ -531,7 +525,7 @@ TEST(CleanTempPlan, ThePreviewRemovesNothingAndListsWhatTheCleaningRemoves) {
 // Whatever the preview did not see stays, old or not, and keeps the folders above it; an entry
 // the preview saw is judged again and stays if it is no longer old.
 TEST(CleanTempPlan, WhatAppearsOrChangesAfterThePreviewStays) {
-  Fixture f;
+  TempFilesFixture f;
   f.old("system/dir/a", 4);
   f.old("system/dir/b", 4);
   f.old("system/dir/sub/c", 4);
@@ -565,7 +559,7 @@ TEST(CleanTempPlan, WhatAppearsOrChangesAfterThePreviewStays) {
 
 // A name whose file keeps another name frees nothing; two names both removed free it once.
 TEST(CleanTempPlan, AHardLinkWhoseOtherNameStaysFreesNothing) {
-  Fixture f;
+  TempFilesFixture f;
   f.old("system/shared", 20000);
   ASSERT_EQ(link(f.tree.path("system/shared").c_str(), f.tree.path("elsewhere").c_str()), 0);
   f.old("system/pair-a", 30000);
@@ -587,7 +581,7 @@ TEST(CleanTempPlan, AHardLinkWhoseOtherNameStaysFreesNothing) {
 // On a file system of its own nothing else writes to, what the cleaning says it freed is what
 // the file system's free count gained, and what the preview promised.
 TEST(CleanTempPlan, FreedIsWhatTheFileSystemGained) {
-  Fixture f;
+  TempFilesFixture f;
   TmpfsAt volume(f.tree.path("system"));
   if (!volume.mounted) {
     GTEST_SKIP() << "this machine refuses mount: " << std::strerror(errno);
@@ -621,7 +615,7 @@ TEST(CleanTempPlan, FreedIsWhatTheFileSystemGained) {
 // In the window a plan is named, runs once and gives way to the next preview; the terminal keeps
 // no plan and cleans in one go without one.
 TEST(CleanTempFiles, APlanRunsOnceAndOnlyInTheRecordThatKeptIt) {
-  Fixture f;
+  TempFilesFixture f;
   f.env.places.cache_home = f.tree.path("xdg-cache");
   f.old("xdg-cache/first", 10);
   cmd::ReportedItems window;

@@ -47,7 +47,7 @@ cmd::KeptDuplicates verify(const std::string& root) {
   return cmd::keep_duplicates(found.ok() ? std::move(found).value() : core::DuplicateScanResult{});
 }
 
-std::vector<std::string> paths_of(const cmd::KeptDuplicates& kept, std::uint64_t id) {
+std::vector<std::string> kept_paths_of(const cmd::KeptDuplicates& kept, std::uint64_t id) {
   std::vector<std::string> out;
   for (const auto& group : kept.groups) {
     if (group.id == id) {
@@ -61,7 +61,7 @@ std::vector<std::string> paths_of(const cmd::KeptDuplicates& kept, std::uint64_t
 
 // home/data: group 1, 3 × 5000 bytes: a/one.bin, b/one.bin, c/one.bin; group 2, 2 × 3000 bytes
 // (differing from u.bin only in the middle): x.txt, y.txt; u.bin alone.
-struct Fixture {
+struct VerifiedDuplicatesFixture {
   TempTree tree;
   std::string home = tree.dir("home");
   std::string root = tree.dir("home/data");
@@ -70,7 +70,7 @@ struct Fixture {
   std::string three = std::string(3000, 'x');
   std::string trash_files = home + "/.local/share/Trash/files";
 
-  Fixture() {
+  VerifiedDuplicatesFixture() {
     for (const char* folder : {"a", "b", "c"}) {
       tree.text_file("home/data/" + std::string(folder) + "/one.bin", five);
     }
@@ -90,7 +90,7 @@ struct Fixture {
 };
 
 TEST(VerifiedDuplicatesList, GroupsByWasteWithStableIdsAndEachCopysFolder) {
-  Fixture f;
+  VerifiedDuplicatesFixture f;
   f.tree.set_times("home/data/x.txt", 1000000000, 1000000000);
   const auto listed = cmd::list_kept_duplicates(verify(f.root));
   EXPECT_TRUE(listed.complete);
@@ -113,7 +113,7 @@ TEST(VerifiedDuplicatesList, GroupsByWasteWithStableIdsAndEachCopysFolder) {
 }
 
 TEST(VerifiedDuplicatesTrash, ExtraCopiesGoAndTheKeptOneStaysIdentical) {
-  Fixture f;
+  VerifiedDuplicatesFixture f;
   auto kept = verify(f.root);
   const std::uint64_t moved = du_bytes(f.at("a/one.bin")) + du_bytes(f.at("b/one.bin"));
   const auto result =
@@ -141,20 +141,20 @@ TEST(VerifiedDuplicatesTrash, ExtraCopiesGoAndTheKeptOneStaysIdentical) {
 TEST(VerifiedDuplicatesTrash, RefusalsLeaveEveryFileInPlace) {
   struct Case {
     const char* name;
-    std::function<std::vector<std::string>(const Fixture&)> chosen;
+    std::function<std::vector<std::string>(const VerifiedDuplicatesFixture&)> chosen;
     std::vector<std::string> errors; // parts, one error each
     std::size_t groups_left;
   };
   const Case cases[] = {
       {"every copy of a group",
-       [](const Fixture& f) {
+       [](const VerifiedDuplicatesFixture& f) {
          return std::vector{f.at("x.txt"), f.at("y.txt")};
        },
        {"x.txt: refused: every copy of duplicate group 2 was chosen",
         "y.txt: refused: every copy of duplicate group 2 was chosen"},
        2},
       {"every copy of the larger group, named twice",
-       [](const Fixture& f) {
+       [](const VerifiedDuplicatesFixture& f) {
          return std::vector{f.at("a/one.bin"), f.at("b/one.bin"), f.at("c/one.bin"),
                             f.at("c/one.bin")};
        },
@@ -163,20 +163,20 @@ TEST(VerifiedDuplicatesTrash, RefusalsLeaveEveryFileInPlace) {
         "c/one.bin: refused: every copy of duplicate group 1"},
        2},
       {"a file that is in no group",
-       [](const Fixture& f) { return std::vector{f.at("u.bin")}; },
+       [](const VerifiedDuplicatesFixture& f) { return std::vector{f.at("u.bin")}; },
        {"u.bin: refused: not a copy in the verified duplicates"},
        2},
       {"a folder of copies",
-       [](const Fixture& f) { return std::vector{f.at("a")}; },
+       [](const VerifiedDuplicatesFixture& f) { return std::vector{f.at("a")}; },
        {"/a: refused: not a copy in the verified duplicates"},
        2},
       {"a path that names a copy another way",
-       [](const Fixture& f) { return std::vector{f.at("a/../a/one.bin")}; },
+       [](const VerifiedDuplicatesFixture& f) { return std::vector{f.at("a/../a/one.bin")}; },
        {"refused: not a copy in the verified duplicates"},
        2},
   };
   for (const auto& c : cases) {
-    Fixture f;
+    VerifiedDuplicatesFixture f;
     auto kept = verify(f.root);
     const auto result = cmd::trash_kept_duplicates(kept, c.chosen(f), f.env);
     EXPECT_EQ(result.deleted_count, 0U) << c.name;
@@ -194,7 +194,7 @@ TEST(VerifiedDuplicatesTrash, RefusalsLeaveEveryFileInPlace) {
 }
 
 TEST(VerifiedDuplicatesTrash, AWholeGroupRefusedDoesNotHoldBackAnother) {
-  Fixture f;
+  VerifiedDuplicatesFixture f;
   auto kept = verify(f.root);
   const std::uint64_t moved = du_bytes(f.at("b/one.bin"));
   const auto result =
@@ -205,45 +205,48 @@ TEST(VerifiedDuplicatesTrash, AWholeGroupRefusedDoesNotHoldBackAnother) {
   EXPECT_FALSE(f.tree.exists("home/data/b/one.bin"));
   EXPECT_EQ(f.tree.read("home/data/x.txt"), f.three);
   EXPECT_EQ(f.tree.read("home/data/y.txt"), f.three);
-  EXPECT_EQ(paths_of(kept, 1), (std::vector{f.at("a/one.bin"), f.at("c/one.bin")}));
+  EXPECT_EQ(kept_paths_of(kept, 1), (std::vector{f.at("a/one.bin"), f.at("c/one.bin")}));
 }
 
 // The kept copy of group 2 (y.txt) is changed after the verification, before x.txt is moved.
 TEST(VerifiedDuplicatesTrash, ACopyWhoseKeptTwinChangedStaysWithTheReason) {
   struct Case {
     const char* name;
-    std::function<void(Fixture&)> change;
+    std::function<void(VerifiedDuplicatesFixture&)> change;
     std::string reason;
   };
   const Case cases[] = {
       {"edited in the middle",
-       [](Fixture& f) {
+       [](VerifiedDuplicatesFixture& f) {
          std::string edited = f.three;
          edited[1500] = 'e';
          f.tree.text_file("home/data/y.txt", edited);
        },
        " differ"},
       {"edited in its last byte",
-       [](Fixture& f) { f.tree.text_file("home/data/y.txt", f.three.substr(0, 2999) + "z"); },
+       [](VerifiedDuplicatesFixture& f) {
+         f.tree.text_file("home/data/y.txt", f.three.substr(0, 2999) + "z");
+       },
        " differ"},
-      {"deleted", [](Fixture& f) { fs::remove(f.at("y.txt")); }, "y.txt is gone"},
-      {"grown", [](Fixture& f) { f.tree.text_file("home/data/y.txt", f.three + "x"); },
+      {"deleted", [](VerifiedDuplicatesFixture& f) { fs::remove(f.at("y.txt")); }, "y.txt is gone"},
+      {"grown",
+       [](VerifiedDuplicatesFixture& f) { f.tree.text_file("home/data/y.txt", f.three + "x"); },
        "y.txt has changed size"},
       {"swapped for a link to the copy",
-       [](Fixture& f) {
+       [](VerifiedDuplicatesFixture& f) {
          fs::remove(f.at("y.txt"));
          f.tree.symlink(f.at("x.txt"), "home/data/y.txt");
        },
        "y.txt is a link"},
       {"swapped for a hard link of the copy",
-       [](Fixture& f) {
+       [](VerifiedDuplicatesFixture& f) {
          fs::remove(f.at("y.txt"));
          fs::create_hard_link(f.at("x.txt"), f.at("y.txt"));
        },
        "are the same file"},
   };
   for (const auto& c : cases) {
-    Fixture f;
+    VerifiedDuplicatesFixture f;
     auto kept = verify(f.root);
     c.change(f);
     const auto result = cmd::trash_kept_duplicates(kept, {f.at("x.txt")}, f.env);
@@ -256,12 +259,12 @@ TEST(VerifiedDuplicatesTrash, ACopyWhoseKeptTwinChangedStaysWithTheReason) {
         << c.name << ": " << result.errors[0];
     EXPECT_EQ(f.tree.read("home/data/x.txt"), f.three) << c.name;
     EXPECT_EQ(f.trashed(), 0U) << c.name;
-    EXPECT_EQ(paths_of(kept, 2).size(), 2U) << c.name; // still listed, as it was verified
+    EXPECT_EQ(kept_paths_of(kept, 2).size(), 2U) << c.name; // still listed, as it was verified
   }
 }
 
 TEST(VerifiedDuplicatesTrash, AnotherKeptCopyStillVouchesWhenOneChanged) {
-  Fixture f;
+  VerifiedDuplicatesFixture f;
   auto kept = verify(f.root);
   f.tree.text_file("home/data/b/one.bin", std::string(5000, 'q'));
   const auto result = cmd::trash_kept_duplicates(kept, {f.at("a/one.bin")}, f.env);
@@ -271,7 +274,7 @@ TEST(VerifiedDuplicatesTrash, AnotherKeptCopyStillVouchesWhenOneChanged) {
 }
 
 TEST(VerifiedDuplicatesTrash, ACopyReplacedSinceVerificationStays) {
-  Fixture f;
+  VerifiedDuplicatesFixture f;
   auto kept = verify(f.root);
   // Same bytes, but another file than the one verified: not what the page was shown.
   f.tree.text_file("home/data/x.new", f.three); // made before the old one goes: another inode
@@ -287,7 +290,7 @@ TEST(VerifiedDuplicatesTrash, ACopyReplacedSinceVerificationStays) {
 // the errors are the messages of those that stayed, and everything but the copy that went is
 // still there.
 TEST(VerifiedDuplicatesTrash, EachPathAnswersWhatBecameOfIt) {
-  Fixture f;
+  VerifiedDuplicatesFixture f;
   auto kept = verify(f.root);
   fs::remove(f.at("b/one.bin")); // gone before the call
   using Kind = core::OutcomeKind;
@@ -325,7 +328,7 @@ TEST(VerifiedDuplicatesTrash, EachPathAnswersWhatBecameOfIt) {
 
 // A copy with a second name: the listed name moves with its bytes, and nothing is freed.
 TEST(VerifiedDuplicatesTrash, AHardLinkedCopyGoesButFreesNothing) {
-  Fixture f;
+  VerifiedDuplicatesFixture f;
   fs::create_hard_link(f.at("x.txt"), f.tree.path("home/x-link.txt")); // outside the root
   auto kept = verify(f.root);
   const std::uint64_t moved = allocated_bytes(f.at("x.txt"));
@@ -358,7 +361,7 @@ TEST(VerifiedDuplicatesTrash, AVolumeWithoutAUsableTrashLosesNothing) {
   EXPECT_NE(result.errors[0].find("no usable trash"), std::string::npos) << result.errors[0];
   EXPECT_EQ(tree.read("vol/one"), bytes);
   EXPECT_EQ(tree.read("vol/two"), bytes);
-  EXPECT_EQ(paths_of(kept, 1).size(), 2U);
+  EXPECT_EQ(kept_paths_of(kept, 1).size(), 2U);
   EXPECT_FALSE(fs::exists(home + "/.local/share/Trash/files"));
 }
 
@@ -367,7 +370,7 @@ TEST(VerifiedDuplicatesTrash, AVolumeWithoutAUsableTrashLosesNothing) {
 // stay as they were: the checks open without following links and the trash moves a name, never
 // what a link points to.
 TEST(VerifiedDuplicatesTrash, ACopySwappedForALinkNeverTakesItsTarget) {
-  Fixture f;
+  VerifiedDuplicatesFixture f;
   const std::string secret = f.tree.text_file("home/secret.txt", "do not move");
   auto kept = verify(f.root);
   const std::string copy = f.at("x.txt");

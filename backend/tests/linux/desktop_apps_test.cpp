@@ -26,10 +26,10 @@ namespace {
 constexpr std::int64_t kNoon20240115 = 1705320000; // 2024-01-15T12:00:00Z
 
 // Sets one environment variable for a scope, restoring what was there.
-class ScopedEnv {
+class ScopedDesktopEnv {
 public:
   // A null value unsets it.
-  ScopedEnv(const char* name, const char* value) : name_(name) {
+  ScopedDesktopEnv(const char* name, const char* value) : name_(name) {
     if (const char* old = std::getenv(name)) {
       old_ = old;
     }
@@ -39,15 +39,15 @@ public:
       ::unsetenv(name);
     }
   }
-  ~ScopedEnv() {
+  ~ScopedDesktopEnv() {
     if (old_) {
       ::setenv(name_, old_->c_str(), 1);
     } else {
       ::unsetenv(name_);
     }
   }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
+  ScopedDesktopEnv(const ScopedDesktopEnv&) = delete;
+  ScopedDesktopEnv& operator=(const ScopedDesktopEnv&) = delete;
 
 private:
   const char* name_;
@@ -97,7 +97,7 @@ TEST(DesktopEntry, WhatAMenuShows) {
       {"C", "", false, false, ""},
   };
   for (const auto& c : cases) {
-    const ScopedEnv language("LANGUAGE", c.language);
+    const ScopedDesktopEnv language("LANGUAGE", c.language);
     const auto parsed = parse_desktop_entry(c.text);
     ASSERT_EQ(parsed.has_value(), c.parsed) << c.text;
     if (parsed) {
@@ -220,7 +220,7 @@ TEST(AppImageName, PlainNamesFromFileNames) {
 }
 
 // Bytes on disk as du counts them.
-std::uint64_t du_bytes(const std::string& path) {
+std::uint64_t appimage_du_bytes(const std::string& path) {
   const auto r = test::run_process({"/usr/bin/du", "-B1", "--", path});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   return std::stoull(r.out);
@@ -278,7 +278,7 @@ TEST(AppImagePrograms, EachFileOnceWithOrWithoutAnEntry) {
   ASSERT_EQ(listed.size(), 4U);
   for (const auto& [p, file] :
        {std::pair{listed[1], h.quill}, std::pair{listed[2], h.bar}, std::pair{listed[3], h.baz}}) {
-    EXPECT_EQ(p.size_kib * 1024, du_bytes(file)) << file;
+    EXPECT_EQ(p.size_kib * 1024, appimage_du_bytes(file)) << file;
     EXPECT_EQ(p.install_date, local_date_of(file)) << file;
     EXPECT_EQ(p.publisher, "") << file;
     EXPECT_EQ(p.uninstall, "") << file;
@@ -628,15 +628,15 @@ TEST(FlatpakPrograms, SystemInstallationsAnAdministratorDeclared) {
 
   core::Places places;
   places.data_home = t.path("home/.local/share");
-  const ScopedEnv config("FLATPAK_CONFIG_DIR", t.path("etc").c_str());
-  const ScopedEnv user("FLATPAK_USER_DIR", nullptr);
+  const ScopedDesktopEnv config("FLATPAK_CONFIG_DIR", t.path("etc").c_str());
+  const ScopedDesktopEnv user("FLATPAK_USER_DIR", nullptr);
   {
-    const ScopedEnv system("FLATPAK_SYSTEM_DIR", nullptr);
+    const ScopedDesktopEnv system("FLATPAK_SYSTEM_DIR", nullptr);
     EXPECT_EQ(paths_of(program_sources(places).flatpak),
               (std::vector<std::string>{"/var/lib/flatpak", t.path("extra"), t.path("sd"),
                                         t.path("home/.local/share/flatpak") + " (user)"}));
   }
-  const ScopedEnv system("FLATPAK_SYSTEM_DIR", t.path("system").c_str());
+  const ScopedDesktopEnv system("FLATPAK_SYSTEM_DIR", t.path("system").c_str());
   EXPECT_EQ(paths_of(program_sources(places).flatpak),
             (std::vector<std::string>{t.path("system"),
                                       t.path("home/.local/share/flatpak") + " (user)"}));

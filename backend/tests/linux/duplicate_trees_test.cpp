@@ -75,7 +75,7 @@ FileSets jdupes_sets(const std::string& root) {
 
 // Planted duplicates of many sizes, near-duplicates that differ in one byte at the start, the
 // middle or the end, hard links, empty files and links, spread over nested folders.
-void plant(TempTree& t) {
+void plant_trees(TempTree& t) {
   std::mt19937_64 random(20261216);
   const std::uint64_t sizes[] = {1,    2,     100,   4095,   4096,    4097,    8191,    8192,
                                  8193, 12288, 65536, 100001, 1048575, 1048576, 1048577, 2500000};
@@ -115,7 +115,7 @@ TEST(DuplicateTrees, VerifiedGroupsAreTheSetsJdupesFinds) {
     GTEST_SKIP() << "jdupes is not installed (scripts/install-deps installs it)";
   }
   TempTree t;
-  plant(t);
+  plant_trees(t);
   DuplicateScanOptions options;
   options.min_size = 1;
   DuplicateScanProgress progress;

@@ -6,6 +6,7 @@
 #include "support/loop_volume.hpp"
 #include "support/run_process.hpp"
 #include "support/temp_tree.hpp"
+#include "support/units.hpp"
 
 #include <chrono>
 #include <fstream>
@@ -18,9 +19,8 @@
 namespace cindral::test {
 namespace {
 
-constexpr std::uint64_t kMb = 1048576;
-constexpr std::int64_t kNow = 1800000000;
-constexpr std::int64_t kOld = kNow - 400 * 86400;
+constexpr std::int64_t kFindingsNow = 1800000000;
+constexpr std::int64_t kOld = kFindingsNow - 400 * 86400;
 
 struct Stat {
   std::uint64_t allocated = 0; // %b blocks of %B bytes
@@ -57,7 +57,8 @@ void expect_as_stat_says(const core::FileInfo& file) {
 }
 
 core::Env env_at(const std::string& home) {
-  return env_for_home(home, std::chrono::system_clock::time_point(std::chrono::seconds(kNow)));
+  return env_for_home(home,
+                      std::chrono::system_clock::time_point(std::chrono::seconds(kFindingsNow)));
 }
 
 std::map<std::string, core::FileInfo> by_name(const std::vector<core::FileInfo>& files) {

@@ -30,7 +30,8 @@ using core::ExploreIndex;
 using core::IndexKind;
 using core::IndexMark;
 
-ExploreIndex build(const std::string& root, unsigned threads = 2, std::size_t max_open = 64) {
+ExploreIndex build_linux_index(const std::string& root, unsigned threads = 2,
+                               std::size_t max_open = 64) {
   core::IndexProgress progress;
   core::IndexBuildOptions options;
   options.threads = threads;
@@ -53,7 +54,7 @@ std::map<std::string, Facts> facts_of(const ExploreIndex& index) {
   return facts;
 }
 
-std::uint64_t du_bytes(const std::string& path, bool apparent) {
+std::uint64_t index_du_bytes(const std::string& path, bool apparent) {
   std::vector<std::string> argv = {"/usr/bin/du", "-s", "-B1"};
   if (apparent) {
     argv.emplace_back("--apparent-size");
@@ -100,13 +101,13 @@ TEST(IndexBuild, totals_equal_du_in_both_size_modes) {
   test::TempTree tree;
   lay_out_mixed(tree);
   for (const unsigned threads : {1U, 2U}) {
-    const ExploreIndex index = build(tree.root(), threads);
+    const ExploreIndex index = build_linux_index(tree.root(), threads);
     ASSERT_TRUE(index.complete());
     for (const std::string rel : {"", "/media", "/media/deep"}) {
       const std::string path = tree.root() + rel;
       const auto& e = at(index, path);
-      EXPECT_EQ(e.size, du_bytes(path, true)) << path << " with " << threads << " threads";
-      EXPECT_EQ(e.disk, du_bytes(path, false)) << path << " with " << threads << " threads";
+      EXPECT_EQ(e.size, index_du_bytes(path, true)) << path << " with " << threads << " threads";
+      EXPECT_EQ(e.disk, index_du_bytes(path, false)) << path << " with " << threads << " threads";
     }
     // Everything below the root, at any depth, each name once (hard links included).
     std::size_t below = 0;
@@ -122,7 +123,7 @@ TEST(IndexBuild, kinds_and_metadata_come_from_the_entry_itself) {
   test::TempTree tree;
   lay_out_mixed(tree);
   tree.set_times("top.bin", -86400, 0);
-  const ExploreIndex index = build(tree.root());
+  const ExploreIndex index = build_linux_index(tree.root());
   EXPECT_EQ(at(index, tree.path("link-to-report")).kind, IndexKind::Symlink);
   EXPECT_EQ(at(index, tree.path("dangling")).kind, IndexKind::Symlink);
   EXPECT_EQ(at(index, tree.path("empty")).kind, IndexKind::Folder);
@@ -151,17 +152,17 @@ TEST(IndexBuild, hard_links_count_once_at_the_name_that_sorts_first_whatever_the
                                                {"y/deeper/across", false},
                                                {"z/across", false}};
   for (const unsigned threads : {1U, 2U, 4U}) {
-    const ExploreIndex index = build(tree.root(), threads, 8);
+    const ExploreIndex index = build_linux_index(tree.root(), threads, 8);
     for (const auto& [rel, is_counted] : counted) {
       EXPECT_EQ(!at(index, tree.path(rel)).counted_elsewhere, is_counted)
           << rel << " with " << threads << " threads";
       EXPECT_GT(at(index, tree.path(rel)).size, 0U) << "a further link still shows its size";
     }
-    EXPECT_EQ(at(index, tree.path("b")).size, du_bytes(tree.path("b"), true));
+    EXPECT_EQ(at(index, tree.path("b")).size, index_du_bytes(tree.path("b"), true));
     EXPECT_EQ(at(index, tree.path("y/deeper")).size, own_size(tree.path("y/deeper")))
         << "the counted name is elsewhere: only the folder itself remains";
-    EXPECT_EQ(index.entry(index.root()).size, du_bytes(tree.root(), true));
-    EXPECT_EQ(index.entry(index.root()).disk, du_bytes(tree.root(), false));
+    EXPECT_EQ(index.entry(index.root()).size, index_du_bytes(tree.root(), true));
+    EXPECT_EQ(index.entry(index.root()).disk, index_du_bytes(tree.root(), false));
   }
 }
 
@@ -184,7 +185,7 @@ TEST(IndexBuild, a_mount_inside_the_tree_is_shown_but_not_entered) {
     if (!bind) {
       std::ofstream(tree.path("mnt/inside.bin")) << std::string(500, 'x');
     }
-    const ExploreIndex index = build(tree.root());
+    const ExploreIndex index = build_linux_index(tree.root());
     ::umount2(tree.path("mnt").c_str(), MNT_DETACH);
     const auto mnt = index.find(tree.path("mnt"));
     ASSERT_TRUE(mnt.has_value());
@@ -212,7 +213,7 @@ TEST(IndexBuild, a_folder_listed_in_many_reads_is_indexed_whole) {
       names.push_back(name);
       std::ofstream(tree.path("big/" + name)) << 'x';
     }
-    const ExploreIndex index = build(tree.path("big"));
+    const ExploreIndex index = build_linux_index(tree.path("big"));
     if (on_tmpfs) {
       ::umount2(tree.path("big").c_str(), MNT_DETACH);
     }
@@ -235,7 +236,7 @@ TEST(IndexBuild, an_unreadable_folder_is_recorded_in_place_with_its_error) {
   fs::permissions(tree.path("closed"), fs::perms::none);
   fs::permissions(tree.path("listonly"), fs::perms::owner_all | fs::perms::others_read);
   const int failed_check = test::run_as_nobody([&tree] {
-    const ExploreIndex index = build(tree.root());
+    const ExploreIndex index = build_linux_index(tree.root());
     const auto closed = index.find(tree.path("closed"));
     if (!closed || index.entry(*closed).mark != IndexMark::Unreadable) {
       return 1;
@@ -272,8 +273,8 @@ TEST(IndexBuild, a_tree_deeper_than_the_descriptor_limit_is_indexed_whole) {
     rel += "/d";
   }
   tree.file(rel + "/bottom", 3);
-  const std::uint64_t apparent = du_bytes(tree.root(), true);
-  const std::uint64_t disk = du_bytes(tree.root(), false);
+  const std::uint64_t apparent = index_du_bytes(tree.root(), true);
+  const std::uint64_t disk = index_du_bytes(tree.root(), false);
   // Each case: threads, descriptors asked for (the second more than a low limit allows).
   for (const auto& [threads, max_open] : std::map<unsigned, std::size_t>{{1U, 8U}, {2U, 64U}}) {
     const pid_t child = ::fork();
@@ -281,7 +282,7 @@ TEST(IndexBuild, a_tree_deeper_than_the_descriptor_limit_is_indexed_whole) {
     if (child == 0) {
       const rlimit limit{24, 24}; // one descriptor per level would run out near level 20
       ::setrlimit(RLIMIT_NOFILE, &limit);
-      const ExploreIndex index = build(tree.root(), threads, max_open);
+      const ExploreIndex index = build_linux_index(tree.root(), threads, max_open);
       const bool whole = index.size() == 301 * 2 + 1 && index.complete() &&
                          index.find(tree.path(rel + "/bottom")).has_value() &&
                          index.entry(0).size == apparent && index.entry(0).disk == disk;
@@ -300,13 +301,13 @@ TEST(IndexBuild, links_are_never_followed_below_the_root_but_the_root_itself_is)
   tree.symlink("..", "real/a/up");
   tree.symlink(tree.path("real"), "real/a/loop");
   tree.symlink("real", "alias");
-  const ExploreIndex index = build(tree.root());
+  const ExploreIndex index = build_linux_index(tree.root());
   EXPECT_EQ(index.size(), 7U); // root, real, a, file.bin, up, loop, alias
   EXPECT_EQ(at(index, tree.path("real/a/up")).kind, IndexKind::Symlink);
   EXPECT_FALSE(index.find(tree.path("real/a/loop/a")).has_value());
-  EXPECT_EQ(index.entry(0).size, du_bytes(tree.root(), true));
+  EXPECT_EQ(index.entry(0).size, index_du_bytes(tree.root(), true));
 
-  const ExploreIndex through_link = build(tree.path("alias"));
+  const ExploreIndex through_link = build_linux_index(tree.path("alias"));
   EXPECT_EQ(through_link.root_path(), tree.path("alias"));
   EXPECT_EQ(through_link.size(), 5U); // alias (followed), a, file.bin, up, loop
   EXPECT_TRUE(through_link.find(tree.path("alias/a/file.bin")).has_value());
@@ -347,14 +348,14 @@ void lay_out_wide_and_deep(test::TempTree& tree) {
 TEST(IndexBuild, the_parallel_walk_gives_exactly_the_single_thread_tree) {
   test::TempTree tree;
   lay_out_wide_and_deep(tree);
-  const auto serial = facts_of(build(tree.root(), 1));
+  const auto serial = facts_of(build_linux_index(tree.root(), 1));
   ASSERT_GT(serial.size(), 500U);
   for (const auto& [threads, max_open] :
        std::map<unsigned, std::size_t>{{2U, 64U}, {3U, 9U}, {4U, 12U}}) {
-    const auto parallel = facts_of(build(tree.root(), threads, max_open));
+    const auto parallel = facts_of(build_linux_index(tree.root(), threads, max_open));
     EXPECT_TRUE(parallel == serial) << threads << " threads, " << max_open << " descriptors";
   }
-  EXPECT_EQ(std::get<0>(serial.at(tree.root())), du_bytes(tree.root(), true));
+  EXPECT_EQ(std::get<0>(serial.at(tree.root())), index_du_bytes(tree.root(), true));
 }
 
 TEST(IndexBuild, a_stopped_build_keeps_what_it_found_and_says_it_is_incomplete) {
@@ -374,7 +375,7 @@ TEST(IndexBuild, a_stopped_build_keeps_what_it_found_and_says_it_is_incomplete) 
   // A folder is examined when it is opened: one never opened is known by its name alone.
   EXPECT_EQ(at(index, tree.path("sub")).size, 0U);
   EXPECT_EQ(index.entry(0).size, own_size(tree.root()) + 1000) << "what was found is still summed";
-  EXPECT_TRUE(build(tree.root()).complete());
+  EXPECT_TRUE(build_linux_index(tree.root()).complete());
 }
 
 // Stopped mid-walk, wherever that falls: the folders not read say so and hold nothing, every

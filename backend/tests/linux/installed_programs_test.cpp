@@ -13,7 +13,7 @@ ProgramEntry entry(std::string name, std::uint64_t kib) {
   return e;
 }
 
-std::string names(const std::vector<core::InstalledProgram>& programs) {
+std::string program_names(const std::vector<core::InstalledProgram>& programs) {
   std::string text;
   for (const auto& program : programs) {
     text += program.name + ";";
@@ -40,7 +40,7 @@ TEST(ListedPrograms, NamedAndSizedOnlyLargestFirstTiesInOrder) {
        "b;d;f;h;j;l;n;p;r;t;a;c;e;g;i;k;m;o;q;s;"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(names(listed_programs(c.given)), c.listed) << c.name;
+    EXPECT_EQ(program_names(listed_programs(c.given)), c.listed) << c.name;
   }
 }
 

@@ -11,7 +11,7 @@ namespace cindral::test {
 namespace {
 
 // Sets variables for one test and restores them afterwards.
-class ScopedEnv {
+class ScopedPlacesEnv {
 public:
   void set(const char* name, const std::optional<std::string>& value) {
     if (!saved_.count(name)) {
@@ -20,7 +20,7 @@ public:
     }
     apply(name, value);
   }
-  ~ScopedEnv() {
+  ~ScopedPlacesEnv() {
     for (const auto& [name, value] : saved_) {
       apply(name.c_str(), value);
     }
@@ -47,7 +47,7 @@ protected:
     }
   }
   TempTree tree;
-  ScopedEnv env;
+  ScopedPlacesEnv env;
 };
 
 TEST_F(Places, DefaultsUnderHome) {

@@ -19,13 +19,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Fixture {
+struct SettingsFileFixture {
   TempTree tree;
   std::string folder = tree.path("config/cindral");
   std::string file = folder + "/settings.json";
 
-  Fixture() { (void)platform::take_settings_notice(); }
-  ~Fixture() { (void)platform::take_settings_notice(); }
+  SettingsFileFixture() { (void)platform::take_settings_notice(); }
+  ~SettingsFileFixture() { (void)platform::take_settings_notice(); }
 
   core::Settings sample() const {
     core::Settings s;
@@ -46,7 +46,7 @@ struct Fixture {
   }
 };
 
-mode_t mode_of(const std::string& path) {
+mode_t settings_mode_of(const std::string& path) {
   struct stat st {};
   EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
   return st.st_mode & 07777;
@@ -63,7 +63,7 @@ TEST(SettingsFile, PathFollowsTheConfigurationFolder) {
 }
 
 TEST(SettingsFile, AMissingFileOrFolderGivesTheDefaultsSilently) {
-  Fixture f;
+  SettingsFileFixture f;
   for (const auto& path : {f.file, f.tree.path("nowhere/at/all/settings.json"), std::string()}) {
     const auto read = platform::read_settings_file(path);
     EXPECT_EQ(read.notice, "") << path;
@@ -74,11 +74,11 @@ TEST(SettingsFile, AMissingFileOrFolderGivesTheDefaultsSilently) {
 }
 
 TEST(SettingsFile, WritingMakesPrivateFoldersAndAFileThatReadsBack) {
-  Fixture f;
+  SettingsFileFixture f;
   ASSERT_TRUE(platform::write_settings_file(f.file, f.sample()).ok());
-  EXPECT_EQ(mode_of(f.tree.path("config")), 0700U);
-  EXPECT_EQ(mode_of(f.folder), 0700U);
-  EXPECT_EQ(mode_of(f.file), 0600U);
+  EXPECT_EQ(settings_mode_of(f.tree.path("config")), 0700U);
+  EXPECT_EQ(settings_mode_of(f.folder), 0700U);
+  EXPECT_EQ(settings_mode_of(f.file), 0600U);
   EXPECT_EQ(f.names(), std::vector<std::string>{"settings.json"}); // no temporary file left
   const auto read = platform::read_settings_file(f.file);
   EXPECT_EQ(read.notice, "");
@@ -94,11 +94,11 @@ TEST(SettingsFile, WritingMakesPrivateFoldersAndAFileThatReadsBack) {
 }
 
 TEST(SettingsFile, AWideFolderIsMadePrivate) {
-  Fixture f;
+  SettingsFileFixture f;
   fs::create_directories(f.folder);
   ASSERT_EQ(::chmod(f.folder.c_str(), 0755), 0);
   ASSERT_TRUE(platform::write_settings_file(f.file, f.sample()).ok());
-  EXPECT_EQ(mode_of(f.folder), 0700U);
+  EXPECT_EQ(settings_mode_of(f.folder), 0700U);
 }
 
 TEST(SettingsFile, ADamagedFileIsSetAsideOnceAndTheDefaultsUsed) {
@@ -114,7 +114,7 @@ TEST(SettingsFile, ADamagedFileIsSetAsideOnceAndTheDefaultsUsed) {
       {"empty", ""},
   };
   for (const auto& c : cases) {
-    Fixture f;
+    SettingsFileFixture f;
     ASSERT_TRUE(platform::write_settings_file(f.file, f.sample()).ok());
     f.tree.text_file("config/cindral/settings.json", c.text);
     const auto read = platform::read_settings_file(f.file);
@@ -130,7 +130,7 @@ TEST(SettingsFile, ADamagedFileIsSetAsideOnceAndTheDefaultsUsed) {
 }
 
 TEST(SettingsFile, AFifoAtTheNameNeitherHangsNorStays) {
-  Fixture f;
+  SettingsFileFixture f;
   fs::create_directories(f.folder);
   ASSERT_EQ(::mkfifo(f.file.c_str(), 0600), 0);
   const auto read = platform::read_settings_file(f.file);
@@ -139,19 +139,19 @@ TEST(SettingsFile, AFifoAtTheNameNeitherHangsNorStays) {
 }
 
 TEST(SettingsFile, ALinkAtTheNameIsReplacedNeverWrittenThrough) {
-  Fixture f;
+  SettingsFileFixture f;
   f.tree.text_file("elsewhere/target.json", "someone else's file");
   fs::create_directories(f.folder);
   f.tree.symlink(f.tree.path("elsewhere/target.json"), "config/cindral/settings.json");
   ASSERT_TRUE(platform::write_settings_file(f.file, f.sample()).ok());
   EXPECT_EQ(f.tree.read("elsewhere/target.json"), "someone else's file");
   EXPECT_FALSE(fs::is_symlink(f.file));
-  EXPECT_EQ(mode_of(f.file), 0600U);
+  EXPECT_EQ(settings_mode_of(f.file), 0600U);
   EXPECT_EQ(platform::read_settings_file(f.file).settings.large_file_min_mb, 200U);
 }
 
 TEST(SettingsFile, AFailedWriteLeavesTheOldFileWhole) {
-  Fixture f;
+  SettingsFileFixture f;
   ASSERT_TRUE(platform::write_settings_file(f.file, f.sample()).ok());
   const std::string before = f.tree.read("config/cindral/settings.json");
   if (!set_immutable(f.folder, true)) {
@@ -167,7 +167,7 @@ TEST(SettingsFile, AFailedWriteLeavesTheOldFileWhole) {
 }
 
 TEST(SettingsFile, AFolderThatCannotBeMadeIsAnError) {
-  Fixture f;
+  SettingsFileFixture f;
   f.tree.text_file("config", "a file where the folder should be");
   const auto written = platform::write_settings_file(f.file, f.sample());
   ASSERT_FALSE(written.ok());
@@ -176,7 +176,7 @@ TEST(SettingsFile, AFolderThatCannotBeMadeIsAnError) {
 }
 
 TEST(CurrentSettings, FollowTheFileAndCarryTheNoticeOnce) {
-  Fixture f;
+  SettingsFileFixture f;
   EXPECT_TRUE(platform::current_settings(f.file).excluded->empty());
   auto saved = platform::save_settings(f.file, f.sample());
   ASSERT_TRUE(saved.ok()) << saved.error().text;
@@ -204,7 +204,7 @@ TEST(CurrentSettings, FollowTheFileAndCarryTheNoticeOnce) {
 // Every command's environment, in the window and in the CLI, carries the list of the file in
 // the user's configuration folder.
 TEST(CurrentSettings, TheEnvironmentCarriesTheExcludedFolders) {
-  Fixture f;
+  SettingsFileFixture f;
   const char* old = std::getenv("XDG_CONFIG_HOME");
   const std::optional<std::string> saved_value =
       old ? std::optional<std::string>(old) : std::nullopt;

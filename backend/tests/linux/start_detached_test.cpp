@@ -17,7 +17,7 @@ namespace cindral::test {
 namespace {
 
 // Waits for a file the detached program writes last (by rename, so it is complete when seen).
-std::string wait_and_read(const TempTree& tree, const std::string& relative) {
+std::string wait_and_read_detached(const TempTree& tree, const std::string& relative) {
   for (int i = 0; i < 400 && !tree.exists(relative); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
@@ -47,7 +47,7 @@ TEST(StartDetached, TheProgramHoldsOnlyNullStandardStreams) {
   close(leaked_pipe[0]);
   close(leaked_pipe[1]);
   ASSERT_TRUE(r.ok()) << r.error().text;
-  EXPECT_EQ(wait_and_read(tree, "fds"), kOnlyNull);
+  EXPECT_EQ(wait_and_read_detached(tree, "fds"), kOnlyNull);
 }
 
 // From a process started with its standard streams closed, the report pipe is made on 0 and 1;
@@ -68,7 +68,7 @@ TEST(StartDetached, WorksWhenOurStandardStreamsAreClosed) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_EQ(wait_and_read(tree, "fds"), kOnlyNull);
+  EXPECT_EQ(wait_and_read_detached(tree, "fds"), kOnlyNull);
 }
 
 // `cindral-cli uninstall_app ... | cat`: the pipe ends when the CLI exits. The uninstaller waits
@@ -87,7 +87,7 @@ TEST(StartDetached, TheCliOutputEndsBeforeTheUninstallerDoes) {
   EXPECT_EQ(r.out, "null\n");
   EXPECT_FALSE(tree.exists("marker")) << "the output ended only when the uninstaller had ended";
   tree.text_file("go", "");
-  EXPECT_EQ(wait_and_read(tree, "marker"), "went\n");
+  EXPECT_EQ(wait_and_read_detached(tree, "marker"), "went\n");
 }
 
 TEST(StartDetached, TheUninstallerStartedByTheCliHoldsOnlyNullStreams) {
@@ -95,7 +95,7 @@ TEST(StartDetached, TheUninstallerStartedByTheCliHoldsOnlyNullStreams) {
   const nlohmann::json args = {{"uninstallString", list_descriptors_script(tree)}, {"quiet", true}};
   auto r = run_process({cli_path(), "uninstall_app", args.dump()});
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(wait_and_read(tree, "fds"), kOnlyNull);
+  EXPECT_EQ(wait_and_read_detached(tree, "fds"), kOnlyNull);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "support/disk_usage.hpp"
 #include "support/run_process.hpp"
 #include "support/temp_tree.hpp"
+#include "support/units.hpp"
 
 #include <chrono>
 #include <filesystem>
@@ -18,7 +19,6 @@
 namespace cindral::test {
 namespace {
 
-constexpr std::int64_t kDay = 86400;
 constexpr const char* kUnshare = "/usr/bin/unshare";
 
 // Binds the stand-ins, mounts a file system inside the user cache, then runs the command with

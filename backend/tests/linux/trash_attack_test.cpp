@@ -33,8 +33,8 @@ using platform::trash_dirs;
 
 constexpr uid_t kOther = 65534;
 constexpr int kPreciousFiles = 200;
-const std::string kUid = std::to_string(getuid());
-const std::string kInfo = "[Trash Info]\nPath=x\nDeletionDate=2024-01-15T12:00:00\n";
+const std::string kAttackerUid = std::to_string(getuid());
+const std::string kAttackInfo = "[Trash Info]\nPath=x\nDeletionDate=2024-01-15T12:00:00\n";
 
 std::string numbered(int n) {
   std::string name = "f000";
@@ -139,7 +139,7 @@ void fill_trash(const std::string& trash) {
   fs::create_directories(trash + "/info");
   for (int n = 0; n < kPreciousFiles; ++n) {
     std::ofstream(trash + "/files/" + numbered(n)) << "trashed";
-    std::ofstream(trash + "/info/" + numbered(n) + ".trashinfo") << kInfo;
+    std::ofstream(trash + "/info/" + numbered(n) + ".trashinfo") << kAttackInfo;
   }
   for (const auto* path : {"", "/files", "/info"}) {
     chmod((trash + path).c_str(), 0700);
@@ -197,10 +197,10 @@ TEST(TrashAttack, SwappedSharedTrashNeverLeadsEmptyingIntoTheHome) {
     return mkdir(shared.c_str(), 0777) == 0 && chmod(shared.c_str(), 01777) == 0 &&
            symlink(s.tree.path("home").c_str(), (shared + "/lure").c_str()) == 0;
   }));
-  fill_trash(shared + "/" + kUid); // ours, from before the other user turned on us
-  Swapper swapper(shared + "/" + kUid, shared + "/lure");
+  fill_trash(shared + "/" + kAttackerUid); // ours, from before the other user turned on us
+  Swapper swapper(shared + "/" + kAttackerUid, shared + "/lure");
   ASSERT_TRUE(swapper.running());
-  SwapWitness witness{shared + "/" + kUid};
+  SwapWitness witness{shared + "/" + kAttackerUid};
   ASSERT_TRUE(witness.wait_for_swapping());
   for (int round = 0; witness.more(round); ++round) {
     EXPECT_EQ(measure_trash(trash_dirs(s.places, s.mounts())).count, 0U);
@@ -210,7 +210,7 @@ TEST(TrashAttack, SwappedSharedTrashNeverLeadsEmptyingIntoTheHome) {
   EXPECT_TRUE(witness.saw_link && witness.saw_folder) << "the swap was never seen";
   expect_precious_intact(s.tree, "home/files");
   const std::string real =
-      fs::is_symlink(shared + "/lure") ? shared + "/" + kUid : shared + "/lure";
+      fs::is_symlink(shared + "/lure") ? shared + "/" + kAttackerUid : shared + "/lure";
   EXPECT_EQ(entries_in(real + "/files"), std::size_t{kPreciousFiles})
       << "an untrusted trash was used";
 }
@@ -231,13 +231,13 @@ TEST(TrashAttack, SwappedSharedTrashNeverReceivesTrashedFiles) {
            chmod((catcher + "/info").c_str(), 0777) == 0 &&
            symlink(catcher.c_str(), (shared + "/lure").c_str()) == 0;
   }));
-  fill_trash(shared + "/" + kUid);
+  fill_trash(shared + "/" + kAttackerUid);
   constexpr int kMinItems = 300;
   constexpr int kMaxItems = 3000;
-  Swapper swapper(shared + "/" + kUid, shared + "/lure");
+  Swapper swapper(shared + "/" + kAttackerUid, shared + "/lure");
   ASSERT_TRUE(swapper.running());
   std::vector<std::string> refused;
-  SwapWitness witness{shared + "/" + kUid};
+  SwapWitness witness{shared + "/" + kAttackerUid};
   ASSERT_TRUE(witness.wait_for_swapping());
   int items = 0;
   for (; items < kMinItems || (items < kMaxItems && !witness.seen_both()); ++items) {
@@ -254,11 +254,11 @@ TEST(TrashAttack, SwappedSharedTrashNeverReceivesTrashedFiles) {
   EXPECT_TRUE(refused.empty()) << refused.front();
   EXPECT_EQ(entries_in(catcher + "/files"), 0U);
   EXPECT_EQ(entries_in(catcher + "/info"), 0U);
-  const std::string own = s.volume.path(".Trash-" + kUid);
+  const std::string own = s.volume.path(".Trash-" + kAttackerUid);
   EXPECT_EQ(entries_in(own + "/files"), static_cast<std::size_t>(items));
   EXPECT_EQ(entries_in(own + "/info"), static_cast<std::size_t>(items));
   const std::string real =
-      fs::is_symlink(shared + "/lure") ? shared + "/" + kUid : shared + "/lure";
+      fs::is_symlink(shared + "/lure") ? shared + "/" + kAttackerUid : shared + "/lure";
   EXPECT_EQ(entries_in(real + "/files"), std::size_t{kPreciousFiles});
 }
 
@@ -273,7 +273,7 @@ TEST(TrashAttack, RefusedTrashReadsAsAnErrorOfTheCommand) {
     SCOPED_TRACE(c.name);
     SharedVolume s;
     REQUIRE_MOUNTED(s.volume);
-    const std::string own = s.volume.path(".Trash-" + kUid);
+    const std::string own = s.volume.path(".Trash-" + kAttackerUid);
     const std::string theirs = s.volume.path("theirs");
     REQUIRE_OTHER_USER(as_other_user([&] {
       const std::string made = c.as_link ? theirs : own;
@@ -306,8 +306,8 @@ TEST(TrashAttack, RefusedTrashReadsAsAnErrorOfTheCommand) {
 // Which trash folders of a volume are used for moving in, and which are read and emptied.
 // Every case plants a bait item in the place that must not be used; it survives emptying.
 TEST(TrashAttack, TrashFolderChecks) {
-  const std::string shared_mine = ".Trash/" + kUid;
-  const std::string own = ".Trash-" + kUid;
+  const std::string shared_mine = ".Trash/" + kAttackerUid;
+  const std::string own = ".Trash-" + kAttackerUid;
   const auto sticky_root_trash = [](const LoopVolume& v) {
     fs::create_directory(v.path(".Trash"));
     chmod(v.path(".Trash").c_str(), 01777);

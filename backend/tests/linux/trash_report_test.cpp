@@ -27,7 +27,7 @@ namespace {
 
 using test::set_immutable;
 
-const std::string kInfo = "[Trash Info]\nPath=/home/u/x\nDeletionDate=2024-01-15T12:00:00\n";
+const std::string kReportInfo = "[Trash Info]\nPath=/home/u/x\nDeletionDate=2024-01-15T12:00:00\n";
 
 TEST(TrashInfo, WhatParses) {
   struct Case {
@@ -35,7 +35,7 @@ TEST(TrashInfo, WhatParses) {
     bool valid;
   };
   const Case cases[] = {
-      {kInfo, true},
+      {kReportInfo, true},
       {"[Trash Info]\r\nDeletionDate=2024-01-15T12:00:00\r\nPath=rel/x\r\n", true},
       {"", false},
       {"[Trash Info]\n", false},
@@ -108,7 +108,7 @@ protected:
   void item(const std::string& name, std::uint64_t size, bool with_info = true) {
     t.text_file("Trash/files/" + name, std::string(size, 'i'));
     if (with_info) {
-      t.text_file("Trash/info/" + name + ".trashinfo", kInfo);
+      t.text_file("Trash/info/" + name + ".trashinfo", kReportInfo);
     }
   }
 
@@ -119,14 +119,14 @@ protected:
     t.text_file("Trash/files/folder/one", std::string(10, '1'));
     t.text_file("Trash/files/folder/sub/two", std::string(20, '2'));
     t.symlink(outside_target, "Trash/files/folder/sub/out-link");
-    t.text_file("Trash/info/folder.trashinfo", kInfo);
+    t.text_file("Trash/info/folder.trashinfo", kReportInfo);
     t.symlink(outside_target, "Trash/files/link");
-    t.text_file("Trash/info/link.trashinfo", kInfo);
+    t.text_file("Trash/info/link.trashinfo", kReportInfo);
     item("h1", 50);
     ASSERT_EQ(::link(t.path("Trash/files/h1").c_str(), t.path("Trash/files/h2").c_str()), 0);
-    t.text_file("Trash/info/h2.trashinfo", kInfo);
+    t.text_file("Trash/info/h2.trashinfo", kReportInfo);
     item("orphan", 7, false);
-    t.text_file("Trash/info/stale.trashinfo", kInfo);
+    t.text_file("Trash/info/stale.trashinfo", kReportInfo);
     item("zero", 9, false);
     t.text_file("Trash/info/zero.trashinfo", "");
     item("badheader", 11, false);
@@ -180,7 +180,7 @@ TEST_F(Trash, EmptyingRemovesTheListedPairsAndNoLinkTarget) {
 
 TEST_F(Trash, ADeepTreeGoes) {
   t.dir("Trash/files/deep");
-  t.text_file("Trash/info/deep.trashinfo", kInfo);
+  t.text_file("Trash/info/deep.trashinfo", kReportInfo);
   int fd = ::open(t.path("Trash/files/deep").c_str(), O_RDONLY | O_DIRECTORY);
   for (int level = 0; level < 1500 && fd >= 0; ++level) { // beyond PATH_MAX as a path
     ASSERT_EQ(::mkdirat(fd, "dd", 0700), 0);
@@ -258,7 +258,7 @@ TEST_F(Trash, TheSystemsTrashEmptiesWhatItListed) {
 TEST_F(Trash, LinkedFoldersAreLeftAlone) {
   item("keep", 4);
   t.file("elsewhere/keep", 8);
-  t.text_file("Trash/info/precious.trashinfo", kInfo);
+  t.text_file("Trash/info/precious.trashinfo", kReportInfo);
   t.file("elsewhere/precious", 8);
   const auto listing = list_trash(dirs());
   ASSERT_EQ(listing.items.size(), 1U);
@@ -330,13 +330,13 @@ TEST_F(Trash, FreedIsWhatTheFileSystemGained) {
     GTEST_SKIP() << "this machine refuses mount: " << std::strerror(errno);
   }
   t.text_file("Trash/files/written", std::string(std::size_t{2} << 20, 'w'));
-  t.text_file("Trash/info/written.trashinfo", kInfo);
+  t.text_file("Trash/info/written.trashinfo", kReportInfo);
   t.text_file("Trash/files/folder/a", std::string(70000, 'a'));
   t.text_file("Trash/files/folder/sub/b", std::string(9000, 'b'));
-  t.text_file("Trash/info/folder.trashinfo", kInfo);
+  t.text_file("Trash/info/folder.trashinfo", kReportInfo);
   item("pair-1", 30000);
   ASSERT_EQ(::link(t.path("Trash/files/pair-1").c_str(), t.path("Trash/files/pair-2").c_str()), 0);
-  t.text_file("Trash/info/pair-2.trashinfo", kInfo);
+  t.text_file("Trash/info/pair-2.trashinfo", kReportInfo);
   item("kept-elsewhere", 40000);
   ASSERT_EQ(
       ::link(t.path("Trash/files/kept-elsewhere").c_str(), t.path("Trash/other-name").c_str()), 0);

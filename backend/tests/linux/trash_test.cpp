@@ -26,7 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform::move_to_trash;
 
-const std::string kUid = std::to_string(getuid());
+const std::string kTrashUid = std::to_string(getuid());
 
 std::vector<std::string> names_in(const std::string& folder) {
   std::vector<std::string> names;
@@ -38,7 +38,7 @@ std::vector<std::string> names_in(const std::string& folder) {
   return names;
 }
 
-unsigned mode_of(const std::string& path) {
+unsigned trash_mode_of(const std::string& path) {
   struct stat st {};
   lstat(path.c_str(), &st);
   return st.st_mode & 07777;
@@ -67,7 +67,7 @@ TEST(MoveToTrash, HomeTrashHoldsFilesFoldersAndLinks) {
     const std::regex format("\\[Trash Info\\]\nPath=" + h.tree.path("home/docs/") + name +
                             "\nDeletionDate=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\n");
     EXPECT_TRUE(std::regex_match(h.info(name), format)) << h.info(name);
-    EXPECT_EQ(mode_of(h.trash + "/info/" + name + ".trashinfo"), 0600U);
+    EXPECT_EQ(trash_mode_of(h.trash + "/info/" + name + ".trashinfo"), 0600U);
   }
   EXPECT_TRUE(names_in(h.tree.path("home/docs")).empty());
   EXPECT_EQ(h.tree.read("home/.local/share/Trash/files/file.txt"), "file bytes");
@@ -76,7 +76,7 @@ TEST(MoveToTrash, HomeTrashHoldsFilesFoldersAndLinks) {
   EXPECT_EQ(fs::read_symlink(h.trash + "/files/dangling"), "nowhere");
   EXPECT_EQ(h.tree.read("home/target.txt"), "target bytes");
   for (const auto& dir : {h.trash, h.trash + "/files", h.trash + "/info"}) {
-    EXPECT_EQ(mode_of(dir), 0700U) << dir;
+    EXPECT_EQ(trash_mode_of(dir), 0700U) << dir;
   }
 }
 
@@ -136,12 +136,12 @@ TEST(MoveToTrash, OtherVolumeUsesItsOwnTrashWithRelativePath) {
   h.tree.text_file("vol/sub/deep/b.txt", "volume bytes");
   auto moved = move_to_trash(volume.path("sub/deep/b.txt"), h.places);
   ASSERT_TRUE(moved.ok()) << moved.error().text;
-  const std::string trash = volume.path(".Trash-" + kUid);
-  EXPECT_EQ(mode_of(trash), 0700U);
-  EXPECT_EQ(h.tree.read("vol/.Trash-" + kUid + "/files/b.txt"), "volume bytes");
-  EXPECT_NE(
-      h.tree.read("vol/.Trash-" + kUid + "/info/b.txt.trashinfo").find("\nPath=sub/deep/b.txt\n"),
-      std::string::npos);
+  const std::string trash = volume.path(".Trash-" + kTrashUid);
+  EXPECT_EQ(trash_mode_of(trash), 0700U);
+  EXPECT_EQ(h.tree.read("vol/.Trash-" + kTrashUid + "/files/b.txt"), "volume bytes");
+  EXPECT_NE(h.tree.read("vol/.Trash-" + kTrashUid + "/info/b.txt.trashinfo")
+                .find("\nPath=sub/deep/b.txt\n"),
+            std::string::npos);
   EXPECT_FALSE(fs::exists(h.trash + "/info")); // nothing went to the home trash
 }
 
@@ -152,8 +152,8 @@ TEST(MoveToTrash, SharedTrashFolderChecks) {
     std::function<void(const LoopVolume&)> prepare;
     std::string expected_trash; // relative to the mount point
   };
-  const std::string own = ".Trash-" + kUid;
-  const std::string shared = ".Trash/" + kUid;
+  const std::string own = ".Trash-" + kTrashUid;
+  const std::string shared = ".Trash/" + kTrashUid;
   const Case cases[] = {
       {"sticky",
        [](const LoopVolume& v) {
@@ -205,7 +205,7 @@ TEST(MoveToTrash, NoUsableTrashOnTheVolumeKeepsTheItem) {
   LoopVolume volume(h.tree, "vol");
   REQUIRE_MOUNTED(volume);
   h.tree.text_file("vol/item", "item bytes");
-  std::ofstream(volume.path(".Trash-" + kUid)) << "not a folder";
+  std::ofstream(volume.path(".Trash-" + kTrashUid)) << "not a folder";
   auto moved = move_to_trash(volume.path("item"), h.places);
   ASSERT_FALSE(moved.ok());
   EXPECT_NE(moved.error().text.find("no usable trash folder on the volume mounted at " +
@@ -215,7 +215,7 @@ TEST(MoveToTrash, NoUsableTrashOnTheVolumeKeepsTheItem) {
   EXPECT_EQ(h.tree.read("vol/item"), "item bytes");
   EXPECT_FALSE(fs::exists(h.trash));
 
-  fs::remove(volume.path(".Trash-" + kUid));
+  fs::remove(volume.path(".Trash-" + kTrashUid));
   ASSERT_EQ(run_process({"/bin/sh", "-c", "mount -o remount,ro \"$1\"", "sh", volume.mount_point()})
                 .exit_code,
             0);
@@ -231,9 +231,9 @@ TEST(MoveToTrash, FullDiskLeavesNoInformationFileAndKeepsTheItem) {
   LoopVolume volume(h.tree, "vol", "4M");
   REQUIRE_MOUNTED(volume);
   h.tree.text_file("vol/victim.txt", "victim bytes");
-  fs::create_directories(volume.path(".Trash-" + kUid + "/info"));
-  fs::create_directories(volume.path(".Trash-" + kUid + "/files"));
-  chmod(volume.path(".Trash-" + kUid).c_str(), 0700);
+  fs::create_directories(volume.path(".Trash-" + kTrashUid + "/info"));
+  fs::create_directories(volume.path(".Trash-" + kTrashUid + "/files"));
+  chmod(volume.path(".Trash-" + kTrashUid).c_str(), 0700);
   {
     std::ofstream filler(volume.path("filler"), std::ios::binary);
     const std::string block(4096, 'f');
@@ -244,8 +244,8 @@ TEST(MoveToTrash, FullDiskLeavesNoInformationFileAndKeepsTheItem) {
   ASSERT_FALSE(moved.ok());
   EXPECT_NE(moved.error().text.find("(os error 28)"), std::string::npos) << moved.error().text;
   EXPECT_EQ(h.tree.read("vol/victim.txt"), "victim bytes");
-  EXPECT_TRUE(names_in(volume.path(".Trash-" + kUid + "/info")).empty());
-  EXPECT_TRUE(names_in(volume.path(".Trash-" + kUid + "/files")).empty());
+  EXPECT_TRUE(names_in(volume.path(".Trash-" + kTrashUid + "/info")).empty());
+  EXPECT_TRUE(names_in(volume.path(".Trash-" + kTrashUid + "/files")).empty());
 }
 
 // The information file is written, then the rename is refused (an immutable item, refused even

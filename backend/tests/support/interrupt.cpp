@@ -10,7 +10,6 @@
 extern char** environ; // NOLINT(readability-redundant-declaration)
 
 namespace cindral::test {
-namespace {
 
 bool sigint_blocked(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -22,8 +21,6 @@ bool sigint_blocked(pid_t pid) {
   }
   return false;
 }
-
-} // namespace
 
 InterruptedRun interrupt_while_running(const std::vector<std::string>& argv,
                                        const std::string& stdout_file) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace cindral::test {
@@ -12,6 +13,10 @@ struct InterruptedRun {
   int exit_code = -1;
   int signal = 0;
 };
+
+// Whether the main thread of `pid` holds SIGINT blocked, as the CLI does while a long run is under
+// way (the SigBlk mask of /proc/PID/status).
+bool sigint_blocked(pid_t pid);
 
 // Starts `argv` with stdout written to `stdout_file`, waits until its main thread blocks SIGINT
 // (as the CLI does while a long run is under way), freezes it, sends SIGINT, lets it go on and

@@ -21,7 +21,8 @@ using core::ExploreIndex;
 using core::IndexKind;
 using core::IndexMark;
 
-ExploreIndex build(const std::string& root, const core::IndexBuildOptions& options = {}) {
+ExploreIndex build_windows_index(const std::string& root,
+                                 const core::IndexBuildOptions& options = {}) {
   core::IndexProgress progress;
   auto built = core::build_index(root, options, progress);
   EXPECT_TRUE(built.ok()) << (built.ok() ? "" : built.error().text);
@@ -90,7 +91,7 @@ TEST(IndexBuildWindows, a_hard_linked_file_is_counted_at_one_name) {
   ASSERT_NE(CreateHardLinkW(core::long_path(tree.path("b/linked")).c_str(),
                             core::long_path(tree.path("a/linked")).c_str(), nullptr),
             0);
-  const ExploreIndex index = build(tree.root());
+  const ExploreIndex index = build_windows_index(tree.root());
   EXPECT_FALSE(index.entry(id_of(index, "a/linked")).counted_elsewhere) << "first by path";
   EXPECT_TRUE(index.entry(id_of(index, "b/linked")).counted_elsewhere);
   EXPECT_FALSE(index.entry(id_of(index, "c/single")).counted_elsewhere);
@@ -112,7 +113,7 @@ TEST(IndexBuildWindows, an_excluded_folder_is_shown_but_never_entered) {
   core::IndexBuildOptions options;
   options.excluded = core::ExcludedFolders({tree.path("skip")}).identities();
   ASSERT_EQ(options.excluded.size(), 1U);
-  const ExploreIndex index = build(tree.root(), options);
+  const ExploreIndex index = build_windows_index(tree.root(), options);
   EXPECT_EQ(index.entry(id_of(index, "skip")).mark, IndexMark::Excluded);
   EXPECT_FALSE(index.find(index.root_path() + "/skip/inner").has_value());
   EXPECT_EQ(index.entry(index.root()).size, 10U);
@@ -127,7 +128,7 @@ TEST(IndexBuildWindows, a_link_to_a_folder_is_reported_and_never_entered) {
     GTEST_SKIP() << "no folder link can be made here (Windows programs under Wine cannot make "
                     "one, and the host's ln was not reached)";
   }
-  const ExploreIndex index = build(tree.path("inside"));
+  const ExploreIndex index = build_windows_index(tree.path("inside"));
   const EntryId link = id_of(index, "link");
   EXPECT_EQ(index.entry(link).kind, IndexKind::Symlink);
   EXPECT_EQ(index.entry(index.root()).size, 5U) << "the target's bytes are not counted";
@@ -142,7 +143,7 @@ TEST(IndexBuildWindows, a_folder_that_cannot_be_opened_is_recorded_with_its_erro
   const HANDLE hold = CreateFileW(core::long_path(tree.path("locked")).c_str(), GENERIC_READ, 0,
                                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   ASSERT_NE(hold, INVALID_HANDLE_VALUE);
-  const ExploreIndex index = build(tree.root());
+  const ExploreIndex index = build_windows_index(tree.root());
   CloseHandle(hold);
   const EntryId locked = id_of(index, "locked");
   EXPECT_EQ(index.entry(locked).kind, IndexKind::Folder);
@@ -157,10 +158,10 @@ TEST(IndexBuildWindows, a_cache_folder_makes_its_files_cache) {
   test::TempTree tree;
   tree.file("app/Cache/data.png", 3000);
   tree.file("Pictures/a.png", 8000);
-  const ExploreIndex index = build(tree.root());
+  const ExploreIndex index = build_windows_index(tree.root());
   EXPECT_EQ(index.entry(id_of(index, "app/Cache/data.png")).group, core::TypeGroup::Cache);
   EXPECT_EQ(index.entry(id_of(index, "Pictures/a.png")).group, core::TypeGroup::Media);
-  const ExploreIndex inside = build(tree.path("app/Cache"));
+  const ExploreIndex inside = build_windows_index(tree.path("app/Cache"));
   EXPECT_EQ(inside.entry(id_of(inside, "data.png")).group, core::TypeGroup::Cache);
 }
 
@@ -223,7 +224,7 @@ TEST(IndexBuildWindows, several_threads_with_few_handles_give_exactly_the_one_th
             0);
   core::IndexBuildOptions alone;
   alone.threads = 1;
-  const auto one_thread = facts_of(build(tree.root(), alone));
+  const auto one_thread = facts_of(build_windows_index(tree.root(), alone));
   ASSERT_EQ(one_thread.size(), 24U * 4 + 2);
   const struct {
     unsigned threads;
@@ -233,7 +234,7 @@ TEST(IndexBuildWindows, several_threads_with_few_handles_give_exactly_the_one_th
     core::IndexBuildOptions options;
     options.threads = c.threads;
     options.max_open_folders = c.max_open;
-    EXPECT_TRUE(facts_of(build(tree.root(), options)) == one_thread)
+    EXPECT_TRUE(facts_of(build_windows_index(tree.root(), options)) == one_thread)
         << c.threads << " threads, " << c.max_open << " handles";
   }
   const auto& [size, disk, kind, mark, items, elsewhere, group] = one_thread.at(tree.root());

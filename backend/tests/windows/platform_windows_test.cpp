@@ -7,6 +7,7 @@
 #include "core/windows/wide_text.hpp"
 #include "platform/platform.hpp"
 #include "support/temp_tree.hpp"
+#include "windows/support/recycle_bin_count.hpp"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -20,11 +21,7 @@
 namespace cindral {
 namespace {
 
-std::int64_t items_in_recycle_bin() {
-  SHQUERYRBINFO info{};
-  info.cbSize = sizeof info;
-  return SUCCEEDED(SHQueryRecycleBinW(nullptr, &info)) ? info.i64NumItems : -1;
-}
+using test::items_in_recycle_bin;
 
 TEST(PlatformWindows, MoveToTrashPutsTheItemInTheBinAndNothingElse) {
   test::TempTree tree;

@@ -5,6 +5,7 @@
 #include "core/duplicate_scan.hpp"
 #include "support/temp_tree.hpp"
 #include "windows/support/host_link.hpp"
+#include "windows/support/recycle_bin_count.hpp"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -18,16 +19,10 @@
 namespace cindral::test {
 namespace {
 
-std::int64_t items_in_recycle_bin() {
-  SHQUERYRBINFO info{};
-  info.cbSize = sizeof info;
-  return SUCCEEDED(SHQueryRecycleBinW(nullptr, &info)) ? info.i64NumItems : -1;
-}
+using KeptGroups = std::vector<std::vector<std::string>>;
 
-using Groups = std::vector<std::vector<std::string>>;
-
-Groups paths_of(const cmd::KeptDuplicates& kept) {
-  Groups out;
+KeptGroups kept_groups_of(const cmd::KeptDuplicates& kept) {
+  KeptGroups out;
   for (const auto& group : kept.groups) {
     auto& paths = out.emplace_back();
     for (const auto& copy : group.group.copies) {
@@ -79,8 +74,9 @@ TEST(VerifiedDuplicatesWindows, GroupsFoundThroughDriveZKeepTheirLastCopy) {
   auto kept = f.verify();
   EXPECT_TRUE(kept.complete);
   EXPECT_EQ(kept.skipped, 0U);
-  EXPECT_EQ(paths_of(kept), (Groups{{f.at("a\\one.bin"), f.at("b\\one.bin"), f.at("c\\one.bin")},
-                                    {f.at("x.txt"), f.at("y.txt")}}));
+  EXPECT_EQ(kept_groups_of(kept),
+            (KeptGroups{{f.at("a\\one.bin"), f.at("b\\one.bin"), f.at("c\\one.bin")},
+                        {f.at("x.txt"), f.at("y.txt")}}));
   const std::int64_t binned = items_in_recycle_bin();
   ASSERT_GE(binned, 0) << "the recycle bin cannot be counted";
 
