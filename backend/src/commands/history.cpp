@@ -66,10 +66,21 @@ core::Result<ChangeSide> index_side(Jobs* jobs, const std::string& root, std::in
   return ChangeSide{std::nullopt, whole_tree(index, now)};
 }
 
+// The store is opened only for a snapshot: two views of the index at hand need none.
 core::Result<ChangeSide> side_of(const std::optional<std::int64_t>& point,
-                                 const core::HistoryStore& store, Jobs* jobs,
-                                 const std::string& root, std::int64_t now) {
-  return point ? snapshot_side(store, *point, root) : index_side(jobs, root, now);
+                                 std::optional<core::HistoryStore>& store, const Env& env,
+                                 Jobs* jobs, const std::string& root) {
+  if (!point) {
+    return index_side(jobs, root, now_seconds(env));
+  }
+  if (!store) {
+    auto opened = open_store(env, jobs);
+    if (!opened) {
+      return opened.error();
+    }
+    store.emplace(std::move(opened).value());
+  }
+  return snapshot_side(*store, *point, root);
 }
 
 // The newest snapshot of `snapshots` (newest first) at least a day older than the first.
@@ -129,16 +140,12 @@ Result<core::ChangesReport> get_changes(const GetChangesArgs& args, const Env& e
   if (args.folder && *args.folder != args.root && !core::is_inside(args.root, *args.folder)) {
     return core::fail(*args.folder + " is not in " + args.root);
   }
-  auto store = open_store(env, jobs);
-  if (!store) {
-    return store.error();
-  }
-  const auto now = now_seconds(env);
-  auto older = side_of(args.from, store.value(), jobs, args.root, now);
+  std::optional<core::HistoryStore> store;
+  auto older = side_of(args.from, store, env, jobs, args.root);
   if (!older) {
     return older.error();
   }
-  auto newer = side_of(args.to, store.value(), jobs, args.root, now);
+  auto newer = side_of(args.to, store, env, jobs, args.root);
   if (!newer) {
     return newer.error();
   }
