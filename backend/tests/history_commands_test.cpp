@@ -55,6 +55,9 @@ struct Home {
   core::Env env(std::chrono::system_clock::time_point now = kStart) const {
     auto env = env_for_home(home, now);
     env.places.state_home = tree.path("state");
+#ifdef _WIN32
+    env.places.cache_home = tree.path("state"); // where that system keeps the history
+#endif
     return env;
   }
   std::string at(const std::string& relative) const { return root + "/" + relative; }
