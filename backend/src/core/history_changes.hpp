@@ -25,10 +25,14 @@ struct FolderChange {
   // New in the newer tree, where the older one left small folders out: it may have been there,
   // under the threshold ("new or under 1 MiB").
   bool maybe_small_before = false;
+  // Gone from the newer tree, where the newer one left small folders out: it may still be there,
+  // under the threshold ("gone or under 1 MiB").
+  bool maybe_small_after = false;
 };
 
 struct TreeChanges {
-  std::vector<FolderChange> changes; // largest |disk_delta| first, then by path; unchanged left out
+  // Largest |disk_delta| first, then largest |apparent_delta|, then by path; unchanged left out.
+  std::vector<FolderChange> changes;
   std::vector<SizeFile> new_large_files; // in the newer tree and not the older, largest first
 };
 

@@ -21,8 +21,14 @@ struct ImportedTree {
   std::int64_t time = 0; // the export's timestamp (seconds since 1970), 0 when it has none
 };
 
-// "<file>: line L, column C: <what was wrong>" on a bad file; the system's error when it cannot
-// be read.
+// "<file>: line L, column C: <what was wrong>" on a bad file; "<file>: <the system's reason>"
+// when it cannot be read.
 Result<ImportedTree> import_ncdu(const std::string& file, const ImportLimits& limits = {});
+
+// The same, telling `progress` of the entries and apparent bytes read so far; a stop asked for
+// through it ends the import with "The import of <file> was stopped" (a partial tree is no use:
+// its folders' sizes would be wrong).
+Result<ImportedTree> import_ncdu(const std::string& file, const ImportLimits& limits,
+                                 IndexProgress& progress);
 
 } // namespace cindral::core
