@@ -220,10 +220,11 @@ TEST(CliHistory, PointsThatNameNoSnapshotAreRefused) {
   // None was kept by the refused runs.
   EXPECT_EQ(f.json_of({"history", "--json"})["snapshots"].size(), 2U);
   // A snapshot of the same folder named another way is the same root.
-  const auto relative = run_process(
-      {"/bin/sh", "-c",
-       "cd '" + f.home + "' && HOME='" + f.home + "' XDG_STATE_HOME='" + f.state +
-           "' XDG_CONFIG_HOME='" + f.home + "/.config' '" + cli_path() + "' history ./data/ --json"});
+  const auto relative =
+      run_process({"/bin/sh", "-c",
+                   "cd '" + f.home + "' && HOME='" + f.home + "' XDG_STATE_HOME='" + f.state +
+                       "' XDG_CONFIG_HOME='" + f.home + "/.config' '" + cli_path() +
+                       "' history ./data/ --json"});
   ASSERT_EQ(relative.exit_code, 0) << relative.err;
   EXPECT_EQ(Json::parse(relative.out)["snapshots"].size(), 1U);
 }

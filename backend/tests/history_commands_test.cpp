@@ -60,7 +60,9 @@ struct Home {
 #endif
     return env;
   }
-  std::string at(const std::string& relative) const { return root + "/" + relative; }
+  std::string at(const std::string& relative) const {
+    return root + "/" + relative;
+  }
 };
 
 // One run of the window: its record of reported items, its jobs, and the statuses pushed.
@@ -186,8 +188,8 @@ TEST(HistoryCommands, BadInputIsAnsweredWithAnError) {
   };
   for (const auto& c : cases) {
     const auto error = w.error(c.command, c.args);
-    EXPECT_NE(error.find(c.error_part), std::string::npos) << c.command << " " << c.args << ": "
-                                                            << error;
+    EXPECT_NE(error.find(c.error_part), std::string::npos)
+        << c.command << " " << c.args << ": " << error;
   }
   if (store_missing(h.env())) {
     return;
@@ -280,8 +282,8 @@ TEST(HistoryCommands, DrivePointsAtMostHourlyMakeATrend) {
   const struct {
     std::chrono::hours later;
     std::uint64_t free;
-  } calls[] = {{hours(0), 100 * kGB}, {hours(0), 99 * kGB}, {hours(24), 90 * kGB},
-               {hours(48), 80 * kGB}};
+  } calls[] = {
+      {hours(0), 100 * kGB}, {hours(0), 99 * kGB}, {hours(24), 90 * kGB}, {hours(48), 80 * kGB}};
   for (const auto& call : calls) {
     w.env = at(call.later, call.free);
     ASSERT_EQ(w.call("get_drives").size(), 1U);
@@ -298,8 +300,9 @@ TEST(HistoryCommands, TheGrowthSummaryComparesTheHomeWithADayBefore) {
   Home h;
   SKIP_WITHOUT_STORE(h.env());
   Window first(h.env());
-  EXPECT_EQ(first.call("get_growth_summary"),
-            json({{"since", nullptr}, {"root", h.home}, {"disk_delta", 0}, {"folders", json::array()}}));
+  EXPECT_EQ(
+      first.call("get_growth_summary"),
+      json({{"since", nullptr}, {"root", h.home}, {"disk_delta", 0}, {"folders", json::array()}}));
   first.explore(h.home);
   dense(h.tree, "home/data/media/more.bin", 3 * kMiB);
   Window later(h.env(kStart + hours(12)));

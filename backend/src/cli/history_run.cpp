@@ -276,14 +276,15 @@ std::string signed_size(std::int64_t bytes) {
   return (bytes < 0 ? "-" : "+") + human_size(magnitude);
 }
 
-std::string end_text(const core::ChangeEnd& end) {
-  return (end.id ? "snapshot " + std::to_string(*end.id) : std::string("no snapshot")) + " of " +
-         end.time;
+// "snapshot 3 (time)", or what was given for a point without one: "now (time)", a file's name.
+std::string end_text(const core::ChangeEnd& end, std::string_view given) {
+  const std::string what = end.id ? "snapshot " + std::to_string(*end.id) : display_text(given);
+  return what + " (" + end.time + ")";
 }
 
-void print_changes(const core::ChangesReport& report) {
-  std::cout << "Changes in " << display_text(report.to.root) << "\n  from " << end_text(report.from)
-            << "\n  to   " << end_text(report.to) << "\n\n";
+void print_changes(const core::ChangesReport& report, std::string_view from, std::string_view to) {
+  std::cout << "Changes in " << display_text(report.to.root) << "\n  from "
+            << end_text(report.from, from) << "\n  to   " << end_text(report.to, to) << "\n\n";
   if (report.changes.empty()) {
     std::cout << "No folder changed.\n";
   } else {
@@ -445,7 +446,7 @@ int run_changes(std::span<const std::string_view> args) {
     write_changes_csv(report);
     break;
   case ReportForm::Text:
-    print_changes(report);
+    print_changes(report, o.from.value_or(""), o.to);
     break;
   }
   return std::cout.flush() ? kExitOk : kExitFailed;

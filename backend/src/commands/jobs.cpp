@@ -45,8 +45,9 @@ core::Error import_error(const std::string& file, core::Error error) {
   return error;
 }
 
-core::Result<core::ExploreIndex> read_export(const std::string& file) {
-  auto imported = core::import_ncdu(file);
+core::Result<core::ExploreIndex> read_export(const std::string& file,
+                                             core::IndexProgress& progress) {
+  auto imported = core::import_ncdu(file, core::ImportLimits{}, progress);
   if (!imported) {
     return import_error(file, imported.error());
   }
@@ -58,7 +59,7 @@ core::Result<core::ExploreIndex> read_export(const std::string& file) {
 core::Result<core::ExploreIndex> ExploreWork::run(const Engine& build, const Request& request,
                                                   Progress& progress) {
   if (request.from_file) {
-    return read_export(request.root);
+    return read_export(request.root, progress);
   }
   auto index = build(request.root, build_options(request.excluded), progress);
   // Kept before the run ends, so that the history has it when the page hears the build is done;
