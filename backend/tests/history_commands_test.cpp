@@ -236,8 +236,10 @@ TEST(HistoryCommands, AScanFileOpensReadOnlyAndIsNeverKept) {
   // Nothing listed from a file is acted on here, whatever this system holds at those paths.
   EXPECT_EQ(w.error("trash_explore_item", {{"path", "/srv/data/a.bin"}}),
             "This tree was read from a file");
-  EXPECT_EQ(w.error("open_in_explorer", {{"path", "/srv/data/a.bin"}}),
-            "This tree was read from a file");
+  for (const auto& child : listed["children"]) {
+    EXPECT_EQ(w.error("open_in_explorer", {{"path", child["path"]}}),
+              "This tree was read from a file");
+  }
   EXPECT_EQ(w.error("open_in_explorer", {{"path", "/srv/data"}}), "This tree was read from a file");
 
   if (store_missing(h.env())) {
