@@ -78,7 +78,7 @@ HistoryOpening open_history_file(const std::string& file) {
   }
   HistoryOpening out;
   if (schema->foreign) {
-    out.refusal = HistoryRefusal{false, "it is not a history of scans"};
+    out.refusal = HistoryRefusal{false, "it is another program's database"};
     return out;
   }
   if (schema->version > kHistorySchemaVersion) {
@@ -99,13 +99,20 @@ HistoryOpening open_history_file(const std::string& file) {
     return history_refused(db.failure());
   }
   check.reset();
+  // Freed pages go back to the system after each cleanup, as the size cap is the file's. It
+  // takes effect only before the file's first page is written, so it comes before the journal.
+  if (schema->version == 0 && !db.exec("PRAGMA auto_vacuum = INCREMENTAL")) {
+    return history_refused(db.failure());
+  }
   auto mode = db.prepare("PRAGMA journal_mode = WAL");
   if (!mode || !mode->step() || mode->blob(0) != "wal") {
     return history_refused(db.failure());
   }
   mode.reset();
   // A checkpoint cuts the write-ahead log back to this size rather than leaving it at its peak.
-  if (!db.exec("PRAGMA journal_size_limit = 4194304")) {
+  // With the log, NORMAL syncs at checkpoints only: a killed process loses nothing committed, a
+  // power cut at most the last snapshots, and the file stays whole either way.
+  if (!db.exec("PRAGMA journal_size_limit = 4194304; PRAGMA synchronous = NORMAL")) {
     return history_refused(db.failure());
   }
   if (const auto forward = bring_history_schema_forward(db)) {
