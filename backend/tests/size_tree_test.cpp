@@ -147,7 +147,8 @@ TEST(SizeTree, a_removal_takes_its_bytes_off_every_kept_ancestor) {
   auto built = core::build_index(f.tree.root(), {}, progress);
   ASSERT_TRUE(built.ok());
   core::ExploreIndex& index = built.value();
-  const SizeTreeLimits limits{30000, 1, 50000};
+  // mid/sub is kept by its depth, mid/sub/gone by its size.
+  const SizeTreeLimits limits{30000, 2, 50000};
   const SizeTree before = core::size_tree_of(index, 0, limits);
   const core::EntryId gone = index.find(f.tree.path("mid/sub/gone")).value_or(0);
   ASSERT_NE(gone, 0U);

@@ -336,6 +336,7 @@ Result<std::int64_t> HistoryStore::Impl::insert_snapshot(const SizeTree& tree) {
       base.reset();
     }
   }
+  newest->reset();
   std::string sizes = encode_entries({}, entries.value());
   if (base) {
     auto base_entries = entries_of(*base);
@@ -395,6 +396,7 @@ Result<Unit> HistoryStore::Impl::drop_snapshot(std::int64_t id) {
     return own->failed() != SQLITE_OK ? Result<Unit>(failed()) : Result<Unit>(Unit{});
   }
   const std::optional<std::int64_t> base = own->maybe_integer(0);
+  own->reset();
   dependents->bind(1, id);
   std::vector<std::int64_t> children;
   while (dependents->step()) {
@@ -552,7 +554,9 @@ Result<Unit> HistoryStore::Impl::apply_retention(const SizeTree& tree, std::int6
     if (!oldest->step()) {
       break;
     }
-    if (auto done = drop_snapshot(oldest->integer(0)); !done) {
+    const std::int64_t dropping = oldest->integer(0);
+    oldest->reset(); // not left reading the table it changes
+    if (auto done = drop_snapshot(dropping); !done) {
       return done;
     }
     // Names only the dropped snapshot used are part of what must go.
@@ -651,12 +655,11 @@ Result<std::int64_t> HistoryStore::record(const SizeTree& tree) {
   if (!id) {
     return id;
   }
-  // Retention failing leaves the snapshot recorded and the older ones as they were.
-  auto kept = impl_->write<Unit>([&] { return impl_->apply_retention(tree, id.value()); });
-  if (!kept) {
-    return kept.error();
+  // The snapshot is recorded whatever follows: retention failing only leaves the older ones as
+  // they were, for the next recording to try again.
+  if (impl_->write<Unit>([&] { return impl_->apply_retention(tree, id.value()); }).ok()) {
+    (void)impl_->db.exec("PRAGMA incremental_vacuum");
   }
-  (void)impl_->db.exec("PRAGMA incremental_vacuum");
   return id;
 }
 
