@@ -32,8 +32,8 @@ namespace fs = std::filesystem;
 using core::HistoryStore;
 using core::SizeTree;
 
-constexpr std::int64_t kDay = 24 * 60 * 60;
-constexpr std::int64_t kNow = 1'800'000'000;
+constexpr std::int64_t kHistoryDay = 24 * 60 * 60;
+constexpr std::int64_t kHistoryNow = 1'800'000'000;
 
 // Windows has SQLite only where the system ships winsqlite3.dll (Wine does not).
 #define SKIP_WITHOUT_SQLITE()                                                                      \
@@ -45,8 +45,8 @@ constexpr std::int64_t kNow = 1'800'000'000;
 
 // A tree of `count` folders (eight children each) and two large files; `version` moves the sizes
 // of every seventh folder and the newer large file, as a scan after some churn would.
-SizeTree sample_tree(const std::string& root, std::uint32_t count, int version,
-                     std::int64_t time = kNow) {
+SizeTree history_sample_tree(const std::string& root, std::uint32_t count, int version,
+                             std::int64_t time = kHistoryNow) {
   SizeTree tree;
   tree.root = root;
   tree.device = 0xFFFF'0000'0000'0001ULL; // above 2^63: stored as its bits
@@ -73,7 +73,7 @@ SizeTree sample_tree(const std::string& root, std::uint32_t count, int version,
   return tree;
 }
 
-void expect_same_tree(const SizeTree& got, const SizeTree& want, const std::string& what) {
+void expect_same_history_tree(const SizeTree& got, const SizeTree& want, const std::string& what) {
   EXPECT_EQ(got.root, want.root) << what;
   EXPECT_EQ(got.device, want.device) << what;
   EXPECT_EQ(got.time, want.time) << what;
@@ -107,13 +107,13 @@ void expect_same_tree(const SizeTree& got, const SizeTree& want, const std::stri
   }
 }
 
-std::string file_bytes(const std::string& path) {
+std::string history_file_bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // One integer from the file through a connection of the test's own.
-std::int64_t query_integer(const std::string& file, const std::string& sql) {
+std::int64_t history_query_integer(const std::string& file, const std::string& sql) {
   sqlite3* db = nullptr;
   sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
   sqlite3_stmt* statement = nullptr;
@@ -125,7 +125,7 @@ std::int64_t query_integer(const std::string& file, const std::string& sql) {
   return value;
 }
 
-struct StoreFixture {
+struct HistoryFixture {
   test::TempTree home;
   std::string file = home.path("state/cindral/history.sqlite3");
 
@@ -152,7 +152,7 @@ struct StoreFixture {
   }
 };
 
-std::int64_t record(HistoryStore& store, const SizeTree& tree) {
+std::int64_t history_record(HistoryStore& store, const SizeTree& tree) {
   auto id = store.record(tree);
   EXPECT_TRUE(id.ok()) << (id.ok() ? "" : id.error().text);
   return id.ok() ? id.value() : 0;
@@ -160,25 +160,25 @@ std::int64_t record(HistoryStore& store, const SizeTree& tree) {
 
 TEST(HistoryStore, a_snapshot_reads_back_as_it_was_recorded) {
   SKIP_WITHOUT_SQLITE();
-  StoreFixture f;
+  HistoryFixture f;
   HistoryStore store = f.open();
   EXPECT_EQ(store.notice(), "");
-  SizeTree first = sample_tree("/home/ann", 200, 0, kNow - 3 * kDay);
+  SizeTree first = history_sample_tree("/home/ann", 200, 0, kHistoryNow - 3 * kHistoryDay);
   first.limits = {2 << 20, 3, 60 << 20};
   first.thresholded = false;
   first.folders[5].name = "caf\xe9 \xff"; // not UTF-8: kept as bytes
-  const SizeTree other = sample_tree("/srv/\xfe", 9, 0, kNow - kDay);
-  const SizeTree second = sample_tree("/home/ann", 200, 1, kNow);
-  const std::int64_t a = record(store, first);
-  const std::int64_t b = record(store, other);
-  const std::int64_t c = record(store, second);
+  const SizeTree other = history_sample_tree("/srv/\xfe", 9, 0, kHistoryNow - kHistoryDay);
+  const SizeTree second = history_sample_tree("/home/ann", 200, 1, kHistoryNow);
+  const std::int64_t a = history_record(store, first);
+  const std::int64_t b = history_record(store, other);
+  const std::int64_t c = history_record(store, second);
   EXPECT_LT(a, b);
   EXPECT_LT(b, c);
   for (const auto& [id, tree] : std::vector<std::pair<std::int64_t, const SizeTree*>>{
            {a, &first}, {b, &other}, {c, &second}}) {
     auto loaded = store.load(id);
     ASSERT_TRUE(loaded.ok()) << loaded.error().text;
-    expect_same_tree(loaded.value(), *tree, "snapshot " + std::to_string(id));
+    expect_same_history_tree(loaded.value(), *tree, "snapshot " + std::to_string(id));
   }
   EXPECT_EQ(store.load(c + 1).ok(), false);
 
@@ -193,7 +193,7 @@ TEST(HistoryStore, a_snapshot_reads_back_as_it_was_recorded) {
   EXPECT_EQ(all.value()[0].disk, second.disk);
   EXPECT_EQ(all.value()[0].entries, second.entries);
   EXPECT_EQ(all.value()[0].device, second.device);
-  EXPECT_EQ(all.value()[0].time, kNow);
+  EXPECT_EQ(all.value()[0].time, kHistoryNow);
   auto of_home = store.snapshots(std::string("/home/ann"));
   ASSERT_TRUE(of_home.ok());
   ASSERT_EQ(of_home.value().size(), 2U);
@@ -203,38 +203,40 @@ TEST(HistoryStore, a_snapshot_reads_back_as_it_was_recorded) {
   HistoryStore again = f.open();
   auto loaded = again.load(a);
   ASSERT_TRUE(loaded.ok());
-  expect_same_tree(loaded.value(), first, "from a second connection");
+  expect_same_history_tree(loaded.value(), first, "from a second connection");
 }
 
 TEST(HistoryStore, names_are_kept_once_and_unchanged_folders_cost_nothing) {
   SKIP_WITHOUT_SQLITE();
-  StoreFixture f;
+  HistoryFixture f;
   HistoryStore store = f.open();
   // More snapshots than a chain of differences holds, changing every other time.
   std::vector<std::pair<std::int64_t, SizeTree>> recorded;
   for (int i = 0; i < 40; ++i) {
-    SizeTree tree = sample_tree("/home/ann", 600, i / 2, kNow + i);
-    recorded.emplace_back(record(store, tree), std::move(tree));
+    SizeTree tree = history_sample_tree("/home/ann", 600, i / 2, kHistoryNow + i);
+    recorded.emplace_back(history_record(store, tree), std::move(tree));
   }
   // 600 folders, the root among them, and the files' two names.
-  EXPECT_EQ(query_integer(f.file, "SELECT count(*) FROM nodes"), 602);
+  EXPECT_EQ(history_query_integer(f.file, "SELECT count(*) FROM nodes"), 602);
   // A scan that found nothing changed is a few bytes.
-  EXPECT_LT(query_integer(f.file, "SELECT length(sizes) FROM snapshots WHERE id = " +
-                                      std::to_string(recorded[3].first)),
+  EXPECT_LT(history_query_integer(f.file, "SELECT length(sizes) FROM snapshots WHERE id = " +
+                                              std::to_string(recorded[3].first)),
             8);
-  const std::int64_t full = query_integer(f.file, "SELECT max(length(sizes)) FROM snapshots");
-  const std::int64_t total = query_integer(f.file, "SELECT sum(length(sizes)) FROM snapshots");
+  const std::int64_t full =
+      history_query_integer(f.file, "SELECT max(length(sizes)) FROM snapshots");
+  const std::int64_t total =
+      history_query_integer(f.file, "SELECT sum(length(sizes)) FROM snapshots");
   EXPECT_LT(total, 8 * full) << "most snapshots are stored as small differences";
   for (const auto& [id, tree] : recorded) {
     auto loaded = store.load(id);
     ASSERT_TRUE(loaded.ok()) << loaded.error().text;
-    expect_same_tree(loaded.value(), tree, "snapshot " + std::to_string(id));
+    expect_same_history_tree(loaded.value(), tree, "snapshot " + std::to_string(id));
   }
 }
 
 TEST(HistoryStore, retention_keeps_the_week_then_one_a_day_then_one_a_week) {
   const std::int64_t hour = 60 * 60;
-  const std::int64_t today = (kNow / kDay) * kDay; // midnight UTC
+  const std::int64_t today = (kHistoryNow / kHistoryDay) * kHistoryDay; // midnight UTC
   const std::int64_t now = today + 12 * hour;
   struct Case {
     const char* what;
@@ -242,20 +244,24 @@ TEST(HistoryStore, retention_keeps_the_week_then_one_a_day_then_one_a_week) {
     std::vector<std::int64_t> dropped;
   };
   const std::vector<Case> cases = {
-      {"all within the week", {now - 6 * kDay, now - 6 * kDay + 1, now - hour, now}, {}},
+      {"all within the week",
+       {now - 6 * kHistoryDay, now - 6 * kHistoryDay + 1, now - hour, now},
+       {}},
       {"two on one day, ten days ago: the newer stays",
-       {now - 10 * kDay - hour, now - 10 * kDay, now},
+       {now - 10 * kHistoryDay - hour, now - 10 * kHistoryDay, now},
        {1}},
-      {"days apart, between a week and a month", {now - 20 * kDay, now - 12 * kDay, now}, {}},
+      {"days apart, between a week and a month",
+       {now - 20 * kHistoryDay, now - 12 * kHistoryDay, now},
+       {}},
       {"same week, two months ago: the newer stays",
-       {today - 60 * kDay + hour, today - 60 * kDay + 2 * hour, now},
+       {today - 60 * kHistoryDay + hour, today - 60 * kHistoryDay + 2 * hour, now},
        {1}},
-      {"older than a year", {now - 400 * kDay, now - 200 * kDay, now}, {1}},
+      {"older than a year", {now - 400 * kHistoryDay, now - 200 * kHistoryDay, now}, {1}},
       {"the day's newest is within the week: the older of that day goes",
-       {today - 7 * kDay + hour, today - 7 * kDay + 13 * hour, now},
+       {today - 7 * kHistoryDay + hour, today - 7 * kHistoryDay + 13 * hour, now},
        {1}},
-      {"in any order", {now, now - 10 * kDay, now - 10 * kDay - hour}, {3}},
-      {"a clock set back keeps what looks new", {now + 30 * kDay, now}, {}},
+      {"in any order", {now, now - 10 * kHistoryDay, now - 10 * kHistoryDay - hour}, {3}},
+      {"a clock set back keeps what looks new", {now + 30 * kHistoryDay, now}, {}},
   };
   for (const Case& c : cases) {
     std::vector<core::SnapshotInfo> snapshots;
@@ -271,19 +277,19 @@ TEST(HistoryStore, retention_keeps_the_week_then_one_a_day_then_one_a_week) {
 
 TEST(HistoryStore, what_retention_keeps_still_reads_back_exactly) {
   SKIP_WITHOUT_SQLITE();
-  StoreFixture f;
+  HistoryFixture f;
   HistoryStore store = f.open();
   // Four scans a day for 60 days, each a little different: retention drops snapshots that
   // later ones are stored as differences from.
   std::map<std::int64_t, SizeTree> recorded;
-  const std::int64_t start = kNow - 60 * kDay;
+  const std::int64_t start = kHistoryNow - 60 * kHistoryDay;
   for (int i = 0; i < 240; ++i) {
-    SizeTree tree = sample_tree("/home/ann", 120, i, start + i * (kDay / 4));
-    const std::int64_t id = record(store, tree);
+    SizeTree tree = history_sample_tree("/home/ann", 120, i, start + i * (kHistoryDay / 4));
+    const std::int64_t id = history_record(store, tree);
     recorded.emplace(id, std::move(tree));
   }
-  const SizeTree other = sample_tree("/mnt/other", 20, 0, start);
-  const std::int64_t other_id = record(store, other);
+  const SizeTree other = history_sample_tree("/mnt/other", 20, 0, start);
+  const std::int64_t other_id = history_record(store, other);
   auto left = store.snapshots(std::string("/home/ann"));
   ASSERT_TRUE(left.ok());
   std::vector<core::SnapshotInfo> infos = left.value();
@@ -295,27 +301,28 @@ TEST(HistoryStore, what_retention_keeps_still_reads_back_exactly) {
   for (const core::SnapshotInfo& info : infos) {
     auto loaded = store.load(info.id);
     ASSERT_TRUE(loaded.ok()) << loaded.error().text;
-    expect_same_tree(loaded.value(), recorded.at(info.id), "snapshot " + std::to_string(info.id));
+    expect_same_history_tree(loaded.value(), recorded.at(info.id),
+                             "snapshot " + std::to_string(info.id));
   }
   // Another root's retention is its own: an old scan of it stays.
   auto kept = store.load(other_id);
   ASSERT_TRUE(kept.ok());
-  expect_same_tree(kept.value(), other, "the other root");
+  expect_same_history_tree(kept.value(), other, "the other root");
 }
 
 TEST(HistoryStore, the_size_cap_drops_the_oldest_snapshots) {
   SKIP_WITHOUT_SQLITE();
-  StoreFixture f;
+  HistoryFixture f;
   constexpr std::uint64_t kCap = 400 * 1024;
   HistoryStore store = f.open(kCap);
   std::map<std::int64_t, SizeTree> recorded;
   for (int i = 0; i < 60; ++i) {
     // Every folder changes each time, under new names: nothing is shared between snapshots.
-    SizeTree tree = sample_tree("/home/ann", 1500, 0, kNow + i);
+    SizeTree tree = history_sample_tree("/home/ann", 1500, 0, kHistoryNow + i);
     for (std::size_t row = 1; row < tree.folders.size(); ++row) {
       tree.folders[row].name += "-" + std::to_string(i);
     }
-    const std::int64_t id = record(store, tree);
+    const std::int64_t id = history_record(store, tree);
     recorded.emplace(id, std::move(tree));
   }
   auto left = store.snapshots(std::nullopt);
@@ -326,16 +333,19 @@ TEST(HistoryStore, the_size_cap_drops_the_oldest_snapshots) {
   // The oldest went: what is left is the newest ones, in a row.
   EXPECT_EQ(left.value().back().id,
             recorded.rbegin()->first - static_cast<std::int64_t>(left.value().size()) + 1);
-  EXPECT_LE(query_integer(f.file, "PRAGMA page_count") * query_integer(f.file, "PRAGMA page_size"),
+  EXPECT_LE(history_query_integer(f.file, "PRAGMA page_count") *
+                history_query_integer(f.file, "PRAGMA page_size"),
             static_cast<std::int64_t>(kCap + 64 * 1024));
-  EXPECT_EQ(query_integer(f.file, "PRAGMA auto_vacuum"), 2) << "freed pages are handed back";
+  EXPECT_EQ(history_query_integer(f.file, "PRAGMA auto_vacuum"), 2)
+      << "freed pages are handed back";
   for (const core::SnapshotInfo& info : left.value()) {
     auto loaded = store.load(info.id);
     ASSERT_TRUE(loaded.ok()) << loaded.error().text;
-    expect_same_tree(loaded.value(), recorded.at(info.id), "snapshot " + std::to_string(info.id));
+    expect_same_history_tree(loaded.value(), recorded.at(info.id),
+                             "snapshot " + std::to_string(info.id));
   }
   // The names only dropped snapshots used went with them.
-  EXPECT_LE(query_integer(f.file, "SELECT count(*) FROM nodes"),
+  EXPECT_LE(history_query_integer(f.file, "SELECT count(*) FROM nodes"),
             static_cast<std::int64_t>(left.value().size()) * 1500 + 10);
 }
 
@@ -380,39 +390,39 @@ TEST(HistoryStore, a_damaged_or_newer_file_is_set_aside_untouched_and_told_once)
        ".newer-", "newer version"},
   };
   for (const Case& c : cases) {
-    StoreFixture f;
+    HistoryFixture f;
     {
       HistoryStore store = f.open();
       for (int i = 0; i < 5; ++i) {
-        record(store, sample_tree("/home/ann", 300, i, kNow + i));
+        history_record(store, history_sample_tree("/home/ann", 300, i, kHistoryNow + i));
       }
     }
     c.spoil(f.file);
     // The journals belong to the file and go with it.
-    const std::string before = file_bytes(f.file);
+    const std::string before = history_file_bytes(f.file);
     HistoryStore store = f.open();
     const std::vector<std::string> aside = f.set_aside();
     ASSERT_EQ(aside.size(), 1U) << c.what;
     EXPECT_NE(aside[0].find(c.suffix), std::string::npos) << c.what;
-    EXPECT_EQ(file_bytes(aside[0]), before) << c.what << ": set aside as it was";
+    EXPECT_EQ(history_file_bytes(aside[0]), before) << c.what << ": set aside as it was";
     EXPECT_NE(store.notice().find(c.notice), std::string::npos) << c.what << store.notice();
     EXPECT_NE(store.notice().find(aside[0]), std::string::npos) << c.what << store.notice();
     // A new history is begun, and works.
     auto none = store.snapshots(std::nullopt);
     ASSERT_TRUE(none.ok()) << c.what;
     EXPECT_TRUE(none.value().empty()) << c.what;
-    record(store, sample_tree("/home/ann", 10, 0));
+    history_record(store, history_sample_tree("/home/ann", 10, 0));
     // Told once: opening again finds nothing wrong, and the file set aside stays as it was.
     HistoryStore again = f.open();
     EXPECT_EQ(again.notice(), "") << c.what;
     EXPECT_EQ(f.set_aside().size(), 1U) << c.what;
-    EXPECT_EQ(file_bytes(aside[0]), before) << c.what;
+    EXPECT_EQ(history_file_bytes(aside[0]), before) << c.what;
   }
 }
 
 TEST(HistoryStore, two_writers_at_once_both_record_everything) {
   SKIP_WITHOUT_SQLITE();
-  StoreFixture f;
+  HistoryFixture f;
   (void)f.open(); // the file and its schema exist before the race
   constexpr int kEach = 12;
   std::vector<std::int64_t> ids[2];
@@ -425,7 +435,8 @@ TEST(HistoryStore, two_writers_at_once_both_record_everything) {
     }
     for (int i = 0; i < kEach; ++i) {
       // Both record the same root, so each builds on snapshots the other wrote.
-      auto id = store.value().record(sample_tree("/home/ann", 400, who * 100 + i, kNow + i));
+      auto id = store.value().record(
+          history_sample_tree("/home/ann", 400, who * 100 + i, kHistoryNow + i));
       if (id.ok()) {
         ids[who].push_back(id.value());
       } else {
@@ -445,8 +456,9 @@ TEST(HistoryStore, two_writers_at_once_both_record_everything) {
     for (int i = 0; i < kEach; ++i) {
       auto loaded = store.load(ids[who][i]);
       ASSERT_TRUE(loaded.ok()) << loaded.error().text;
-      expect_same_tree(loaded.value(), sample_tree("/home/ann", 400, who * 100 + i, kNow + i),
-                       "writer " + std::to_string(who));
+      expect_same_history_tree(
+          loaded.value(), history_sample_tree("/home/ann", 400, who * 100 + i, kHistoryNow + i),
+          "writer " + std::to_string(who));
     }
   }
   EXPECT_EQ(store.snapshots(std::nullopt).value().size(), 2U * kEach);
@@ -457,10 +469,10 @@ TEST(HistoryStore, the_folder_and_file_are_private_to_the_user) {
 #ifdef _WIN32
   GTEST_SKIP() << "POSIX modes; the Windows store sits in the user's own local app data";
 #else
-  StoreFixture f;
+  HistoryFixture f;
   {
     HistoryStore store = f.open();
-    record(store, sample_tree("/home/ann", 50, 0));
+    history_record(store, history_sample_tree("/home/ann", 50, 0));
     struct stat st {};
     ASSERT_EQ(::stat(fs::path(f.file).parent_path().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0700U);
@@ -479,7 +491,7 @@ TEST(HistoryStore, the_folder_and_file_are_private_to_the_user) {
   ASSERT_EQ(::stat(fs::path(f.file).parent_path().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0700U);
   // A link planted at the file's name is not followed.
-  StoreFixture planted;
+  HistoryFixture planted;
   fs::create_directories(fs::path(planted.file).parent_path());
   const std::string target = planted.home.file("elsewhere", 0);
   fs::create_symlink(target, planted.file);
@@ -493,7 +505,7 @@ TEST(HistoryStore, a_writer_killed_mid_record_leaves_the_earlier_snapshots_whole
 #ifdef _WIN32
   GTEST_SKIP() << "kills a forked writer";
 #else
-  StoreFixture f;
+  HistoryFixture f;
   (void)f.open();
   int pipe_fds[2];
   ASSERT_EQ(::pipe(pipe_fds), 0);
@@ -504,7 +516,7 @@ TEST(HistoryStore, a_writer_killed_mid_record_leaves_the_earlier_snapshots_whole
     auto store = HistoryStore::open(f.file);
     for (int i = 0; store.ok(); ++i) {
       // Large snapshots, every folder changed: each record is a long write.
-      SizeTree tree = sample_tree("/home/ann", 20000, 0, kNow + i);
+      SizeTree tree = history_sample_tree("/home/ann", 20000, 0, kHistoryNow + i);
       for (auto& folder : tree.folders) {
         folder.apparent += static_cast<std::uint64_t>(i);
       }
@@ -538,56 +550,57 @@ TEST(HistoryStore, a_writer_killed_mid_record_leaves_the_earlier_snapshots_whole
     ASSERT_TRUE(loaded.ok()) << loaded.error().text;
     EXPECT_EQ(loaded.value().folders.size(), 20000U);
     EXPECT_EQ(loaded.value().folders[0].apparent,
-              20000ULL * 1'000'000 + static_cast<std::uint64_t>(info.time - kNow));
+              20000ULL * 1'000'000 + static_cast<std::uint64_t>(info.time - kHistoryNow));
   }
   // And the store goes on.
-  record(store, sample_tree("/home/ann", 10, 0, kNow + 100));
+  history_record(store, history_sample_tree("/home/ann", 10, 0, kHistoryNow + 100));
 #endif
 }
 
 TEST(HistoryStore, drive_points_come_back_per_drive_oldest_first) {
   SKIP_WITHOUT_SQLITE();
-  StoreFixture f;
+  HistoryFixture f;
   HistoryStore store = f.open();
   ASSERT_TRUE(store
-                  .record_drives({{"/", kNow - 2 * kDay, 500, 1000},
-                                  {"/srv", kNow - 2 * kDay, 70, 100},
-                                  {"/", kNow - kDay, 400, 1000}})
+                  .record_drives({{"/", kHistoryNow - 2 * kHistoryDay, 500, 1000},
+                                  {"/srv", kHistoryNow - 2 * kHistoryDay, 70, 100},
+                                  {"/", kHistoryNow - kHistoryDay, 400, 1000}})
                   .ok());
   // The same drive at the same second is one point: the later reading.
-  ASSERT_TRUE(store.record_drives({{"/", kNow, 350, 1000}, {"/", kNow, 300, 1000}}).ok());
-  auto points = store.drive_points("/", kNow - 30 * kDay);
+  ASSERT_TRUE(
+      store.record_drives({{"/", kHistoryNow, 350, 1000}, {"/", kHistoryNow, 300, 1000}}).ok());
+  auto points = store.drive_points("/", kHistoryNow - 30 * kHistoryDay);
   ASSERT_TRUE(points.ok());
   ASSERT_EQ(points.value().size(), 3U);
-  EXPECT_EQ(points.value()[0].time, kNow - 2 * kDay);
+  EXPECT_EQ(points.value()[0].time, kHistoryNow - 2 * kHistoryDay);
   EXPECT_EQ(points.value()[0].free, 500U);
   EXPECT_EQ(points.value()[0].total, 1000U);
   EXPECT_EQ(points.value()[2].free, 300U);
   EXPECT_EQ(points.value()[2].drive, "/");
-  EXPECT_EQ(store.drive_points("/", kNow - kDay).value().size(), 2U);
+  EXPECT_EQ(store.drive_points("/", kHistoryNow - kHistoryDay).value().size(), 2U);
   EXPECT_EQ(store.drive_points("/srv", 0).value().size(), 1U);
   // Points older than a year and a month go when newer ones come.
-  ASSERT_TRUE(store.record_drives({{"/srv", kNow + 500 * kDay, 60, 100}}).ok());
+  ASSERT_TRUE(store.record_drives({{"/srv", kHistoryNow + 500 * kHistoryDay, 60, 100}}).ok());
   EXPECT_EQ(store.drive_points("/srv", 0).value().size(), 1U);
 }
 
 TEST(HistoryStore, forgetting_empties_the_store_and_ids_are_never_reused) {
   SKIP_WITHOUT_SQLITE();
-  StoreFixture f;
+  HistoryFixture f;
   HistoryStore store = f.open();
-  const std::int64_t first = record(store, sample_tree("/home/ann", 300, 0));
-  record(store, sample_tree("/home/ann", 300, 1));
-  ASSERT_TRUE(store.record_drives({{"/", kNow, 1, 2}}).ok());
+  const std::int64_t first = history_record(store, history_sample_tree("/home/ann", 300, 0));
+  history_record(store, history_sample_tree("/home/ann", 300, 1));
+  ASSERT_TRUE(store.record_drives({{"/", kHistoryNow, 1, 2}}).ok());
   ASSERT_TRUE(store.forget().ok());
   EXPECT_TRUE(store.snapshots(std::nullopt).value().empty());
   EXPECT_TRUE(store.drive_points("/", 0).value().empty());
   EXPECT_FALSE(store.load(first).ok());
-  EXPECT_EQ(query_integer(f.file, "SELECT count(*) FROM nodes"), 0);
+  EXPECT_EQ(history_query_integer(f.file, "SELECT count(*) FROM nodes"), 0);
   // Forgotten for good: no name of it is left in the file or its log.
-  const std::string bytes = file_bytes(f.file) + file_bytes(f.file + "-wal");
+  const std::string bytes = history_file_bytes(f.file) + history_file_bytes(f.file + "-wal");
   EXPECT_EQ(bytes.find("disk.img"), std::string::npos);
   // A snapshot named by its id earlier never names another one later.
-  const std::int64_t next = record(store, sample_tree("/home/ann", 300, 0));
+  const std::int64_t next = history_record(store, history_sample_tree("/home/ann", 300, 0));
   EXPECT_GT(next, first + 1);
 }
 

@@ -21,7 +21,7 @@ namespace {
 using core::SizeTree;
 using core::SizeTreeLimits;
 
-constexpr std::int64_t kHugeTime = 1'700'000'000;
+constexpr std::int64_t kSizeTreeHugeTime = 1'700'000'000;
 
 struct SizeTreeFixture {
   test::TempTree tree;
@@ -29,7 +29,7 @@ struct SizeTreeFixture {
 
   SizeTreeFixture() {
     tree.file("big/deep/huge.bin", 60000);
-    tree.set_times("big/deep/huge.bin", kHugeTime, kHugeTime);
+    tree.set_times("big/deep/huge.bin", kSizeTreeHugeTime, kSizeTreeHugeTime);
     tree.file("big/deep/small/s.txt", 10);
     tree.file("tiny/t.txt", 5);
     tree.file("tiny/under/u.txt", 5);
@@ -52,7 +52,7 @@ struct SizeTreeFixture {
   }
 };
 
-std::map<std::string, const core::SizeFolder*> folders_by_path(const SizeTree& tree) {
+std::map<std::string, const core::SizeFolder*> size_tree_folders_by_path(const SizeTree& tree) {
   std::map<std::string, const core::SizeFolder*> out;
   for (std::uint32_t row = 0; row < tree.folders.size(); ++row) {
     out[core::folder_path(tree, row)] = &tree.folders[row];
@@ -136,7 +136,7 @@ TEST(SizeTree, large_files_carry_their_sizes_and_time) {
   EXPECT_EQ(huge.path, "big/deep/huge.bin");
   EXPECT_EQ(huge.apparent, 60000U);
   EXPECT_EQ(huge.disk, std::uint64_t{f.index.entry(f.id("big/deep/huge.bin")).disk});
-  EXPECT_EQ(huge.modified, kHugeTime);
+  EXPECT_EQ(huge.modified, kSizeTreeHugeTime);
   EXPECT_EQ(tree.large_files[1].path, "removed/also.bin");
 }
 
@@ -156,8 +156,8 @@ TEST(SizeTree, a_removal_takes_its_bytes_off_every_kept_ancestor) {
   const std::uint64_t gone_disk = index.entry(gone).disk;
   index.remove(gone);
   const SizeTree after = core::size_tree_of(index, 0, limits);
-  const auto was = folders_by_path(before);
-  const auto now = folders_by_path(after);
+  const auto was = size_tree_folders_by_path(before);
+  const auto now = size_tree_folders_by_path(after);
   EXPECT_EQ(was.count("mid/sub/gone"), 1U);
   EXPECT_EQ(now.count("mid/sub/gone"), 0U);
   for (const char* path : {"", "mid", "mid/sub"}) {
@@ -176,7 +176,7 @@ TEST(SizeTree, folders_agree_with_du) {
 #else
   SizeTreeFixture f;
   const SizeTree tree = core::size_tree_of(f.index, 0, {30000, 2, 50000});
-  const auto folders = folders_by_path(tree);
+  const auto folders = size_tree_folders_by_path(tree);
   for (const char* path : {"big", "big/deep", "mid", "mid/sub", "tiny"}) {
     ASSERT_EQ(folders.count(path), 1U) << path;
     EXPECT_EQ(folders.at(path)->apparent, test::du_bytes(f.tree.path(path), true)) << path;

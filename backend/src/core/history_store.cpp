@@ -32,11 +32,11 @@ Error history_failed(const SqlFailure& failure) {
   return fail("The history store failed: " + failure.text);
 }
 
-std::int64_t as_stored(std::uint64_t value) {
+std::int64_t history_stored(std::uint64_t value) {
   return static_cast<std::int64_t>(value);
 }
 
-std::uint64_t as_count(std::int64_t value) {
+std::uint64_t history_count(std::int64_t value) {
   return static_cast<std::uint64_t>(value);
 }
 
@@ -246,8 +246,8 @@ Result<SnapshotEntries> HistoryStore::Impl::intern_tree(const SizeTree& tree,
       }
       row_nodes[row] = node.value();
     }
-    entries.folders.push_back({row_nodes[row], as_stored(folder.apparent), as_stored(folder.disk),
-                               as_stored(folder.items)});
+    entries.folders.push_back({row_nodes[row], history_stored(folder.apparent),
+                               history_stored(folder.disk), history_stored(folder.items)});
   }
   for (const SizeFile& file : tree.large_files) {
     std::int64_t node = root_node;
@@ -262,7 +262,8 @@ Result<SnapshotEntries> HistoryStore::Impl::intern_tree(const SizeTree& tree,
       }
       start = cut + 1;
     }
-    entries.files.push_back({node, as_stored(file.apparent), as_stored(file.disk), file.modified});
+    entries.files.push_back(
+        {node, history_stored(file.apparent), history_stored(file.disk), file.modified});
   }
   // Sorted by node, each once (a name met twice keeps its first values).
   for (auto* list : {&entries.folders, &entries.files}) {
@@ -359,14 +360,14 @@ Result<std::int64_t> HistoryStore::Impl::insert_snapshot(const SizeTree& tree) {
   }
   insert->bind_blob(1, tree.root)
       .bind(2, root_node.value())
-      .bind(3, as_stored(tree.device))
+      .bind(3, history_stored(tree.device))
       .bind(4, tree.time)
-      .bind(5, as_stored(tree.apparent))
-      .bind(6, as_stored(tree.disk))
-      .bind(7, as_stored(tree.entries))
-      .bind(8, as_stored(tree.limits.folder_bytes))
+      .bind(5, history_stored(tree.apparent))
+      .bind(6, history_stored(tree.disk))
+      .bind(7, history_stored(tree.entries))
+      .bind(8, history_stored(tree.limits.folder_bytes))
       .bind(9, tree.limits.folder_depth)
-      .bind(10, as_stored(tree.limits.file_bytes))
+      .bind(10, history_stored(tree.limits.file_bytes))
       .bind(11, tree.thresholded ? 1 : 0);
   if (base) {
     insert->bind(12, *base);
@@ -505,7 +506,7 @@ Result<std::uint64_t> HistoryStore::Impl::used_bytes() {
     }
     figures[i] = read->integer(0);
   }
-  return as_count(std::max<std::int64_t>(0, figures[0] - figures[1]) * figures[2]);
+  return history_count(std::max<std::int64_t>(0, figures[0] - figures[1]) * figures[2]);
 }
 
 Result<Unit> HistoryStore::Impl::apply_retention(const SizeTree& tree, std::int64_t kept) {
@@ -678,9 +679,9 @@ HistoryStore::snapshots(const std::optional<std::string>& root) const {
   }
   std::vector<SnapshotInfo> out;
   while (read->step()) {
-    out.push_back({read->integer(0), std::string(read->blob(1)), as_count(read->integer(2)),
-                   read->integer(3), as_count(read->integer(4)), as_count(read->integer(5)),
-                   as_count(read->integer(6))});
+    out.push_back({read->integer(0), std::string(read->blob(1)), history_count(read->integer(2)),
+                   read->integer(3), history_count(read->integer(4)),
+                   history_count(read->integer(5)), history_count(read->integer(6))});
   }
   if (read->failed() != SQLITE_OK) {
     return impl_->failed();
@@ -703,14 +704,14 @@ Result<SizeTree> HistoryStore::load(std::int64_t id) const {
   SizeTree tree;
   tree.root = std::string(read->blob(0));
   const std::int64_t root_node = read->integer(1);
-  tree.device = as_count(read->integer(2));
+  tree.device = history_count(read->integer(2));
   tree.time = read->integer(3);
-  tree.apparent = as_count(read->integer(4));
-  tree.disk = as_count(read->integer(5));
-  tree.entries = as_count(read->integer(6));
-  tree.limits.folder_bytes = as_count(read->integer(7));
+  tree.apparent = history_count(read->integer(4));
+  tree.disk = history_count(read->integer(5));
+  tree.entries = history_count(read->integer(6));
+  tree.limits.folder_bytes = history_count(read->integer(7));
   tree.limits.folder_depth = static_cast<std::uint32_t>(read->integer(8));
-  tree.limits.file_bytes = as_count(read->integer(9));
+  tree.limits.file_bytes = history_count(read->integer(9));
   tree.thresholded = read->integer(10) != 0;
   auto entries = impl_->entries_of(id);
   if (!entries) {
@@ -726,7 +727,8 @@ Result<SizeTree> HistoryStore::load(std::int64_t id) const {
   // Nodes are interned parents first, so in node order each folder's parent row is made already.
   std::unordered_map<std::int64_t, std::uint32_t> rows;
   for (const NodeValues& value : entries.value().folders) {
-    SizeFolder folder{kNoFolderRow, "", as_count(value.a), as_count(value.b), as_count(value.c), 0};
+    SizeFolder folder{kNoFolderRow,           "", history_count(value.a), history_count(value.b),
+                      history_count(value.c), 0};
     if (value.node != root_node) {
       name_of->reset();
       name_of->bind(1, value.node);
@@ -758,7 +760,8 @@ Result<SizeTree> HistoryStore::load(std::int64_t id) const {
     if (!path) {
       return path.error();
     }
-    tree.large_files.push_back({path.value(), as_count(value.a), as_count(value.b), value.c});
+    tree.large_files.push_back(
+        {path.value(), history_count(value.a), history_count(value.b), value.c});
   }
   std::sort(tree.large_files.begin(), tree.large_files.end(),
             [](const SizeFile& a, const SizeFile& b) { return a.path < b.path; });
@@ -778,8 +781,8 @@ Status HistoryStore::record_drives(const std::vector<DrivePoint>& points) {
       insert->reset();
       insert->bind_blob(1, point.drive)
           .bind(2, point.time)
-          .bind(3, as_stored(point.free))
-          .bind(4, as_stored(point.total));
+          .bind(3, history_stored(point.free))
+          .bind(4, history_stored(point.total));
       insert->step();
       if (insert->failed() != SQLITE_OK) {
         return impl_->failed();
@@ -808,8 +811,8 @@ Result<std::vector<DrivePoint>> HistoryStore::drive_points(const std::string& dr
   read->bind_blob(1, drive).bind(2, since);
   std::vector<DrivePoint> out;
   while (read->step()) {
-    out.push_back(
-        {drive, read->integer(0), as_count(read->integer(1)), as_count(read->integer(2))});
+    out.push_back({drive, read->integer(0), history_count(read->integer(1)),
+                   history_count(read->integer(2))});
   }
   if (read->failed() != SQLITE_OK) {
     return impl_->failed();

@@ -16,7 +16,7 @@ std::uint64_t size_tree_larger(const IndexEntry& entry) {
   return std::max(apparent, disk);
 }
 
-bool is_left_out(const IndexEntry& entry) {
+bool size_tree_left_out(const IndexEntry& entry) {
   return entry.mark == IndexMark::Removed || entry.mark == IndexMark::Excluded;
 }
 
@@ -84,7 +84,7 @@ SizeTree size_tree_of(const ExploreIndex& index, std::int64_t time, const SizeTr
     // Pushed in reverse, so children are taken in the index's order.
     for (EntryId child = dir.first_child + dir.child_count; child-- > dir.first_child;) {
       const IndexEntry& e = index.entry(child);
-      if (is_left_out(e)) {
+      if (size_tree_left_out(e)) {
         continue;
       }
       if (e.kind == IndexKind::File) {
