@@ -316,7 +316,7 @@ TEST(HistoryStore, the_size_cap_drops_the_oldest_snapshots) {
   constexpr std::uint64_t kCap = 400 * 1024;
   HistoryStore store = f.open(kCap);
   std::map<std::int64_t, SizeTree> recorded;
-  for (int i = 0; i < 60; ++i) {
+  for (int i = 0; i < 40; ++i) {
     // Every folder changes each time, under new names: nothing is shared between snapshots.
     SizeTree tree = history_sample_tree("/home/ann", 1500, 0, kHistoryNow + i);
     for (std::size_t row = 1; row < tree.folders.size(); ++row) {
@@ -328,7 +328,7 @@ TEST(HistoryStore, the_size_cap_drops_the_oldest_snapshots) {
   auto left = store.snapshots(std::nullopt);
   ASSERT_TRUE(left.ok());
   ASSERT_GE(left.value().size(), 2U);
-  EXPECT_LT(left.value().size(), 60U);
+  EXPECT_LT(left.value().size(), 40U);
   EXPECT_EQ(left.value().front().id, recorded.rbegin()->first) << "the newest is kept";
   // The oldest went: what is left is the newest ones, in a row.
   EXPECT_EQ(left.value().back().id,

@@ -53,7 +53,7 @@ struct HistoryOpening {
   std::optional<Error> error;
 };
 
-HistoryOpening history_refused(SqlFailure failure) {
+HistoryOpening history_refused(const SqlFailure& failure) {
   HistoryOpening out;
   if (failure.damaged()) {
     out.refusal = HistoryRefusal{false, failure.text};
@@ -282,7 +282,7 @@ Result<SnapshotEntries> HistoryStore::Impl::entries_of(std::int64_t id) {
   if (!read) {
     return failed();
   }
-  std::vector<std::string> chain; // newest first
+  std::vector<std::string> chain; // this one first, then the ones it stands on
   for (std::optional<std::int64_t> at = id; at;) {
     read->reset();
     read->bind(1, *at);
@@ -297,9 +297,10 @@ Result<SnapshotEntries> HistoryStore::Impl::entries_of(std::int64_t id) {
       return fail("The history store is damaged: its snapshots refer to each other in a loop");
     }
   }
+  std::reverse(chain.begin(), chain.end()); // from the one stored whole
   SnapshotEntries entries;
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    auto next = apply_entries(entries, *it);
+  for (const std::string& blob : chain) {
+    auto next = apply_entries(entries, blob);
     if (!next) {
       return fail("The history store is damaged: " + next.error().text);
     }
@@ -590,9 +591,13 @@ HistoryStore::Impl::node_path(std::int64_t node, std::int64_t root_node,
     }
   }
   std::string path = at == root_node ? "" : known[at];
-  for (auto it = climbed.rbegin(); it != climbed.rend(); ++it) {
-    path = path.empty() ? it->second : path + "/" + it->second;
-    known.emplace(it->first, path);
+  std::reverse(climbed.begin(), climbed.end());
+  for (const auto& [id, name] : climbed) {
+    if (!path.empty()) {
+      path.push_back('/');
+    }
+    path += name;
+    known.emplace(id, path);
   }
   return path;
 }

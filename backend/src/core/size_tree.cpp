@@ -26,12 +26,13 @@ std::string size_tree_file_path(const ExploreIndex& index, EntryId id) {
   for (EntryId at = id; at != index.root() && at != kNoEntry; at = index.entry(at).parent) {
     names.push_back(index.name(at));
   }
+  std::reverse(names.begin(), names.end());
   std::string path;
-  for (auto it = names.rbegin(); it != names.rend(); ++it) {
+  for (const std::string_view name : names) {
     if (!path.empty()) {
       path.push_back('/');
     }
-    path.append(*it);
+    path.append(name);
   }
   return path;
 }
@@ -123,12 +124,13 @@ std::string folder_path(const SizeTree& tree, std::uint32_t row) {
   for (std::uint32_t at = row; at != 0 && at < tree.folders.size(); at = tree.folders[at].parent) {
     names.push_back(&tree.folders[at].name);
   }
+  std::reverse(names.begin(), names.end());
   std::string path;
-  for (auto it = names.rbegin(); it != names.rend(); ++it) {
+  for (const std::string* name : names) {
     if (!path.empty()) {
       path.push_back('/');
     }
-    path.append(**it);
+    path.append(*name);
   }
   return path;
 }
