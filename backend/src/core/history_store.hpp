@@ -32,13 +32,17 @@ struct DrivePoint {
   std::uint64_t total = 0;
 };
 
+// The file is kept under this size by dropping the oldest snapshots.
+inline constexpr std::uint64_t kHistoryMaxBytes = 64ULL * 1024 * 1024;
+
 class HistoryStore {
 public:
   // Opens or creates the store at `file`: missing folders made 0700, the file 0600, WAL, the
   // schema brought forward. A file that is not a database, fails its integrity check or carries
   // a newer schema is renamed "<file>.damaged-<time>" (or ".newer-<time>") and a new one begun;
-  // notice() then says so, once.
-  static Result<HistoryStore> open(const std::string& file);
+  // notice() then says so, once. `max_bytes` is the cap of the file (tests use a small one).
+  static Result<HistoryStore> open(const std::string& file,
+                                   std::uint64_t max_bytes = kHistoryMaxBytes);
 
   HistoryStore(HistoryStore&&) noexcept;
   HistoryStore& operator=(HistoryStore&&) noexcept;

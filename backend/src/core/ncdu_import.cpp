@@ -113,10 +113,13 @@ bool NcduImport::read_count(std::uint64_t& out) {
 }
 
 bool NcduImport::read_header(std::int64_t& time) {
-  const TextPlace where = reader_.place();
   std::uint64_t major = 0;
   std::uint64_t minor = 0;
-  if (!reader_.expect('[', "'[' opening an ncdu JSON export") || !read_count(major)) {
+  if (!reader_.expect('[', "'[' opening an ncdu JSON export")) {
+    return false;
+  }
+  const TextPlace where = reader_.place();
+  if (!read_count(major)) {
     return false;
   }
   if (major != 1) {
@@ -286,6 +289,7 @@ void NcduImport::fill_entry(IndexEntry& e, const ImportInfo& info, bool folder_a
 }
 
 bool NcduImport::count_sizes(const ImportInfo& info, const IndexEntry& e) {
+  progress_.entries.fetch_add(1, std::memory_order_relaxed);
   if (e.counted_elsewhere) {
     return true;
   }
@@ -293,7 +297,6 @@ bool NcduImport::count_sizes(const ImportInfo& info, const IndexEntry& e) {
       __builtin_add_overflow(total_disk_, std::uint64_t{e.disk}, &total_disk_)) {
     return reader_.refuse(info.place, "sizes that add up beyond what 64 bits can count");
   }
-  progress_.entries.fetch_add(1, std::memory_order_relaxed);
   progress_.bytes.fetch_add(e.size, std::memory_order_relaxed);
   return true;
 }

@@ -242,8 +242,7 @@ bool NcduReader::expect(char c, const char* what) {
   return true;
 }
 
-bool NcduReader::read_escape(std::string& out) {
-  const TextPlace where = place_;
+bool NcduReader::read_escape(std::string& out, const TextPlace& where) {
   const int c = next_byte();
   switch (c) {
   case '"':
@@ -319,7 +318,7 @@ bool NcduReader::read_string(std::string& out, std::size_t max_length) {
       return true;
     }
     if (c == '\\') {
-      if (!read_escape(out)) {
+      if (!read_escape(out, here)) {
         return false;
       }
     } else if (c < 0x20) {
