@@ -1,8 +1,10 @@
 // ncdu exports read back as an explore index: hand-written files for each rule of the format,
 // malformed ones for the place their error names, gzip, the bounds, and the exports that ncdu,
 // gdu and our own CLI write of a fixture tree, compared with the index built from the tree.
+#include "core/history_changes.hpp"
 #include "core/ncdu_import.hpp"
 #include "core/path_text.hpp"
+#include "core/size_tree.hpp"
 #include "support/run_process.hpp"
 #include "support/temp_tree.hpp"
 
@@ -310,6 +312,7 @@ void make_import_fixture(test::TempTree& t) {
   t.text_file("docs/report.txt", std::string(12345, 'r'));
   t.text_file("docs/deeper/still/notes", "n");
   t.file("media/sparse.img", 40'000'000);
+  t.file("media/large/disc.iso", 60'000'000); // a large file of the size trees
   t.text_file("media/clip", std::string(70000, 'c'));
   t.text_file(".cache/thumb.png", std::string(5000, 't'));
   t.dir("empty");
@@ -367,6 +370,24 @@ void expect_same_as_live(const ExploreIndex& live, const ExploreIndex& imported,
   }
 }
 
+// The import's size tree, every folder kept, is the live index's: compared, nothing changed.
+void expect_same_size_tree(const ExploreIndex& live, const ExploreIndex& imported) {
+  const core::SizeTree before = core::size_tree_of(live, 0, {}, false);
+  const core::SizeTree after = core::size_tree_of(imported, 0, {}, false);
+  EXPECT_EQ(after.folders.size(), before.folders.size());
+  EXPECT_EQ(after.apparent, before.apparent);
+  EXPECT_EQ(after.disk, before.disk);
+  EXPECT_EQ(after.entries, before.entries);
+  ASSERT_EQ(after.large_files.size(), 1U);
+  EXPECT_EQ(after.large_files[0].path, "media/large/disc.iso");
+  const core::TreeChanges changes = core::compare_trees(before, after, UINT32_MAX);
+  for (const auto& change : changes.changes) {
+    ADD_FAILURE() << change.path << " " << core::change_status_name(change.status) << " "
+                  << change.disk_delta;
+  }
+  EXPECT_TRUE(changes.new_large_files.empty());
+}
+
 // The files' bytes, each counted once: what a tree without folders' own sizes adds up to.
 std::uint64_t counted_file_disk(const ExploreIndex& index) {
   std::uint64_t sum = 0;
@@ -404,6 +425,7 @@ TEST_F(NcduImport, our_own_export_reads_back_as_the_index_it_was_written_from) {
   ASSERT_TRUE(imported.ok()) << imported.error().text;
   expect_same_as_live(live, imported.value().index, {});
   EXPECT_EQ(imported.value().index.folder(0).items, live.folder(0).items);
+  expect_same_size_tree(live, imported.value().index);
 }
 
 TEST_F(NcduImport, ncdus_own_export_reads_as_the_index_of_the_same_tree) {
@@ -422,6 +444,7 @@ TEST_F(NcduImport, ncdus_own_export_reads_as_the_index_of_the_same_tree) {
   const auto imported = core::import_ncdu(file);
   ASSERT_TRUE(imported.ok()) << imported.error().text;
   expect_same_as_live(live, imported.value().index, {.modified = true});
+  expect_same_size_tree(live, imported.value().index);
 }
 
 TEST_F(NcduImport, gdus_export_reads_with_each_files_bytes_counted_once) {
