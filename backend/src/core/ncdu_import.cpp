@@ -58,7 +58,7 @@ struct ImportFrame {
   bool in_cache = false; // a cache folder or below one
 };
 
-bool is_wrong_name(std::string_view name) {
+bool is_impossible_file_name(std::string_view name) {
   return name.empty() || name == "." || name == ".." ||
          name.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos;
 }
@@ -236,7 +236,7 @@ bool NcduImport::read_info(ImportInfo& info) {
   if (!info.named) {
     return reader_.refuse(info.place, "an entry without a name");
   }
-  if (!open_.empty() && is_wrong_name(info.name)) {
+  if (!open_.empty() && is_impossible_file_name(info.name)) {
     return reader_.refuse(info.place,
                           "an entry named \"" + info.name + "\", which no file can be named");
   }
@@ -432,8 +432,8 @@ bool NcduImport::arrange() {
   return true;
 }
 
-Result<ImportedTree> import_from(const std::string& file, const ImportLimits& limits,
-                                 IndexProgress& progress) {
+Result<ImportedTree> import_ncdu_file(const std::string& file, const ImportLimits& limits,
+                                      IndexProgress& progress) {
   std::string error;
   NcduReader reader(file, limits.max_bytes, error);
   if (!error.empty()) {
@@ -466,7 +466,7 @@ Result<ImportedTree> import_from(const std::string& file, const ImportLimits& li
 Result<ImportedTree> import_ncdu(const std::string& file, const ImportLimits& limits,
                                  IndexProgress& progress) {
   try {
-    return import_from(file, limits, progress);
+    return import_ncdu_file(file, limits, progress);
   } catch (const std::bad_alloc&) {
     return fail("Out of memory: the import of " + file + " does not fit");
   }
