@@ -264,13 +264,13 @@ std::string nested_export(int depth) {
 
 TEST_F(NcduImport, depth_entries_and_length_are_bounded) {
   // A folder as deep as allowed is read; one more level is refused where it starts. Each level
-  // is 14 bytes of line 2, the root's object at column 2.
+  // is 14 bytes of line 2, level k's object at column 3 + 14k.
   core::ImportLimits limits;
   limits.max_depth = 100;
   ASSERT_TRUE(import_bytes(nested_export(100), limits).ok());
   auto deep = import_bytes(nested_export(101), limits);
   ASSERT_FALSE(deep.ok());
-  EXPECT_EQ(deep.error().text, file_ + ": line 2, column " + std::to_string(2 + 14 * 101) +
+  EXPECT_EQ(deep.error().text, file_ + ": line 2, column " + std::to_string(3 + 14 * 101) +
                                    ": folders nested deeper than 100");
   // The default bound against a bomb far deeper than the stack could follow by recursion.
   deep = import_bytes(nested_export(200'000));
@@ -333,7 +333,9 @@ ExploreIndex build_live(const std::string& root) {
 }
 
 struct Compared {
-  bool kind = true;         // File / Folder / Symlink / Other as the index has them
+  // Whether the export gives modes (ncdu -e): without them a link is only "not a regular file",
+  // which reads as Other.
+  bool modes = false;
   bool folder_sizes = true; // folders' totals (gdu writes no folder's own size)
   bool modified = false;    // only ncdu -e writes times
   bool links = true;        // which name of a linked file carries its bytes
@@ -352,9 +354,8 @@ void expect_same_as_live(const ExploreIndex& live, const ExploreIndex& imported,
     ASSERT_TRUE(found.has_value());
     const auto& want = live.entry(id);
     const auto& got = imported.entry(*found);
-    if (what.kind) {
-      EXPECT_EQ(got.kind, want.kind);
-    }
+    const bool told_apart = what.modes || want.kind != IndexKind::Symlink;
+    EXPECT_EQ(got.kind, told_apart ? want.kind : IndexKind::Other);
     EXPECT_EQ(got.mark, want.mark);
     EXPECT_EQ(got.group, want.group);
     if (want.kind != IndexKind::Folder || what.folder_sizes) {
@@ -443,7 +444,7 @@ TEST_F(NcduImport, ncdus_own_export_reads_as_the_index_of_the_same_tree) {
   const ExploreIndex live = build_live(t.root());
   const auto imported = core::import_ncdu(file);
   ASSERT_TRUE(imported.ok()) << imported.error().text;
-  expect_same_as_live(live, imported.value().index, {.modified = true});
+  expect_same_as_live(live, imported.value().index, {.modes = true, .modified = true});
   expect_same_size_tree(live, imported.value().index);
 }
 
@@ -461,9 +462,9 @@ TEST_F(NcduImport, gdus_export_reads_with_each_files_bytes_counted_once) {
   const auto imported = core::import_ncdu(file);
   ASSERT_TRUE(imported.ok()) << imported.error().text;
   const ExploreIndex& index = imported.value().index;
-  // gdu leaves folders' own sizes out and marks neither links nor special files apart from
-  // "not regular"; which name of a linked file it counts is its own walk's choice.
-  expect_same_as_live(live, index, {.kind = false, .folder_sizes = false, .links = false});
+  // gdu leaves folders' own sizes out, and which name of a linked file it counts is its own
+  // walk's choice.
+  expect_same_as_live(live, index, {.folder_sizes = false, .links = false});
   EXPECT_EQ(std::uint64_t{index.entry(index.root()).disk}, counted_file_disk(live));
 }
 
