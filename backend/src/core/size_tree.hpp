@@ -31,7 +31,7 @@ struct SizeFile {
 
 // What was kept of a tree, and by which rule.
 struct SizeTreeLimits {
-  std::uint64_t folder_bytes = 1024 * 1024;       // a folder this large (either measure) is kept...
+  std::uint64_t folder_bytes = 1024ULL * 1024;    // a folder this large (either measure) is kept...
   std::uint32_t folder_depth = 2;                 // ...and so is every folder this shallow
   std::uint64_t file_bytes = 50ULL * 1024 * 1024; // files this large are kept one by one
 };
