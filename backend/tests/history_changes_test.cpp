@@ -3,8 +3,11 @@
 // (path, apparent, disk) rows, so each case shows exactly what a snapshot would hold.
 #include "core/history_changes.hpp"
 #include "core/path_text.hpp"
+#include "core/size_tree.hpp"
+#include "support/temp_tree.hpp"
 
 #include <algorithm>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
@@ -244,6 +247,47 @@ TEST(HistoryChanges, new_large_files_are_those_the_older_tree_did_not_hold_large
   }
   EXPECT_EQ(paths, (std::vector<std::string>{"b/big.mkv", "a/small_on_disk.img", "a/twin.bin"}));
   EXPECT_EQ(got.new_large_files[0].modified, 4);
+}
+
+core::SizeTree live_size_tree(const std::string& root, bool thresholded) {
+  core::IndexProgress progress;
+  auto built = core::build_index(root, {}, progress);
+  EXPECT_TRUE(built.ok());
+  return core::size_tree_of(built.value(), 0, {}, thresholded);
+}
+
+TEST(HistoryChanges, a_tree_scanned_changed_and_scanned_again) {
+  test::TempTree t;
+  t.text_file("keep/grows.txt", std::string(10000, 'a'));
+  t.text_file("keep/same.txt", "s");
+  t.text_file("old/gone.txt", std::string(3000, 'g'));
+  const SizeTree first = live_size_tree(t.root(), true);
+  t.text_file("keep/grows.txt", std::string(25000, 'a'));
+  t.text_file("fresh/new.txt", std::string(500, 'n'));
+  t.file("fresh/big.iso", 60'000'000);
+  std::filesystem::remove_all(t.path("old"));
+  const SizeTree second = live_size_tree(t.root(), false);
+
+  const auto got = core::compare_trees(first, second, 3);
+  std::map<std::string, core::FolderChange> by_path;
+  for (const auto& change : got.changes) {
+    by_path[change.path] = change;
+  }
+  ASSERT_EQ(by_path.count(full("keep", t.root())), 1U);
+  const auto& keep = by_path[full("keep", t.root())];
+  EXPECT_EQ(keep.status, ChangeStatus::Grew);
+  EXPECT_EQ(keep.apparent_delta, 15000);
+  const auto& old = by_path[full("old", t.root())];
+  EXPECT_EQ(old.status, ChangeStatus::Gone);
+  EXPECT_GE(old.apparent_before, 3000U);
+  EXPECT_EQ(old.apparent_after, 0U);
+  const auto& fresh = by_path[full("fresh", t.root())];
+  EXPECT_EQ(fresh.status, ChangeStatus::New);
+  EXPECT_FALSE(fresh.maybe_small_before); // depth 1: a snapshot keeps it whatever its size
+  EXPECT_GE(fresh.apparent_after, 60'000'500U);
+  ASSERT_EQ(got.new_large_files.size(), 1U);
+  EXPECT_EQ(got.new_large_files[0].path, "fresh/big.iso");
+  EXPECT_EQ(got.new_large_files[0].apparent, 60'000'000U);
 }
 
 TEST(HistoryChanges, status_names) {

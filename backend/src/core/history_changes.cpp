@@ -61,7 +61,7 @@ FolderChange change_of(const SizeFolder* before, const SizeFolder* after) {
   return change;
 }
 
-bool unchanged(const FolderChange& change) {
+bool is_unchanged_folder(const FolderChange& change) {
   return change.status != ChangeStatus::New && change.status != ChangeStatus::Gone &&
          change.disk_delta == 0 && change.apparent_delta == 0;
 }
@@ -125,7 +125,7 @@ TreeChanges compare_trees(const SizeTree& older, const SizeTree& newer, std::uin
     }
     FolderChange change = change_of(before, &after);
     change.maybe_small_before = before == nullptr && may_hide_small(older, after.depth);
-    if (!unchanged(change)) {
+    if (!is_unchanged_folder(change)) {
       change.path = change_full_path(newer.root, new_paths[row]);
       out.changes.push_back(std::move(change));
     }

@@ -58,7 +58,7 @@ struct ImportFrame {
   bool in_cache = false; // a cache folder or below one
 };
 
-bool is_wrong_name(std::string_view name) {
+bool is_impossible_file_name(std::string_view name) {
   return name.empty() || name == "." || name == ".." ||
          name.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos;
 }
@@ -113,10 +113,13 @@ bool NcduImport::read_count(std::uint64_t& out) {
 }
 
 bool NcduImport::read_header(std::int64_t& time) {
-  const TextPlace where = reader_.place();
   std::uint64_t major = 0;
   std::uint64_t minor = 0;
-  if (!reader_.expect('[', "'[' opening an ncdu JSON export") || !read_count(major)) {
+  if (!reader_.expect('[', "'[' opening an ncdu JSON export")) {
+    return false;
+  }
+  const TextPlace where = reader_.place();
+  if (!read_count(major)) {
     return false;
   }
   if (major != 1) {
@@ -233,7 +236,7 @@ bool NcduImport::read_info(ImportInfo& info) {
   if (!info.named) {
     return reader_.refuse(info.place, "an entry without a name");
   }
-  if (!open_.empty() && is_wrong_name(info.name)) {
+  if (!open_.empty() && is_impossible_file_name(info.name)) {
     return reader_.refuse(info.place,
                           "an entry named \"" + info.name + "\", which no file can be named");
   }
@@ -286,6 +289,7 @@ void NcduImport::fill_entry(IndexEntry& e, const ImportInfo& info, bool folder_a
 }
 
 bool NcduImport::count_sizes(const ImportInfo& info, const IndexEntry& e) {
+  progress_.entries.fetch_add(1, std::memory_order_relaxed);
   if (e.counted_elsewhere) {
     return true;
   }
@@ -293,7 +297,6 @@ bool NcduImport::count_sizes(const ImportInfo& info, const IndexEntry& e) {
       __builtin_add_overflow(total_disk_, std::uint64_t{e.disk}, &total_disk_)) {
     return reader_.refuse(info.place, "sizes that add up beyond what 64 bits can count");
   }
-  progress_.entries.fetch_add(1, std::memory_order_relaxed);
   progress_.bytes.fetch_add(e.size, std::memory_order_relaxed);
   return true;
 }
@@ -429,8 +432,8 @@ bool NcduImport::arrange() {
   return true;
 }
 
-Result<ImportedTree> import_from(const std::string& file, const ImportLimits& limits,
-                                 IndexProgress& progress) {
+Result<ImportedTree> import_ncdu_file(const std::string& file, const ImportLimits& limits,
+                                      IndexProgress& progress) {
   std::string error;
   NcduReader reader(file, limits.max_bytes, error);
   if (!error.empty()) {
@@ -463,7 +466,7 @@ Result<ImportedTree> import_from(const std::string& file, const ImportLimits& li
 Result<ImportedTree> import_ncdu(const std::string& file, const ImportLimits& limits,
                                  IndexProgress& progress) {
   try {
-    return import_from(file, limits, progress);
+    return import_ncdu_file(file, limits, progress);
   } catch (const std::bad_alloc&) {
     return fail("Out of memory: the import of " + file + " does not fit");
   }

@@ -4,6 +4,7 @@
 #include "core/ncdu_reader.hpp"
 
 #include "core/os_error.hpp"
+#include "core/utf8_text.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -18,20 +19,20 @@ constexpr unsigned char kGzipMagic0 = 0x1f;
 constexpr unsigned char kGzipMagic1 = 0x8b;
 constexpr int kGzipWindowBits = 15 + 16; // the largest window, gzip wrapper only
 
-bool is_digit(int c) {
+bool export_digit(int c) {
   return c >= '0' && c <= '9';
 }
 
 // What a number of any form is written with, its first byte aside.
-bool is_number_part(int c) {
-  return is_digit(c) || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E';
+bool export_number_part(int c) {
+  return export_digit(c) || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E';
 }
 
-bool is_json_space(int c) {
+bool export_space(int c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-int hex_value(int c) {
+int export_hex_digit(int c) {
   if (c >= '0' && c <= '9') {
     return c - '0';
   }
@@ -44,25 +45,7 @@ int hex_value(int c) {
   return -1;
 }
 
-void append_utf8(std::string& out, std::uint32_t code) {
-  if (code < 0x80) {
-    out.push_back(static_cast<char>(code));
-  } else if (code < 0x800) {
-    out.push_back(static_cast<char>(0xc0 | (code >> 6)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3f)));
-  } else if (code < 0x10000) {
-    out.push_back(static_cast<char>(0xe0 | (code >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3f)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3f)));
-  } else {
-    out.push_back(static_cast<char>(0xf0 | (code >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3f)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3f)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3f)));
-  }
-}
-
-std::string describe_byte(int c) {
+std::string export_byte_text(int c) {
   if (c < 0) {
     return "the end of the text";
   }
@@ -211,7 +194,7 @@ int NcduReader::next_byte() {
 }
 
 void NcduReader::skip_space() {
-  while (is_json_space(look_byte())) {
+  while (export_space(look_byte())) {
     next_byte();
   }
 }
@@ -234,16 +217,15 @@ bool NcduReader::expect(char c, const char* what) {
   const TextPlace where = place();
   const int got = look_byte();
   if (got != static_cast<unsigned char>(c)) {
-    return failed_
-               ? false
-               : refuse(where, std::string("expected ") + what + ", found " + describe_byte(got));
+    return failed_ ? false
+                   : refuse(where,
+                            std::string("expected ") + what + ", found " + export_byte_text(got));
   }
   next_byte();
   return true;
 }
 
-bool NcduReader::read_escape(std::string& out) {
-  const TextPlace where = place_;
+bool NcduReader::read_escape(std::string& out, const TextPlace& where) {
   const int c = next_byte();
   switch (c) {
   case '"':
@@ -269,12 +251,12 @@ bool NcduReader::read_escape(std::string& out) {
   case 'u':
     break;
   default:
-    return refuse(where, "an unknown escape \\" + describe_byte(c));
+    return refuse(where, "an unknown escape \\" + export_byte_text(c));
   }
   auto read_hex4 = [&](std::uint32_t& code) {
     code = 0;
     for (int i = 0; i < 4; ++i) {
-      const int digit = hex_value(next_byte());
+      const int digit = export_hex_digit(next_byte());
       if (digit < 0) {
         return refuse(where, "a \\u escape without four hexadecimal digits");
       }
@@ -297,7 +279,7 @@ bool NcduReader::read_escape(std::string& out) {
     }
     code = 0x10000 + ((code - 0xd800) << 10) + (low - 0xdc00);
   }
-  append_utf8(out, code);
+  append_utf8(out, static_cast<char32_t>(code));
   return true;
 }
 
@@ -306,7 +288,7 @@ bool NcduReader::read_string(std::string& out, std::size_t max_length) {
   const TextPlace where = place();
   if (look_byte() != '"') {
     return failed_ ? false
-                   : refuse(where, "expected a string, found " + describe_byte(look_byte()));
+                   : refuse(where, "expected a string, found " + export_byte_text(look_byte()));
   }
   next_byte();
   for (;;) {
@@ -319,11 +301,11 @@ bool NcduReader::read_string(std::string& out, std::size_t max_length) {
       return true;
     }
     if (c == '\\') {
-      if (!read_escape(out)) {
+      if (!read_escape(out, here)) {
         return false;
       }
     } else if (c < 0x20) {
-      return refuse(here, "a control character inside a string (" + describe_byte(c) + ")");
+      return refuse(here, "a control character inside a string (" + export_byte_text(c) + ")");
     } else {
       out.push_back(static_cast<char>(c));
     }
@@ -340,11 +322,12 @@ bool NcduReader::read_integer(ExportNumber& out) {
     out.negative = true;
     next_byte();
   }
-  if (!is_digit(look_byte())) {
-    return failed_ ? false
-                   : refuse(where, "expected a whole number, found " + describe_byte(look_byte()));
+  if (!export_digit(look_byte())) {
+    return failed_
+               ? false
+               : refuse(where, "expected a whole number, found " + export_byte_text(look_byte()));
   }
-  while (is_digit(look_byte())) {
+  while (export_digit(look_byte())) {
     const auto digit = static_cast<std::uint64_t>(next_byte() - '0');
     if (out.magnitude > (UINT64_MAX - digit) / 10) {
       return refuse(where, "a number too large to hold");
@@ -379,7 +362,7 @@ bool NcduReader::read_bool(bool& out) {
     out = false;
     return true;
   }
-  return failed_ ? false : refuse(where, "expected true or false, found " + describe_byte(c));
+  return failed_ ? false : refuse(where, "expected true or false, found " + export_byte_text(c));
 }
 
 bool NcduReader::skip_value(std::uint32_t max_depth) {
@@ -415,11 +398,11 @@ bool NcduReader::skip_value(std::uint32_t max_depth) {
         return false;
       }
     } else if (c == '-' || (c >= '0' && c <= '9')) {
-      while (is_number_part(look_byte())) {
+      while (export_number_part(look_byte())) {
         next_byte();
       }
     } else {
-      return failed_ ? false : refuse(where, "expected a value, found " + describe_byte(c));
+      return failed_ ? false : refuse(where, "expected a value, found " + export_byte_text(c));
     }
     // After a value: more of its container, or the container's end.
     for (;;) {
@@ -443,7 +426,7 @@ bool NcduReader::skip_value(std::uint32_t max_depth) {
       return failed_ ? false
                      : refuse(next_place, std::string("expected ',' or '") +
                                               (in_object.back() ? '}' : ']') + "', found " +
-                                              describe_byte(next));
+                                              export_byte_text(next));
     }
   }
 }

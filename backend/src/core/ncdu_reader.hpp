@@ -66,7 +66,7 @@ private:
   bool inflate_more();
   void skip_space();
   bool read_literal(const char* word);
-  bool read_escape(std::string& out);
+  bool read_escape(std::string& out, const TextPlace& where); // `where`: its backslash
 
   struct Gunzip;
   ContentHandle file_;
