@@ -31,10 +31,14 @@ target_include_directories(cindral_xxhash SYSTEM PUBLIC ${header_dir})
 
 find_package(Threads REQUIRED)
 
+# gzip-compressed scan files: Debian's libz-mingw-w64-dev, linked in statically like the runtime.
+set(ZLIB_USE_STATIC_LIBS ON)
+find_package(ZLIB REQUIRED)
+
 # Windows 10 is the oldest release supported; wide-character API throughout.
 add_compile_definitions(UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0A00
                         WINVER=0x0A00)
-set(os_libraries cindral_xxhash shell32 ole32 oleaut32 uuid advapi32 shlwapi)
+set(os_libraries cindral_xxhash ZLIB::ZLIB shell32 ole32 oleaut32 uuid advapi32 shlwapi)
 
 # Test discovery and ctest run the test programs under Wine, in a prefix of this build folder.
 set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/wine-run ${CMAKE_BINARY_DIR}/wine)

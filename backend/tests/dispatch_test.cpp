@@ -123,7 +123,14 @@ TEST(Dispatch, TableListsEveryCommandInOrder) {
                                                   "exclude_folder",
                                                   "include_folder",
                                                   "preview_clean_temp",
-                                                  "preview_empty_trash"};
+                                                  "preview_empty_trash",
+                                                  "list_snapshots",
+                                                  "get_changes",
+                                                  "get_growth_summary",
+                                                  "get_drive_trend",
+                                                  "forget_history",
+                                                  "get_history_notice",
+                                                  "open_scan_file"};
   EXPECT_EQ(cmd::command_names(), expected);
 }
 

@@ -398,7 +398,8 @@ TEST(ExploreCommands, FromNoIndexThroughTheBuildToListingAndTrashing) {
       cmd::dispatch("get_explore_status", json::object(), w.f.env, &w.reported, &w.jobs);
   ASSERT_TRUE(idle && idle->ok());
   EXPECT_EQ(idle->value(), R"({"state":"idle","root":"","entries":0,"bytes":0,"disk_bytes":0,)"
-                           R"("folders_queued":0,"elapsed_ms":0,"complete":false,"error":""})");
+                           R"("folders_queued":0,"elapsed_ms":0,"complete":false,"error":"",)"
+                           R"("from_file":false})");
   EXPECT_EQ(w.error("list_explore_folder", w.list_args(w.f.root)), "No explore index");
   EXPECT_EQ(w.error("trash_explore_item", {{"path", w.f.at("e.zip")}}), "No explore index");
 

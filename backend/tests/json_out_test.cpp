@@ -44,7 +44,7 @@ TEST(JsonOut, ExploreRecordsKeepTheirKeyOrderAndNestTheTreemapLevel) {
             R"("modified":"","group":"media","note":"","children":[)"
             R"({"name":"a.mp4","path":"/h/v/a.mp4","kind":"file","size":5,"disk_size":8,)"
             R"("items":0,"modified":"2020-01-01T00:00:00","group":"media","note":"",)"
-            R"("children":[]}]}]})");
+            R"("children":[]}]}],"from_file":false})");
 }
 
 // What went for good and what moved to the trash are apart in every record that says so.
@@ -90,6 +90,35 @@ TEST(JsonOut, VerifiedDuplicatesKeepTheirKeyOrder) {
             R"({"state":"running","root":"/h","min_size":1,"files":2,"files_hashed":1,)"
             R"("bytes_to_hash":30,"bytes_hashed":20,"current_file":"/h/a/x","skipped":0,)"
             R"("groups":0,"wasted_space":0,"elapsed_ms":5,"complete":false,"error":""})");
+}
+
+// The history's records: a point without a snapshot has a null id, a summary without two
+// snapshots a null date, a drive without a trend null days.
+TEST(JsonOut, HistoryRecordsKeepTheirKeyOrder) {
+  core::ChangesReport report{{7, "2026-01-01T00:00:00", "/h"},
+                             {std::nullopt, "2026-01-02T00:00:00", "/h"},
+                             {{"/h/a", "shrank", 10, 4, -6, 4096, 0, -4096}},
+                             {{"/h/b.iso", 60, 64, "2025-12-31T00:00:00"}}};
+  EXPECT_EQ(to_json_text(report),
+            R"({"from":{"id":7,"time":"2026-01-01T00:00:00","root":"/h"},)"
+            R"("to":{"id":null,"time":"2026-01-02T00:00:00","root":"/h"},)"
+            R"("changes":[{"path":"/h/a","status":"shrank","apparent_before":10,)"
+            R"("apparent_after":4,"apparent_delta":-6,"disk_before":4096,"disk_after":0,)"
+            R"("disk_delta":-4096}],"new_large_files":[{"path":"/h/b.iso","size":60,)"
+            R"("disk_size":64,"modified":"2025-12-31T00:00:00"}]})");
+  core::SnapshotList list{{{3, "2026-01-01T00:00:00", "/h", 1, 2, 3}}};
+  EXPECT_EQ(to_json_text(list), R"({"snapshots":[{"id":3,"time":"2026-01-01T00:00:00",)"
+                                R"("root":"/h","apparent":1,"disk":2,"entries":3}]})");
+  EXPECT_EQ(to_json_text(core::GrowthSummary{std::nullopt, "/h", 0, {}}),
+            R"({"since":null,"root":"/h","disk_delta":0,"folders":[]})");
+  EXPECT_EQ(to_json_text(core::GrowthSummary{"2026-01-01T00:00:00", "/h", -5, {{"/h/a", -5}}}),
+            R"({"since":"2026-01-01T00:00:00","root":"/h","disk_delta":-5,)"
+            R"("folders":[{"path":"/h/a","disk_delta":-5}]})");
+  EXPECT_EQ(to_json_text(core::DriveTrend{std::nullopt, 2}),
+            R"({"days_until_full":null,"points":2})");
+  EXPECT_EQ(to_json_text(core::DriveTrend{12.5, 4}), R"({"days_until_full":12.5,"points":4})");
+  EXPECT_EQ(to_json_text(core::HistoryNotice{"x"}), R"({"notice":"x"})");
+  EXPECT_EQ(to_json_text(core::Empty{}), "{}");
 }
 
 TEST(JsonOut, EscapingAndUnicode) {

@@ -2,6 +2,7 @@
 // as a tree for a reader, or every entry as JSON or CSV for a script, and ncdu's export if asked.
 // The reports walk the index with an explicit stack: a tree can be deeper than the call stack
 // allows, and an index of a million entries must stream out without a second copy in memory.
+#include "cli/history_run.hpp"
 #include "cli/human_size.hpp"
 #include "cli/index_view.hpp"
 #include "cli/interrupt_watch.hpp"
@@ -41,11 +42,12 @@ struct ExploreOptions {
   SizeMode mode = SizeMode::Disk;
   ReportForm form = ReportForm::Text;
   std::optional<std::string> ncdu_file; // "-" writes the export to stdout instead of a tree
+  bool record = false;                  // a complete build is kept in the history
 };
 
 constexpr std::array<std::string_view, 3> kValued = {"--depth", "--count", "--export-ncdu"};
-constexpr std::array<std::pair<std::string_view, std::string_view>, 1> kPairs = {
-    {{"--apparent", "--disk"}}};
+constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kPairs = {
+    {{"--apparent", "--disk"}, {"--record", "--record"}}};
 
 // A number option's value into `out`, when it was given.
 core::Status read_number(const RunOptions& words, std::string_view name, unsigned least,
@@ -80,6 +82,7 @@ core::Result<ExploreOptions> parse_options(std::span<const std::string_view> arg
   if (const auto mode = w.flags.find("--apparent"); mode != w.flags.end()) {
     options.mode = mode->second == "--apparent" ? SizeMode::Apparent : SizeMode::Disk;
   }
+  options.record = w.flags.count("--record") > 0;
   if (const auto ncdu = w.values.find("--export-ncdu"); ncdu != w.values.end()) {
     if (ncdu->second.empty()) {
       return fail("--export-ncdu needs a file name");
@@ -222,7 +225,9 @@ void draw_progress(const core::IndexProgress& progress) {
             << " folders queued" << std::flush;
 }
 
-core::Result<core::ExploreIndex> build(const std::string& dir) {
+} // namespace
+
+core::Result<core::ExploreIndex> build_explored(const std::string& dir) {
   core::IndexProgress progress;
   core::IndexBuildOptions options;
   options.threads = 2;
@@ -233,6 +238,8 @@ core::Result<core::ExploreIndex> build(const std::string& dir) {
       [&] { built = core::build_index(dir, options, progress); });
   return *std::move(built);
 }
+
+namespace {
 
 int write_export(const std::string& file, const core::ExploreIndex& index) {
   const auto now = static_cast<std::int64_t>(std::time(nullptr));
@@ -282,13 +289,17 @@ int run_explore(std::span<const std::string_view> args) {
     return usage_error("explore", options.error());
   }
   const auto& o = options.value();
-  auto index = build(o.dir);
+  auto index = build_explored(o.dir);
   if (!index) {
     std::cerr << "Cannot explore " << o.dir << ": " << index.error().text << "\n";
     return kExitFailed;
   }
   int status = kExitOk;
-  if (o.ncdu_file) {
+  // Kept before the report is written: a reader who stops the report keeps the snapshot.
+  if (o.record && !record_explored(index.value(), o.dir) && index.value().complete()) {
+    status = kExitFailed;
+  }
+  if (status == kExitOk && o.ncdu_file) {
     status = write_export(*o.ncdu_file, index.value());
   }
   write_report(o, index.value());
@@ -304,7 +315,7 @@ int run_explore(std::span<const std::string_view> args) {
 
 std::string_view explore_usage() {
   return "       cindral-cli explore DIR [--depth N] [--count N] [--apparent|--disk]\n"
-         "                           [--json|--csv] [--export-ncdu FILE]\n";
+         "                           [--json|--csv] [--export-ncdu FILE] [--record]\n";
 }
 
 std::string_view explore_help() {
@@ -313,8 +324,9 @@ std::string_view explore_help() {
          "folders in each (default 10), sized by disk usage (--disk, default) or apparent size\n"
          "(--apparent). --json or --csv write every entry instead (a path that is not UTF-8\n"
          "also carries its bytes in hex, path_hex); --export-ncdu FILE also writes ncdu's export\n"
-         "format (FILE - writes it to stdout in place of the tree). A stopped explore still\n"
-         "writes what it found, marked incomplete, and exits with status 130.\n";
+         "format (FILE - writes it to stdout in place of the tree); --record keeps a complete\n"
+         "build in the history (see `history` and `changes`). A stopped explore still writes\n"
+         "what it found, marked incomplete, records nothing, and exits with status 130.\n";
 }
 
 } // namespace cindral::cli

@@ -1,7 +1,8 @@
 // cindral-cli: the window's commands from a terminal (the long jobs' excepted), `scan`, the whole
-// scan flow as a report, `explore`, where the space of one folder went, and `duplicates`, files
-// with the same content.
+// scan flow as a report, `explore`, where the space of one folder went, `duplicates`, files
+// with the same content, and `history` and `changes`, what grew between explores.
 //   cindral-cli NAME [ARGS_JSON]   success JSON on stdout (exit 0), error text on stderr (exit 1)
+#include "cli/history_run.hpp"
 #include "cli/long_run.hpp"
 #include "cli/process_edge.hpp"
 #include "cli/scan_report.hpp"
@@ -26,6 +27,7 @@ void print_usage(std::ostream& out) {
   out << "usage: cindral-cli NAME [ARGS_JSON]\n"
          "       cindral-cli scan\n"
       << cindral::cli::explore_usage() << cindral::cli::duplicates_usage()
+      << cindral::cli::history_usage()
       << "       cindral-cli --help | --version\n"
          "\n"
          "Runs one Cindral command and prints its JSON answer; an error text goes to stderr with\n"
@@ -34,6 +36,7 @@ void print_usage(std::ostream& out) {
          "`scan` runs the start-up scan and prints a readable report; a stage that fails is\n"
          "named with its reason and the others still run (exit status 1 only when none could).\n"
       << cindral::cli::explore_help() << cindral::cli::duplicates_help()
+      << cindral::cli::history_help()
       << "\n"
          "commands:\n";
   for (auto name : cindral::cmd::command_names()) {
@@ -93,6 +96,12 @@ int main(int argc, char** argv) {
     }
     if (words.size() >= 2 && words[1] == "duplicates") {
       return cindral::cli::run_duplicates({words.begin() + 2, words.end()});
+    }
+    if (words.size() >= 2 && words[1] == "history") {
+      return cindral::cli::run_history({words.begin() + 2, words.end()});
+    }
+    if (words.size() >= 2 && words[1] == "changes") {
+      return cindral::cli::run_changes({words.begin() + 2, words.end()});
     }
     if (words.size() < 2 || words.size() > 3) {
       print_usage(std::cerr);

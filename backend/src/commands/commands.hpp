@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,7 @@ using core::Env;
 using core::Result;
 
 class ReportedItems;
+class HistoryNotes;
 
 // Integer arguments stop at what the page writes exactly (json_args.hpp); those multiplied into
 // bytes or seconds stop sooner, where the product would leave 64 bits and wrap round to a small
@@ -164,8 +166,69 @@ struct RunPlanArgs {
   }
 };
 
+// Left out, or null: the member stays empty, in the window as in the terminal.
+template <class Rule> struct Optional {
+  Rule rule;
+  template <class T>
+  core::Status read(const core::ArgSource& src, std::string_view key, std::optional<T>& out) const {
+    if (!src.payload.is_object() || !src.payload.contains(key) || src.payload[key].is_null()) {
+      return core::Unit{};
+    }
+    T value{};
+    auto read = rule.read(src, key, value);
+    if (read) {
+      out = std::move(value);
+    }
+    return read;
+  }
+};
+
+// One end of a comparison: a snapshot's id, or "now" (the window's index of the root), which
+// leaves the member empty.
+struct SnapshotPoint {
+  core::Status read(const core::ArgSource& src, std::string_view key,
+                    std::optional<std::int64_t>& out) const;
+};
+
+struct ListSnapshotsArgs {
+  std::optional<std::string> root;
+  static constexpr auto arguments() {
+    return std::tuple{arg("root", &ListSnapshotsArgs::root, Optional<core::Text>{})};
+  }
+};
+inline constexpr std::uint64_t kMaxChangesDepth = 4096;
+struct GetChangesArgs {
+  std::string root;
+  std::optional<std::int64_t> from; // empty: now
+  std::optional<std::int64_t> to;
+  std::optional<std::uint64_t> depth;
+  std::optional<std::string> folder;
+  static constexpr auto arguments() {
+    using Args = GetChangesArgs;
+    return std::tuple{arg("root", &Args::root, core::Text{}),
+                      arg("from", &Args::from, SnapshotPoint{}),
+                      arg("to", &Args::to, SnapshotPoint{}),
+                      arg("depth", &Args::depth, Optional<core::Whole>{{0, kMaxChangesDepth}}),
+                      arg("folder", &Args::folder, Optional<core::Text>{})};
+  }
+};
+struct GetDriveTrendArgs {
+  std::string drive;
+  static constexpr auto arguments() {
+    return std::tuple{arg("drive", &GetDriveTrendArgs::drive, core::Text{})};
+  }
+};
+struct OpenScanFileArgs {
+  std::string path;
+  static constexpr auto arguments() {
+    return std::tuple{arg("path", &OpenScanFileArgs::path, core::Text{})};
+  }
+};
+
 Result<core::SystemInfo> get_system_info(const Env& env);
-Result<std::vector<core::DriveInfo>> get_drives(const Env& env);
+// Also keeps each drive's free space in the history, at most once an hour a drive; a failure to
+// keep it only goes to the window's notices (`jobs`, absent in the terminal).
+Result<std::vector<core::DriveInfo>> get_drives(const Env& env, Jobs* jobs = nullptr);
 Result<std::vector<core::CategoryInfo>> scan_categories(const ScanCategoriesArgs& args,
                                                         const Env& env);
 Result<std::vector<core::FileInfo>> find_large_files(const FindLargeFilesArgs& args,
@@ -211,8 +274,13 @@ template <class Work> Result<typename Work::Status> job_status(const Job<Work>& 
 
 // A root at or below an excluded folder is refused; excluded folders below it are shown, not
 // entered.
+// A complete build is kept in the history; what keeps it from being kept goes to `notes`.
 Result<core::ExploreStatus> start_explore(const StartExploreArgs& args, ExploreJob& job,
-                                          const Env& env);
+                                          const Env& env,
+                                          std::shared_ptr<HistoryNotes> notes = nullptr);
+// The explore job reading an export file instead of building: its tree can be listed and
+// compared, never trashed or revealed, and is not kept in the history.
+Result<core::ExploreStatus> open_scan_file(const OpenScanFileArgs& args, ExploreJob& job);
 Result<core::ExploreFolder> list_explore_folder(const ListExploreFolderArgs& args,
                                                 const ExploreJob& job);
 Result<core::ExploreTrashResult> trash_explore_item(const TrashExploreItemArgs& args,
@@ -229,6 +297,20 @@ Result<core::DeleteResult> trash_verified_duplicates(const TrashVerifiedDuplicat
 core::VerifiedDuplicates list_kept_duplicates(const KeptDuplicates& kept);
 core::DeleteResult trash_kept_duplicates(KeptDuplicates& kept,
                                          const std::vector<std::string>& paths, const Env& env);
+
+// The history: snapshots of explore builds and what changed between them. Each opens the user's
+// store (platform::history_file_path); in the window, the store's notices are held in `jobs`
+// for get_history_notice.
+Result<core::SnapshotList> list_snapshots(const ListSnapshotsArgs& args, const Env& env,
+                                          Jobs* jobs);
+// "now" is the window's explore index of the root (none in the terminal).
+Result<core::ChangesReport> get_changes(const GetChangesArgs& args, const Env& env, Jobs* jobs);
+// The home's newest snapshot against the newest a day or more older.
+Result<core::GrowthSummary> get_growth_summary(const Env& env, Jobs* jobs);
+Result<core::DriveTrend> get_drive_trend(const GetDriveTrendArgs& args, const Env& env, Jobs* jobs);
+Result<core::Empty> forget_history(const Env& env, Jobs* jobs);
+// What the page has not been told yet: a store set aside, a build not kept.
+Result<core::HistoryNotice> get_history_notice(const Env& env, Jobs* jobs);
 
 // The two explore queries on an index at hand.
 Result<core::ExploreFolder> list_index_folder(const core::ExploreIndex& index,

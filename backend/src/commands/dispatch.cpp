@@ -10,6 +10,7 @@
 
 #include <array>
 #include <exception>
+#include <memory>
 #include <type_traits>
 
 namespace cindral::cmd {
@@ -56,6 +57,10 @@ template <class P> decltype(auto) given(const Call& call) {
     return (call.env);
   } else if constexpr (std::is_same_v<Bare<P>, ReportedItems*>) {
     return call.reported;
+  } else if constexpr (std::is_same_v<Bare<P>, Jobs*>) {
+    return call.jobs; // none in the terminal
+  } else if constexpr (std::is_same_v<Bare<P>, std::shared_ptr<HistoryNotes>>) {
+    return call.jobs != nullptr ? call.jobs->history : std::shared_ptr<HistoryNotes>();
   } else if constexpr (std::is_same_v<Bare<P>, ExploreJob>) {
     return (call.jobs->explore);
   } else {
@@ -147,6 +152,13 @@ constexpr std::array kCommands = {
     Command{"include_folder", run<include_folder>},
     Command{"preview_clean_temp", run<preview_clean_temp>},
     Command{"preview_empty_trash", run<preview_empty_trash>},
+    Command{"list_snapshots", run<list_snapshots>},
+    Command{"get_changes", run<get_changes>},
+    Command{"get_growth_summary", run<get_growth_summary>},
+    Command{"get_drive_trend", run<get_drive_trend>},
+    Command{"forget_history", run<forget_history>},
+    Command{"get_history_notice", run<get_history_notice>},
+    Command{"open_scan_file", run<open_scan_file>},
 };
 
 core::Error internal_error(std::string_view command, std::string_view what) {

@@ -30,7 +30,7 @@ dispatch(std::string_view name, const nlohmann::json& payload, const core::Env& 
 std::string not_found_text(std::string_view name);
 
 // The names in table order: the scan and cleaning commands, then the explore, the
-// verified-duplicates, the settings and the cleaning-preview commands.
+// verified-duplicates, the settings, the cleaning-preview and the history commands.
 std::vector<std::string_view> command_names();
 
 } // namespace cindral::cmd

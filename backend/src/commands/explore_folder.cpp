@@ -214,6 +214,7 @@ Result<core::ExploreFolder> list_index_folder(const ExploreIndex& index,
         "invalid value: integer `" + std::to_string(args.offset) +
             "`, past the end of the folder's " + std::to_string(children) + " entries"));
   }
+  out.from_file = index.from_file();
   out.crumbs = crumbs_to(index, id);
   out.offset = args.offset;
   const auto ids =

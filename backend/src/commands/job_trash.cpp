@@ -4,6 +4,7 @@
 // named; the move itself is delete_items', so the same protected folders, the same window record
 // and the same trash code apply; and the result forgets an item only once it went.
 #include "commands.hpp"
+#include "commands/reported_items.hpp"
 #include "core/os_error.hpp"
 #include "core/walk.hpp"
 
@@ -211,6 +212,9 @@ Result<core::DeleteResult> trash_verified_duplicates(const TrashVerifiedDuplicat
 // the totals the index lost, or, when the entry stays, the one reason why.
 Result<core::ExploreTrashResult> trash_index_item(core::ExploreIndex& index,
                                                   const std::string& path, const Env& env) {
+  if (index.from_file()) {
+    return core::fail(std::string(kReadFromFile));
+  }
   const auto root = index.root();
   const auto size_before = index.entry(root).size;
   const auto disk_before = index.entry(root).disk;

@@ -4,9 +4,13 @@
 
 #include "commands.hpp"
 #include "commands/findings_excluded.hpp"
+#include "commands/history.hpp"
 #include "core/json_out.hpp"
+#include "core/ncdu_import.hpp"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -32,15 +36,69 @@ Result<typename Work::Status> start(Job<Work>& job, typename Work::Request reque
   return job.start(std::move(request));
 }
 
+// The import's error without the file's name in front: the job's text names the file already.
+core::Error import_error(const std::string& file, core::Error error) {
+  const std::string named = file + ": ";
+  if (error.text.rfind(named, 0) == 0) {
+    error.text.erase(0, named.size());
+  }
+  return error;
+}
+
+core::Result<core::ExploreIndex> read_export(const std::string& file,
+                                             core::IndexProgress& progress) {
+  auto imported = core::import_ncdu(file, core::ImportLimits{}, progress);
+  if (!imported) {
+    return import_error(file, imported.error());
+  }
+  return std::move(imported.value().index);
+}
+
 } // namespace
 
 core::Result<core::ExploreIndex> ExploreWork::run(const Engine& build, const Request& request,
                                                   Progress& progress) {
-  return build(request.root, build_options(request.excluded), progress);
+  if (request.from_file) {
+    return read_export(request.root, progress);
+  }
+  auto index = build(request.root, build_options(request.excluded), progress);
+  // Kept before the run ends, so that the history has it when the page hears the build is done;
+  // a recording that fails only says so in the history's notice.
+  if (index && index.value().complete() && request.record) {
+    request.record(index.value());
+  }
+  return index;
 }
 
-void ExploreWork::fill(Status& status, const Request& /*request*/, const Progress& progress,
+std::optional<std::string> ExploreWork::refusal(const Request& request) {
+  if (!request.from_file) {
+    if (const auto error = not_a_folder(request.root)) {
+      return core::os_error_reason(*error);
+    }
+    return std::nullopt;
+  }
+  std::error_code error;
+#ifdef _WIN32
+  const auto file = std::filesystem::u8path(request.root);
+#else
+  const std::filesystem::path file(request.root);
+#endif
+  const auto kind = std::filesystem::status(file, error).type();
+  if (error && kind != std::filesystem::file_type::not_found) {
+    return error.message();
+  }
+  if (kind == std::filesystem::file_type::not_found) {
+    return std::string("there is no such file");
+  }
+  if (kind == std::filesystem::file_type::directory) {
+    return std::string("it is a folder, not a scan file");
+  }
+  return std::nullopt;
+}
+
+void ExploreWork::fill(Status& status, const Request& request, const Progress& progress,
                        const Kept* index, JobState /*state*/) {
+  status.from_file = request.from_file;
   status.folders_queued = progress.folders_queued.load();
   if (index == nullptr) {
     status.entries = progress.entries.load();
@@ -53,6 +111,10 @@ void ExploreWork::fill(Status& status, const Request& /*request*/, const Progres
   status.bytes = index->entry(root).size;
   status.disk_bytes = index->entry(root).disk;
   status.complete = index->complete();
+  // An export's tree is listed under the root it names, not under the file's path.
+  if (index->from_file()) {
+    status.root = index->root_path();
+  }
 }
 
 std::string ExploreWork::cannot(const std::string& root, const std::string& reason) {
@@ -121,11 +183,21 @@ Jobs::Jobs(Sink sink, IndexBuilder build, std::chrono::milliseconds period, Dupl
           [sink = std::move(sink)](const core::DuplicatesStatus& status) {
             sink("duplicates", core::to_json_text(status));
           },
-          std::move(find), period) {}
+          std::move(find), period),
+      history(std::make_shared<HistoryNotes>()) {}
 
 Result<core::ExploreStatus> start_explore(const StartExploreArgs& args, ExploreJob& job,
-                                          const Env& env) {
-  return start(job, {args.root_path, env.excluded->identities()}, env);
+                                          const Env& env, std::shared_ptr<HistoryNotes> notes) {
+  auto record = [places = env.places, now = env.now,
+                 notes = std::move(notes)](const core::ExploreIndex& index) {
+    const auto time = now ? now() : std::chrono::system_clock::now();
+    record_window_build(places, index, seconds_of(time), notes.get());
+  };
+  return start(job, {args.root_path, env.excluded->identities(), false, std::move(record)}, env);
+}
+
+Result<core::ExploreStatus> open_scan_file(const OpenScanFileArgs& args, ExploreJob& job) {
+  return job.start({args.path, {}, true, nullptr});
 }
 
 Result<core::DuplicatesStatus> start_duplicates(const StartDuplicatesArgs& args, DuplicatesJob& job,

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,11 +24,17 @@ using IndexBuilder = std::function<core::Result<core::ExploreIndex>(
     const std::string& root, const core::IndexBuildOptions& options,
     core::IndexProgress& progress)>;
 
-// The explore index: built once, then listed, and trimmed as entries go to the trash.
+class HistoryNotes;
+
+// The explore index: built once (or read from an export file), then listed, and trimmed as
+// entries go to the trash.
 struct ExploreWork {
   struct Request {
-    std::string root;
+    std::string root;                           // the folder built, or the export file read
     std::vector<core::FolderIdentity> excluded; // shown but not entered
+    bool from_file = false;
+    // Keeps a complete build in the history; never called for a stopped build or an import.
+    std::function<void(const core::ExploreIndex& index)> record;
   };
   using Progress = core::IndexProgress;
   using Engine = IndexBuilder;
@@ -43,6 +50,7 @@ struct ExploreWork {
   static void fill(Status& status, const Request& request, const Progress& progress,
                    const Kept* index, JobState state);
   static std::string cannot(const std::string& root, const std::string& reason);
+  static std::optional<std::string> refusal(const Request& request);
 };
 
 // Verifies the duplicates under a root; find_verified_duplicates, or a stand-in in tests.
@@ -104,6 +112,8 @@ public:
 
   ExploreJob explore;
   DuplicatesJob duplicates;
+  // The history's notices for the page, from the commands and from the explore builds recorded.
+  std::shared_ptr<HistoryNotes> history;
 };
 
 } // namespace cindral::cmd

@@ -157,8 +157,8 @@ public:
   // Starts a run, replacing any result kept or being made. Fails, keeping the current result,
   // when the request's root is not a folder.
   core::Result<Status> start(typename Work::Request request) {
-    if (const auto error = not_a_folder(request.root)) {
-      return core::fail(Work::cannot(request.root, core::os_error_reason(*error)));
+    if (const auto reason = refusal_of(request)) {
+      return core::fail(Work::cannot(request.root, *reason));
     }
     auto task = std::make_shared<Task>(std::move(request), engine_);
     job_.start(task);
@@ -202,6 +202,18 @@ public:
   }
 
 private:
+  // Why a run cannot start at the request's root: by default, that it is no folder; a kind that
+  // starts elsewhere (an explore read from a file) says so with a refusal() of its own.
+  static std::optional<std::string> refusal_of(const typename Work::Request& request) {
+    if constexpr (requires { Work::refusal(request); }) {
+      return Work::refusal(request);
+    } else if (const auto error = not_a_folder(request.root)) {
+      return core::os_error_reason(*error);
+    } else {
+      return std::nullopt;
+    }
+  }
+
   // One run: the request, the engine's counters and, once it has ended with one, its result.
   struct Task final : JobTask {
     Task(typename Work::Request asked, Engine work)

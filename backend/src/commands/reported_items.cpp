@@ -71,6 +71,14 @@ void ReportedItems::record(const std::vector<core::AppInfo>& apps) {
 }
 
 void ReportedItems::record(const core::ExploreFolder& folder) {
+  if (folder.from_file) {
+    const std::lock_guard lock(mutex_);
+    from_file_.insert(folder.path);
+    for (const auto& child : folder.children) {
+      from_file_.insert(child.path);
+    }
+    return;
+  }
   add(Reported::revealable_item, folder.path);
   for (const auto& child : folder.children) {
     add(Reported::removable_item, child.path);
@@ -95,6 +103,9 @@ std::optional<std::string> ReportedItems::refusal(Reported use, std::string_view
   const auto& reported = reported_.at(static_cast<std::size_t>(use));
   if (reported.find(target) != reported.end()) {
     return std::nullopt;
+  }
+  if (from_file_.find(target) != from_file_.end()) {
+    return std::string(kReadFromFile);
   }
   return "refused: not among the items found in this session; only those can be acted on";
 }

@@ -24,6 +24,9 @@ namespace cindral::cmd {
 // later preview of its action).
 inline constexpr std::string_view kPlanNotCurrent =
     "This cleaning plan is no longer current; preview it again";
+// Why nothing in a tree read from an export file can be moved to the trash or shown: its paths
+// name nothing on this system, or something else than the file described.
+inline constexpr std::string_view kReadFromFile = "This tree was read from a file";
 // The id a preview shows where no record keeps plans (the terminal): it names nothing.
 inline constexpr std::uint64_t kUnkeptPlanId = 1;
 
@@ -37,6 +40,8 @@ public:
   void record(const std::vector<core::AppInfo>& apps);
   // A listed explore folder may be revealed, and each listed child revealed and removed. The
   // folder itself is not made removable: the explored root is the page's own choice of folder.
+  // A folder of a tree read from an export file names nothing on this system: its paths are
+  // refused as such.
   void record(const core::ExploreFolder& folder);
   // Every listed copy of a verified group may be revealed and removed; the command that removes
   // them also keeps one copy of each group, whatever the page asks.
@@ -68,6 +73,7 @@ private:
   mutable std::mutex mutex_;
   std::array<std::set<std::string, std::less<>>, 4> reported_; // by core::Reported
   std::set<std::string, std::less<>> ambiguous_; // page texts of names that are not UTF-8
+  std::set<std::string, std::less<>> from_file_; // paths listed from an export file
   std::uint64_t last_plan_id_ = 0;
   Kept<TempPlan> temp_plan_;
   Kept<core::TrashListing> trash_plan_;

@@ -34,6 +34,10 @@ bool ExploreIndex::complete() const {
   return store_ && store_->complete;
 }
 
+bool ExploreIndex::from_file() const {
+  return store_ && store_->from_file;
+}
+
 const IndexEntry& ExploreIndex::entry(EntryId id) const {
   return store_->entries[id];
 }

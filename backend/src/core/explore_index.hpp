@@ -96,6 +96,7 @@ public:
   const std::string& root_path() const; // the root as it was given (its name is this text)
   std::size_t size() const;             // entries, the root included
   bool complete() const;                // false when the build was stopped
+  bool from_file() const;               // read from an export file: no trash, no reveal
   const IndexEntry& entry(EntryId id) const;
   const IndexFolder& folder(EntryId id) const; // only for kind == Folder
   std::string_view name(EntryId id) const;

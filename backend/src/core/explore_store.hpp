@@ -83,6 +83,7 @@ struct LinkedFile {
 struct ExploreIndex::Store {
   std::string root_path;
   bool complete = false;
+  bool from_file = false;
   std::size_t entry_count = 0;
   std::size_t folder_count = 0;
   std::size_t name_bytes = 0;

@@ -111,15 +111,11 @@ OrderedJson to_json(const CleanPlan& v) {
 }
 
 OrderedJson to_json(const ExploreStatus& v) {
-  return {{"state", v.state},
-          {"root", v.root},
-          {"entries", v.entries},
-          {"bytes", v.bytes},
-          {"disk_bytes", v.disk_bytes},
-          {"folders_queued", v.folders_queued},
-          {"elapsed_ms", v.elapsed_ms},
-          {"complete", v.complete},
-          {"error", v.error}};
+  return {{"state", v.state},           {"root", v.root},
+          {"entries", v.entries},       {"bytes", v.bytes},
+          {"disk_bytes", v.disk_bytes}, {"folders_queued", v.folders_queued},
+          {"elapsed_ms", v.elapsed_ms}, {"complete", v.complete},
+          {"error", v.error},           {"from_file", v.from_file}};
 }
 
 OrderedJson to_json(const ExploreEntry& v) {
@@ -135,11 +131,12 @@ OrderedJson to_json(const ExploreFolder& v) {
   for (const auto& c : v.crumbs) {
     crumbs.push_back({{"name", c.name}, {"path", c.path}});
   }
-  return {{"path", v.path},     {"name", v.name},
-          {"size", v.size},     {"disk_size", v.disk_size},
-          {"items", v.items},   {"complete", v.complete},
-          {"crumbs", crumbs},   {"total_children", v.total_children},
-          {"offset", v.offset}, {"children", to_json(v.children)}};
+  return {{"path", v.path},          {"name", v.name},
+          {"size", v.size},          {"disk_size", v.disk_size},
+          {"items", v.items},        {"complete", v.complete},
+          {"crumbs", crumbs},        {"total_children", v.total_children},
+          {"offset", v.offset},      {"children", to_json(v.children)},
+          {"from_file", v.from_file}};
 }
 
 OrderedJson to_json(const ExploreTrashResult& v) {
@@ -183,6 +180,72 @@ OrderedJson to_json(const VerifiedDuplicateGroup& v) {
 
 OrderedJson to_json(const VerifiedDuplicates& v) {
   return {{"complete", v.complete}, {"skipped", v.skipped}, {"groups", to_json(v.groups)}};
+}
+
+OrderedJson to_json(const SnapshotRecord& v) {
+  return {{"id", v.id},     {"time", v.time},      {"root", v.root}, {"apparent", v.apparent},
+          {"disk", v.disk}, {"entries", v.entries}};
+}
+
+OrderedJson to_json(const SnapshotList& v) {
+  return {{"snapshots", to_json(v.snapshots)}};
+}
+
+OrderedJson to_json(const ChangeEnd& v) {
+  OrderedJson id = nullptr;
+  if (v.id) {
+    id = *v.id;
+  }
+  return {{"id", id}, {"time", v.time}, {"root", v.root}};
+}
+
+OrderedJson to_json(const FolderChangeRecord& v) {
+  return {{"path", v.path},
+          {"status", v.status},
+          {"apparent_before", v.apparent_before},
+          {"apparent_after", v.apparent_after},
+          {"apparent_delta", v.apparent_delta},
+          {"disk_before", v.disk_before},
+          {"disk_after", v.disk_after},
+          {"disk_delta", v.disk_delta}};
+}
+
+OrderedJson to_json(const NewLargeFile& v) {
+  return {{"path", v.path}, {"size", v.size}, {"disk_size", v.disk_size}, {"modified", v.modified}};
+}
+
+OrderedJson to_json(const ChangesReport& v) {
+  return {{"from", to_json(v.from)},
+          {"to", to_json(v.to)},
+          {"changes", to_json(v.changes)},
+          {"new_large_files", to_json(v.new_large_files)}};
+}
+
+OrderedJson to_json(const FolderGrowth& v) {
+  return {{"path", v.path}, {"disk_delta", v.disk_delta}};
+}
+
+OrderedJson to_json(const GrowthSummary& v) {
+  OrderedJson since = nullptr;
+  if (v.since) {
+    since = *v.since;
+  }
+  return {{"since", since},
+          {"root", v.root},
+          {"disk_delta", v.disk_delta},
+          {"folders", to_json(v.folders)}};
+}
+
+OrderedJson to_json(const DriveTrend& v) {
+  OrderedJson days = nullptr;
+  if (v.days_until_full) {
+    days = *v.days_until_full;
+  }
+  return {{"days_until_full", days}, {"points", v.points}};
+}
+
+OrderedJson to_json(const HistoryNotice& v) {
+  return {{"notice", v.notice}};
 }
 
 std::string dump_compact(const OrderedJson& value) {

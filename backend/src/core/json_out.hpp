@@ -35,6 +35,19 @@ OrderedJson to_json(const DuplicatesStatus& v);
 OrderedJson to_json(const VerifiedFile& v);
 OrderedJson to_json(const VerifiedDuplicateGroup& v);
 OrderedJson to_json(const VerifiedDuplicates& v);
+OrderedJson to_json(const SnapshotRecord& v);
+OrderedJson to_json(const SnapshotList& v);
+OrderedJson to_json(const ChangeEnd& v);
+OrderedJson to_json(const FolderChangeRecord& v);
+OrderedJson to_json(const NewLargeFile& v);
+OrderedJson to_json(const ChangesReport& v);
+OrderedJson to_json(const FolderGrowth& v);
+OrderedJson to_json(const GrowthSummary& v);
+OrderedJson to_json(const DriveTrend& v);
+OrderedJson to_json(const HistoryNotice& v);
+inline OrderedJson to_json(const Empty& /*unused*/) {
+  return OrderedJson::object();
+}
 inline OrderedJson to_json(bool v) {
   return v;
 }

@@ -161,6 +161,7 @@ struct ExploreStatus {
   std::uint64_t elapsed_ms = 0;
   bool complete = false;
   std::string error;
+  bool from_file = false; // read from an export file: no trash, no reveal
 };
 
 struct ExploreEntry {
@@ -193,6 +194,7 @@ struct ExploreFolder {
   std::uint64_t total_children = 0;
   std::uint64_t offset = 0;
   std::vector<ExploreEntry> children;
+  bool from_file = false; // its tree was read from an export file: nothing in it can be acted on
 };
 
 struct ExploreTrashResult {
@@ -258,6 +260,79 @@ struct Settings {
   // "" but in the first answer after a damaged file was set aside: what happened to it.
   std::string notice;
 };
+
+// The history of explore builds: snapshots of a root, what changed between two of them, and the
+// figures the overview and the drive cards show.
+struct SnapshotRecord {
+  std::int64_t id = 0;
+  std::string time; // when the build ended, as a timestamp text
+  std::string root;
+  std::uint64_t apparent = 0;
+  std::uint64_t disk = 0;
+  std::uint64_t entries = 0;
+};
+
+struct SnapshotList {
+  std::vector<SnapshotRecord> snapshots; // newest first
+};
+
+// One side of a comparison: a snapshot (its id), or a tree without one (a fresh build, an export).
+struct ChangeEnd {
+  std::optional<std::int64_t> id;
+  std::string time;
+  std::string root;
+};
+
+struct FolderChangeRecord {
+  std::string path;
+  std::string status; // grew, shrank, new or gone
+  std::uint64_t apparent_before = 0;
+  std::uint64_t apparent_after = 0;
+  std::int64_t apparent_delta = 0;
+  std::uint64_t disk_before = 0;
+  std::uint64_t disk_after = 0;
+  std::int64_t disk_delta = 0;
+};
+
+struct NewLargeFile {
+  std::string path;
+  std::uint64_t size = 0;
+  std::uint64_t disk_size = 0;
+  std::string modified;
+};
+
+struct ChangesReport {
+  ChangeEnd from;
+  ChangeEnd to;
+  std::vector<FolderChangeRecord> changes; // largest disk change first
+  std::vector<NewLargeFile> new_large_files;
+};
+
+struct FolderGrowth {
+  std::string path;
+  std::int64_t disk_delta = 0;
+};
+
+// The overview's line "Since <date>: +X in <folder>, ...": `since` is empty when the root has no
+// two snapshots a day apart.
+struct GrowthSummary {
+  std::optional<std::string> since;
+  std::string root;
+  std::int64_t disk_delta = 0;
+  std::vector<FolderGrowth> folders; // those that grew most, largest first
+};
+
+struct DriveTrend {
+  std::optional<double> days_until_full; // empty unless free space is falling, on enough points
+  std::uint64_t points = 0;              // points of the last 30 days
+};
+
+struct HistoryNotice {
+  std::string notice; // "" when there is nothing to tell
+};
+
+// Commands that answer an empty object.
+struct Empty {};
 
 // Commands that answer no value (uninstall, reveal) answer JSON null.
 struct Null {};

@@ -33,8 +33,8 @@ void handle(Host& host, Message message, JSCContext* context, WebKitScriptMessag
   } else if (auto* action = std::get_if<WindowAction>(&message)) {
     resolve(context, reply, "null"); // before a close takes the page away
     host.window.perform(*action);
-  } else if (std::holds_alternative<WindowQuestion>(message)) {
-    choose_folder(host, context, reply); // the only question so far
+  } else if (const auto* question = std::get_if<WindowQuestion>(&message)) {
+    choose_path(host, *question, context, reply);
   } else {
     reject(reply, std::get<core::Error>(message).text);
   }

@@ -32,6 +32,7 @@ inline constexpr std::string_view kBridgeScript = R"js((() => {
     close: () => post({ window: "close" }),
     startDragging: () => post({ window: "startDragging" }),
     chooseFolder: () => post({ window: "chooseFolder" }),
+    chooseScanFile: () => post({ window: "chooseScanFile" }),
   });
   Object.defineProperty(window, "__cindral", { value: host, enumerable: false, configurable: false, writable: false });
 })();)js";

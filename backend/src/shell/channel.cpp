@@ -29,6 +29,7 @@ struct NamedQuestion {
 
 constexpr std::array kQuestions{
     NamedQuestion{"chooseFolder", WindowQuestion::choose_folder},
+    NamedQuestion{"chooseScanFile", WindowQuestion::choose_scan_file},
 };
 
 Message decode_window(const nlohmann::json& value) {

@@ -21,8 +21,9 @@ struct Invocation {
 
 enum class WindowAction { minimize, toggle_maximize, close, start_dragging };
 
-// A window operation whose answer is the user's choice: a folder's path, or null when cancelled.
-enum class WindowQuestion { choose_folder };
+// A window operation whose answer is the user's choice: a folder's or a scan file's path, or null
+// when cancelled.
+enum class WindowQuestion { choose_folder, choose_scan_file };
 
 using Message = std::variant<Invocation, WindowAction, WindowQuestion, core::Error>;
 

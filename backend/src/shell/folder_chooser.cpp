@@ -1,6 +1,7 @@
-// chooseFolder: a GTK folder chooser over the window. The page's promise resolves with the chosen
-// folder's path, or null when the user cancels. A name that is not valid UTF-8 cannot reach the
-// page as itself, so it is refused rather than handed over as another path.
+// chooseFolder and chooseScanFile: a GTK chooser of a folder, or of a scan file to open in
+// Explore, over the window. The page's promise resolves with the chosen path, or null when the
+// user cancels. A name that is not valid UTF-8 cannot reach the page as itself, so it is refused
+// rather than handed over as another path.
 #include "shell/host.hpp"
 #include "shell/replies.hpp"
 
@@ -23,7 +24,7 @@ void answer_choice(GtkFileChooser* chooser, const PendingChoice& pending) {
   }
   if (g_utf8_validate(name, -1, nullptr) == FALSE) {
     reject(pending.reply.get(),
-           "the chosen folder's name is not valid UTF-8; choose a folder that holds it instead");
+           "the chosen name is not valid UTF-8; rename it, or choose a folder that holds it");
   } else {
     resolve(pending.context.get(), pending.reply.get(), nlohmann::json(name).dump());
   }
@@ -45,12 +46,29 @@ void free_pending(gpointer data, GClosure* /*closure*/) {
   delete static_cast<PendingChoice*>(data);
 }
 
+// ncdu's and gdu's exports are JSON, often gzip-compressed; any name may hold one.
+void add_scan_file_filters(GtkFileChooser* chooser) {
+  GtkFileFilter* scans = gtk_file_filter_new();
+  gtk_file_filter_set_name(scans, "Scan files (ncdu export)");
+  for (const char* pattern : {"*.json", "*.json.gz", "*.gz", "*.ncdu"}) {
+    gtk_file_filter_add_pattern(scans, pattern);
+  }
+  gtk_file_chooser_add_filter(chooser, scans); // takes the floating reference
+  GtkFileFilter* all = gtk_file_filter_new();
+  gtk_file_filter_set_name(all, "All files");
+  gtk_file_filter_add_pattern(all, "*");
+  gtk_file_chooser_add_filter(chooser, all);
+}
+
 } // namespace
 
-void choose_folder(Host& host, JSCContext* context, WebKitScriptMessageReply* reply) {
+void choose_path(Host& host, WindowQuestion question, JSCContext* context,
+                 WebKitScriptMessageReply* reply) {
+  const bool folder = question == WindowQuestion::choose_folder;
   GtkWidget* dialog = gtk_file_chooser_dialog_new(
-      "Choose a folder", host.window.gtk(), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Cancel",
-      GTK_RESPONSE_CANCEL, "_Choose", GTK_RESPONSE_ACCEPT, nullptr);
+      folder ? "Choose a folder" : "Open a scan file", host.window.gtk(),
+      folder ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
+      GTK_RESPONSE_CANCEL, folder ? "_Choose" : "_Open", GTK_RESPONSE_ACCEPT, nullptr);
   gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
   gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
@@ -58,6 +76,9 @@ void choose_folder(Host& host, JSCContext* context, WebKitScriptMessageReply* re
   gtk_file_chooser_set_local_only(chooser, TRUE);
   gtk_file_chooser_set_create_folders(chooser, FALSE);
   gtk_file_chooser_set_current_folder(chooser, g_get_home_dir());
+  if (!folder) {
+    add_scan_file_filters(chooser);
+  }
   // Answered when the user responds; a dialog closed with the window drops the call unanswered,
   // as the page goes with it.
   auto* pending = new PendingChoice{hold_reply(reply), hold_context(context)};

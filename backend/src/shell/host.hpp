@@ -2,6 +2,7 @@
 // worker and the start-up options. Lives on the main thread for the whole run.
 #pragma once
 
+#include "shell/channel.hpp"
 #include "shell/command_queue.hpp"
 #include "shell/frameless_window.hpp"
 
@@ -29,8 +30,10 @@ using MainThreadPoster = CommandQueue::ToMainThread;
 // The window's long jobs, whose progress is pushed to the page through `to_main` (job_pushes.cpp).
 std::shared_ptr<cmd::Jobs> make_window_jobs(Host& host, MainThreadPoster to_main);
 
-// Opens the folder chooser; the reply gets the chosen path or null (folder_chooser.cpp).
-void choose_folder(Host& host, JSCContext* context, WebKitScriptMessageReply* reply);
+// Opens the folder chooser, or the chooser of a scan file (an ncdu export) to open in Explore;
+// the reply gets the chosen path or null (folder_chooser.cpp).
+void choose_path(Host& host, WindowQuestion question, JSCContext* context,
+                 WebKitScriptMessageReply* reply);
 
 // The app:// scheme handler for `context` (scheme.cpp).
 void register_app_scheme(WebKitWebContext* context);

@@ -52,6 +52,14 @@ TEST(Channel, DecodesTheFolderChooserAsAWindowQuestion) {
   }
 }
 
+TEST(Channel, DecodesTheScanFileChooserAsAWindowQuestion) {
+  const auto message = decode_message(R"({"window":"chooseScanFile"})");
+  ASSERT_TRUE(std::holds_alternative<WindowQuestion>(message));
+  EXPECT_EQ(std::get<WindowQuestion>(message), WindowQuestion::choose_scan_file);
+  EXPECT_TRUE(
+      std::holds_alternative<core::Error>(decode_message(R"({"window":"choosescanfile"})")));
+}
+
 TEST(Channel, RefusesMalformedMessages) {
   for (const char* text : {"", "not json", "[]", "\"get_drives\"", "{}", R"({"invoke":7})",
                            R"({"invoke":null})", R"({"window":"fullscreen"})", R"({"window":1})",
