@@ -252,10 +252,7 @@ export function createAppState(overrides: Partial<AppDeps> = {}) {
 
   const scanFlow = createScanFlow(core, {
     settingsRead: settings.read,
-    scanned: () => {
-      keepLive();
-      void history.readHistory();
-    },
+    scanned: keepLive,
     // Explore builds its index again when next shown; Duplicates reads its groups again.
     rescanning: () => {
       explore.invalidate();
@@ -387,6 +384,7 @@ export function createAppState(overrides: Partial<AppDeps> = {}) {
     exploreAt,
     changes,
     showChanges,
+    readHistory: history.readHistory,
     forgetHistory: history.forgetHistory,
     duplicates,
     verifyDuplicates,

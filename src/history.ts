@@ -96,9 +96,7 @@ export function childChanges(
     const name = lastName(change.path);
     rows.push({ path: change.path, name, status, ...changeIn(change, mode), maybeSmall });
   }
-  return rows.sort(
-    (a, b) => Math.abs(b.delta) - Math.abs(a.delta) || a.path.localeCompare(b.path),
-  );
+  return rows.sort((a, b) => Math.abs(b.delta) - Math.abs(a.delta) || a.path.localeCompare(b.path));
 }
 
 /** A size change with its sign: "+1.2 GB", "−300.0 MB", "0 B". */
