@@ -4,6 +4,7 @@
 import { useSyncExternalStore } from "react";
 import { errorText, type LogError } from "./attempt";
 import { isInside } from "./exploreState";
+import { parentFolder } from "./format";
 import { defaultPair, depthBelow, timelinePoints } from "./history";
 import type { CallCommand, ChangePoint, ChangesResult, SnapshotRecord } from "./records";
 
@@ -136,8 +137,8 @@ export function createChangesState(deps: ChangesDeps) {
   function up(): Promise<void> {
     const { root, folder } = state;
     if (root === null || folder === null || folder === root) return Promise.resolve();
-    const parent = folder.replace(/[/\\][^/\\]*[/\\]?$/, "");
-    return open(parent.length < root.length ? root : parent);
+    const parent = parentFolder(folder);
+    return open(depthBelow(parent, root) > 0 ? parent : root);
   }
 
   return {

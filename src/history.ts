@@ -2,7 +2,7 @@
 // timeline's points and the pair a comparison starts with, the Overview's growth line and the
 // drive's "full in" words. No state here; the screens and their stores use these.
 
-import { formatCount, formatSize, parentFolder, parseTime } from "./format";
+import { formatCount, formatSize, joinPath, parentFolder, parseTime } from "./format";
 import type {
   ChangePoint,
   ChangeStatus,
@@ -62,18 +62,40 @@ export function statusIn(change: FolderChange, mode: SizeMode): ChangeStatus | n
   return delta > 0 ? "grew" : "shrank";
 }
 
-const trimmed = (path: string) => (path.length > 1 ? path.replace(/[/\\]+$/, "") : path);
+/** A path written the Windows way (a drive letter or a share), where "\\" separates too. */
+const windowsStyle = (path: string) => /^(?:[A-Za-z]:|\\\\)/.test(path);
+const separators = (path: string) => (windowsStyle(path) ? /[/\\]/ : /\//);
+/** `path` without separators at its end, except a root's own ("/", "C:\\"). */
+const trimmed = (path: string) => {
+  const cut = path.replace(windowsStyle(path) ? /[/\\]+$/ : /\/+$/, "");
+  return cut === "" || /^[A-Za-z]:$/.test(cut) ? path : cut;
+};
 
 /** How many levels `path` lies below `root` (0 for the root itself); -1 when outside it. */
 export function depthBelow(path: string, root: string): number {
   const [p, r] = [trimmed(path), trimmed(root)];
   if (p === r) return 0;
-  const base = /[/\\]$/.test(r) ? r : `${r}${r.includes("\\") ? "\\" : "/"}`;
+  const sep = separators(r);
+  const base = sep.test(r.slice(-1)) ? r : `${r}${windowsStyle(r) ? "\\" : "/"}`;
   if (!p.startsWith(base)) return -1;
-  return p.slice(base.length).split(/[/\\]/).filter(Boolean).length;
+  return p.slice(base.length).split(sep).filter(Boolean).length;
 }
 
-const lastName = (path: string) => path.split(/[/\\]/).filter(Boolean).pop() ?? path;
+const lastName = (path: string) => path.split(separators(path)).filter(Boolean).pop() ?? path;
+
+/** The crumbs from `root` down to `folder` inside it: the root by its full path, then names. */
+export function trailOf(root: string, folder: string): { name: string; path: string }[] {
+  const crumbs = [{ name: root, path: root }];
+  if (depthBelow(folder, root) <= 0) return crumbs;
+  const r = trimmed(root);
+  const rest = trimmed(folder).slice(r.length).split(separators(root)).filter(Boolean);
+  let path = r;
+  for (const name of rest) {
+    path = joinPath(path, name);
+    crumbs.push({ name, path });
+  }
+  return crumbs;
+}
 
 /**
  * The changes of `folder`'s own subfolders in `mode`, largest change first (ties by path): the

@@ -5,7 +5,14 @@
 import { useMemo } from "react";
 import { useChangesData, type ChangesData, type ChangesState } from "../changesState";
 import { formatSize, timeAgo } from "../format";
-import { childChanges, pointTime, signedSize, timelinePoints, type ShownChange } from "../history";
+import {
+  childChanges,
+  pointTime,
+  signedSize,
+  timelinePoints,
+  trailOf,
+  type ShownChange,
+} from "../history";
 import { mergeClasses } from "../mergeClasses";
 import type { ChangePoint, ChangeStatus, ExploreEntry, ExploreFolder, SizeMode } from "../records";
 import { isInside } from "../exploreState";
@@ -164,13 +171,7 @@ function ChangesCrumbs(props: { data: ChangesData; open: (path: string) => unkno
   const { root, folder, result } = props.data;
   if (root === null) return null;
   const shown = folder ?? root;
-  const below = shown === root ? [] : shown.slice(root.length).split(/[/\\]/).filter(Boolean);
-  const sep = root.includes("\\") ? "\\" : "/";
-  const base = root.replace(/[/\\]$/, "");
-  const crumbs = [
-    { name: root, path: root },
-    ...below.map((name, i) => ({ name, path: `${base}${sep}${below.slice(0, i + 1).join(sep)}` })),
-  ];
+  const crumbs = trailOf(root, shown);
   const own = result?.changes.find((c) => c.path === shown);
   return (
     <div className="flex items-center gap-2 border-b border-border px-4 py-2.5 text-[12px]">
