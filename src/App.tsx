@@ -48,6 +48,9 @@ function Screen({ data, store }: { data: AppData; store: AppState }): ReactNode 
           scanSkipped={data.scanSkipped}
           rescan={store.rescan}
           sizeMode={sizeModeOf(data.settings)}
+          growth={data.growth}
+          trend={data.selectedDrive ? data.driveTrends[data.selectedDrive.letter] : undefined}
+          showChanges={store.showChanges}
         />
       );
     case "recommendations":
@@ -103,6 +106,7 @@ function Screen({ data, store }: { data: AppData; store: AppState }): ReactNode 
           canChooseFolder={canChooseFolder}
           openFile={store.openFile}
           excludeFolder={store.excludeFolder}
+          changes={store.changes}
         />
       );
     case "duplicates":
@@ -138,6 +142,7 @@ function Screen({ data, store }: { data: AppData; store: AppState }): ReactNode 
           excludeFolder={store.excludeFolder}
           includeFolder={store.includeFolder}
           reload={store.reloadSettings}
+          forgetHistory={store.forgetHistory}
         />
       );
     default:
@@ -167,6 +172,13 @@ export function App({ store: given }: { store?: AppState }) {
   useEffect(() => {
     void store.runScan();
   }, [store]);
+
+  // Each scan ends with the drives read (and their free space recorded): the history's growth
+  // line and trends follow.
+  const scanning = data.isScanning;
+  useEffect(() => {
+    if (!scanning) void store.readHistory();
+  }, [store, scanning]);
 
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {

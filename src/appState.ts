@@ -4,11 +4,13 @@
 
 import { useSyncExternalStore } from "react";
 import { attempter, type Attempt, type LogError, type Notify } from "./attempt";
-import { callCommand, chooseFolder, onJobProgress } from "./bridge";
+import { callCommand, chooseFolder, chooseScanFile, onJobProgress } from "./bridge";
+import { createChangesState } from "./changesState";
 import { createCleaning, type Amounts, type RunSummary } from "./cleaning";
 import { createConfirmHost, type Confirm } from "./confirmation";
 import { createDuplicatesState, DEFAULT_MIN_SIZE, type DuplicatesDeps } from "./duplicatesState";
 import { createExploreState, type ExploreDeps } from "./exploreState";
+import { createHistory } from "./historyState";
 import { baseName, isLossy, LOSSY_NAME_REASON } from "./outcome";
 import { createPrograms } from "./programs";
 import type { RecommendationId } from "./recommendations";
@@ -17,8 +19,10 @@ import type {
   CallCommand,
   CategoryInfo,
   DriveInfo,
+  DriveTrend,
   DuplicateGroup,
   FileInfo,
+  GrowthSummary,
   RecycleBinInfo,
   Settings,
   SystemInfo,
@@ -91,6 +95,10 @@ export interface AppData {
   scanSkipped: string[];
   /** The lasting settings as the backend last answered them; null until read, or unreadable. */
   settings: Settings | null;
+  /** The home's growth since a day or more ago, from the history of scans; null when unknown. */
+  growth: GrowthSummary | null;
+  /** Each drive's trend of free space, by drive letter (mount point). */
+  driveTrends: Readonly<Record<string, DriveTrend>>;
   notices: Notice[];
 }
 
@@ -109,6 +117,10 @@ export interface AppDeps {
   onExploreProgress: ExploreDeps["onProgress"];
   onDuplicatesProgress: DuplicatesDeps["onProgress"];
   chooseFolder: () => Promise<string | null>;
+  /** The host's file chooser for a scan file; null when cancelled. */
+  chooseScanFile: () => Promise<string | null>;
+  /** The clock, for the history's default comparison. */
+  now?: () => number;
 }
 
 /** What every concern of the state holder acts through. */
@@ -148,6 +160,8 @@ export const initialAppData = (): AppData => ({
   scanFailures: [],
   scanSkipped: [],
   settings: null,
+  growth: null,
+  driveTrends: {},
   notices: [],
 });
 
@@ -166,6 +180,7 @@ const defaultDeps: Omit<AppDeps, "confirm"> = {
   onExploreProgress: (listener) => onJobProgress("explore", listener),
   onDuplicatesProgress: (listener) => onJobProgress("duplicates", listener),
   chooseFolder,
+  chooseScanFile,
 };
 
 /** The state, its listeners and notices, and the running totals: what every concern shares. */
@@ -228,6 +243,13 @@ export function createAppState(overrides: Partial<AppDeps> = {}) {
     unlisted: keepLive,
   });
 
+  const changes = createChangesState({
+    call: core.call,
+    logError: core.logError,
+    ...(deps.now ? { now: deps.now } : {}),
+  });
+  const history = createHistory(core, { forgotten: changes.reset });
+
   const scanFlow = createScanFlow(core, {
     settingsRead: settings.read,
     scanned: keepLive,
@@ -250,8 +272,15 @@ export function createAppState(overrides: Partial<AppDeps> = {}) {
     ...screenDeps,
     onProgress: deps.onExploreProgress,
     chooseFolder: deps.chooseFolder,
+    chooseScanFile: deps.chooseScanFile,
     remember: (change) => void settings.rememberExplore(change),
     removed: (removal) => removed(removal, "explore"),
+    // A new index: the changes read against the old one are out of date, and a build that could
+    // not be recorded says so through the history's notice.
+    built: () => {
+      changes.reset();
+      void history.checkNotice();
+    },
   });
   const duplicates = createDuplicatesState({
     ...screenDeps,
@@ -302,7 +331,15 @@ export function createAppState(overrides: Partial<AppDeps> = {}) {
   /** Opens Explore at `path` (a folder another screen shows). */
   const exploreAt = (path: string) => {
     selection.setView("explore");
+    changes.show(false);
     void explore.openAt(path);
+  };
+
+  /** Opens Explore's Changes view (of the home, when nothing is explored yet). */
+  const showChanges = (path?: string) => {
+    selection.setView("explore");
+    changes.show(true);
+    if (path !== undefined) void explore.openAt(path);
   };
 
   /**
@@ -345,6 +382,10 @@ export function createAppState(overrides: Partial<AppDeps> = {}) {
     dialog,
     explore,
     exploreAt,
+    changes,
+    showChanges,
+    readHistory: history.readHistory,
+    forgetHistory: history.forgetHistory,
     duplicates,
     verifyDuplicates,
   };

@@ -88,6 +88,15 @@ export async function chooseFolder(): Promise<string | null> {
   }
 }
 
+/**
+ * Asks the user for a scan file (an export of a tree) through the host's file chooser; null when
+ * cancelled. A host without the chooser rejects, and the caller says so.
+ */
+export async function chooseScanFile(): Promise<string | null> {
+  const { path } = await callCommand("choose_scan_file");
+  return typeof path === "string" && path !== "" ? path : null;
+}
+
 export type JobName = keyof JobStatusTable;
 
 /**

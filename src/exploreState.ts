@@ -29,6 +29,8 @@ export const LIST_PAGE = 500;
  */
 export const NESTED_CHILDREN = 200;
 const STILL_BUILDING = "The explore index is still being built";
+/** Why nothing of a tree read from a scan file is acted on. */
+export const FROM_FILE_REASON = "This tree was read from a file";
 
 export interface ExploreData {
   /** The build's last known status; null until first asked. */
@@ -47,6 +49,8 @@ export interface ExploreData {
   opening: string | null;
   /** Why the build or the folder could not be shown, in the backend's words. */
   error: string | null;
+  /** The scan file the tree shown was read from, when the user opened one in this run. */
+  scanFile: string | null;
 }
 
 /** What one of the screen's removals took. */
@@ -69,7 +73,17 @@ export interface ExploreDeps {
   removed: (removal: Removal) => void | Promise<void>;
   /** Told the root or size mode the user picked, to keep it for the next run ("" = home). */
   remember?: (change: { exploreRoot?: string; sizeMode?: SizeMode }) => void;
+  /** Asks the user for a scan file (an export of a tree); null when cancelled. */
+  chooseScanFile?: () => Promise<string | null>;
+  /** Told when a build (or the reading of a scan file) ended with a result. */
+  built?: (status: ExploreStatus) => void;
 }
+
+/** What the explore job is started on: a folder of this machine, or a scan file. */
+export type ExploreSource = { rootPath: string } | { scanFile: string };
+
+/** Whether the index was read from a scan file: it says nothing of this machine's disk. */
+export const fromFile = (status: ExploreStatus | null): boolean => status?.from_file === true;
 
 export const initialExploreData = (): ExploreData => ({
   status: null,
@@ -82,6 +96,7 @@ export const initialExploreData = (): ExploreData => ({
   loadingMore: false,
   opening: null,
   error: null,
+  scanFile: null,
 });
 
 /** Whether `path` is `root` or lies inside it (either separator). */
@@ -125,7 +140,10 @@ export function createExploreState(deps: ExploreDeps) {
 
   const build = createJobClient({
     commands: {
-      start: (args: { rootPath: string }) => call("start_explore", args),
+      start: (source: ExploreSource) =>
+        "scanFile" in source
+          ? call("open_scan_file", { path: source.scanFile })
+          : call("start_explore", source),
       stop: () => call("stop_explore"),
       status: () => call("get_explore_status"),
     },
@@ -142,6 +160,7 @@ export function createExploreState(deps: ExploreDeps) {
     // The build ended: its root's totals, and the folder asked for (or the root) opens.
     ended: (status) => {
       update({ rootSize: status.bytes, rootDiskSize: status.disk_bytes });
+      deps.built?.(status);
       const path = target !== null && isInside(target, status.root) ? target : status.root;
       target = null;
       void open(path);
@@ -197,18 +216,50 @@ export function createExploreState(deps: ExploreDeps) {
 
   /** Builds a new index of `root` (replacing any other), opening `then` inside it when done. */
   function begin(root: string, then: string | null = null): Promise<void> {
+    return replace({ rootPath: root }, then, `Exploring ${root} failed:`);
+  }
+
+  /** Starts the job on `source`, replacing any index, opening `then` inside it when done. */
+  function replace(source: ExploreSource, then: string | null, log: string): Promise<void> {
     activated = true;
     stale = false;
     known ??= Promise.resolve(null);
     target = then;
     navigation++;
-    update({ folder: null, rows: [], map: null, error: null, loadingMore: false, opening: null });
-    return build.start({ rootPath: root }, `Exploring ${root} failed:`);
+    const scanFile = "scanFile" in source ? source.scanFile : null;
+    update({
+      folder: null,
+      rows: [],
+      map: null,
+      error: null,
+      loadingMore: false,
+      opening: null,
+      scanFile,
+    });
+    return build.start(source, log);
   }
 
+  /** Reads `file` (an export of a tree, from this or another machine) as the index shown. */
+  const readScanFile = (file: string, then: string | null = null) =>
+    replace({ scanFile: file }, then, `Opening the scan file ${file} failed:`);
+
+  /** Asks for a scan file and opens it, read-only, in place of the index shown. */
+  async function openScanFile(): Promise<void> {
+    const choose = deps.chooseScanFile;
+    if (!choose) return;
+    const chosen = await attempt(choose, {
+      log: "Choosing a scan file failed:",
+      title: "Could not choose a scan file",
+    });
+    if (chosen.ok && chosen.value !== null) await readScanFile(chosen.value);
+  }
+
+  /** The index again: the folder built anew, or the scan file read again (when it is known). */
   const rescan = () => {
-    const root = state.status?.root;
-    return root ? begin(root, state.folder?.path ?? null) : Promise.resolve();
+    const { status, scanFile, folder } = state;
+    const then = folder?.path ?? null;
+    if (fromFile(status)) return scanFile ? readScanFile(scanFile, then) : Promise.resolve();
+    return status?.root ? begin(status.root, then) : Promise.resolve();
   };
 
   function refreshStale(): Promise<void> {
@@ -238,10 +289,11 @@ export function createExploreState(deps: ExploreDeps) {
     changed(touched, shown);
   }
 
-  /** The paths of `paths` inside the index, or holding it. */
+  /** The paths of `paths` inside the index, or holding it (none for a scan file's tree). */
   const touching = (paths: readonly string[]) => {
     const root = state.status?.root;
-    return root ? paths.filter((p) => isInside(p, root) || isInside(root, p)) : [];
+    if (!root || fromFile(state.status)) return [];
+    return paths.filter((p) => isInside(p, root) || isInside(root, p));
   };
 
   /**
@@ -344,7 +396,8 @@ export function createExploreState(deps: ExploreDeps) {
     activated = true;
     const first = state.status === null;
     const status = first ? await learn() : state.status;
-    if (usable(status) && isInside(path, status.root)) {
+    // A scan file's tree may name the same paths, but this folder is wanted as it is on disk.
+    if (usable(status) && !fromFile(status) && isInside(path, status.root)) {
       if (stale) await begin(status.root, path);
       else if (first) adopt(status, path);
       else if (jobEnded(status) && !build.waiting()) await open(path);
@@ -356,6 +409,10 @@ export function createExploreState(deps: ExploreDeps) {
 
   async function trash(entry: ExploreEntry): Promise<void> {
     const title = `Could not move ${entry.name} to ${word("theTrash")}`;
+    if (fromFile(state.status)) {
+      deps.notify("failed", title, [FROM_FILE_REASON]);
+      return;
+    }
     if (isLossy(entry.path)) {
       deps.notify("failed", title, [LOSSY_NAME_REASON]);
       return;
@@ -398,6 +455,7 @@ export function createExploreState(deps: ExploreDeps) {
     stop: build.stop,
     rescan,
     chooseRoot,
+    openScanFile,
     open,
     loadMore,
     up,

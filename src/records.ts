@@ -165,6 +165,8 @@ export interface ExploreStatus {
   elapsed_ms: number;
   complete: boolean;
   error: string;
+  /** The tree was read from a scan file (an export), not from this machine's disk: read-only. */
+  from_file?: boolean;
 }
 
 /** What an entry's content is, by type, for its colour; a folder takes what dominates it. */
@@ -276,6 +278,73 @@ export interface Settings {
   notice: string;
 }
 
+/** One recorded build of an explore index: when, of which root, and its totals. */
+export interface SnapshotRecord {
+  id: number;
+  time: string;
+  root: string;
+  apparent: number;
+  disk: number;
+  entries: number;
+}
+
+/** One end of a comparison: a snapshot, or (id null) the current index or a scan file. */
+export interface SnapshotRef {
+  id: number | null;
+  time: string;
+  root: string;
+}
+
+/** How a folder changed between the two ends. */
+export type ChangeStatus = "grew" | "shrank" | "new" | "gone";
+
+/** One folder's change, in both measures (deltas add up: a parent's holds its children's). */
+export interface FolderChange {
+  path: string;
+  status: ChangeStatus;
+  apparent_before: number;
+  apparent_after: number;
+  apparent_delta: number;
+  disk_before: number;
+  disk_after: number;
+  disk_delta: number;
+}
+
+/** A large file the newer end holds and the older did not. */
+export interface NewLargeFile {
+  path: string;
+  size: number;
+  disk_size: number;
+  modified: string;
+}
+
+/** What changed between two ends of one root: largest change on disk first. */
+export interface ChangesResult {
+  from: SnapshotRef;
+  to: SnapshotRef;
+  changes: FolderChange[];
+  new_large_files: NewLargeFile[];
+}
+
+/** One end of a comparison as the page asks for it: a snapshot's id, or the current index. */
+export type ChangePoint = number | "now";
+
+/** The home's growth since the newest snapshot at least a day older than its newest. */
+export interface GrowthSummary {
+  /** The older snapshot's time; null when there are not two to compare. */
+  since: string | null;
+  root: string;
+  disk_delta: number;
+  folders: { path: string; disk_delta: number }[];
+}
+
+/** When a drive will be full at the pace its free space fell over the last 30 days. */
+export interface DriveTrend {
+  /** Null unless there are enough points and free space is falling. */
+  days_until_full: number | null;
+  points: number;
+}
+
 /** What `set_settings` takes: every field, camelCase. */
 export interface SettingsArgs {
   largeFileMinMb: number;
@@ -321,6 +390,19 @@ export interface CommandTable {
   set_settings: { args: SettingsArgs; result: Settings };
   exclude_folder: { args: { path: string }; result: Settings };
   include_folder: { args: { path: string }; result: Settings };
+  list_snapshots: { args: { root?: string }; result: { snapshots: SnapshotRecord[] } };
+  get_changes: {
+    args: { root: string; from: ChangePoint; to: ChangePoint; depth?: number; folder?: string };
+    result: ChangesResult;
+  };
+  get_growth_summary: { args: undefined; result: GrowthSummary };
+  get_drive_trend: { args: { drive: string }; result: DriveTrend };
+  forget_history: { args: undefined; result: Record<string, never> };
+  get_history_notice: { args: undefined; result: { notice: string } };
+  /** The host's file chooser for a scan file: the chosen file, or null when cancelled. */
+  choose_scan_file: { args: undefined; result: { path: string | null } };
+  /** Starts the explore job on a scan file in place of a build; answers its first status. */
+  open_scan_file: { args: { path: string }; result: ExploreStatus };
 }
 
 /** The window event the host dispatches with a long job's status: detail {job, status}. */

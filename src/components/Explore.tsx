@@ -1,15 +1,19 @@
 // Explore: where the space of a folder went, folder by folder. The root and its build at the
-// top, the folder's children as a list on the left and as a treemap on the right.
+// top, the folder's children as a list on the left and as a treemap on the right; or, in the
+// Changes view, what grew between two recorded scans.
 
-import { useEffect } from "react";
-import { useExploreData, type ExploreData, type ExploreState } from "../exploreState";
+import { useEffect, useSyncExternalStore } from "react";
+import type { ChangesState } from "../changesState";
+import { fromFile, useExploreData, type ExploreData, type ExploreState } from "../exploreState";
 import { formatCount, formatSize, joinPath, plural } from "../format";
 import { mergeClasses } from "../mergeClasses";
 import type { DriveInfo, ExploreStatus, SizeMode } from "../records";
 import { sizeIn } from "../treemap";
+import { Changes } from "./Changes";
 import { Card, PageHeader } from "./common";
 import { ExploreList } from "./ExploreList";
 import { Treemap } from "./Treemap";
+import { Badge } from "./ui/Badge";
 import { Button } from "./ui/Button";
 import { Tooltip } from "./ui/Tooltip";
 
@@ -21,6 +25,8 @@ export interface ExploreProps {
   openFile: (path: string) => unknown;
   /** Leaves a folder out of every scan and cleaning from now on. */
   excludeFolder?: (path: string) => unknown;
+  /** The Changes view's store; without it the screen shows only the folders. */
+  changes?: ChangesState | undefined;
 }
 
 const CHOOSE = "\u0000choose";
@@ -66,21 +72,40 @@ function useUpKeys(up: () => unknown) {
   }, [up]);
 }
 
+const noChanges = () => () => undefined;
+
+/** Whether the Changes view is shown, and its history read for the root shown. */
+function useChangesView(changes: ChangesState | undefined, status: ExploreStatus | null) {
+  const shown = useSyncExternalStore(
+    changes?.subscribe ?? noChanges,
+    () => changes?.getState().shown ?? false,
+  );
+  const root = status?.state === "running" ? "" : (status?.root ?? "");
+  // Only a whole build (or a scan file read to its end) can be compared as "now".
+  const now = status?.state === "done" && status.complete;
+  useEffect(() => {
+    if (shown && changes && root !== "") void changes.load(root, now);
+  }, [shown, changes, root, now]);
+  return shown;
+}
+
 export function Explore(props: ExploreProps) {
-  const { explore, home, drives, canChooseFolder, openFile } = props;
+  const { explore, home, drives, canChooseFolder, changes } = props;
   const data = useExploreData(explore);
   const { status, folder, sizeMode } = data;
   useEffect(() => {
     if (home !== "") void explore.activate(home);
   }, [explore, home]);
-  useUpKeys(explore.up);
+  const changesShown = useChangesView(changes, status);
+  useUpKeys(changesShown && changes ? changes.up : explore.up);
+  const readOnly = fromFile(status);
 
   const running = status?.state === "running";
   const incomplete = status?.state === "stopped" || (folder !== null && !folder.complete);
   const rootTotal = sizeMode === "disk" ? data.rootDiskSize : data.rootSize;
   // Only a whole build says what it could not see; a stopped one has not looked everywhere.
   const missing =
-    status?.state === "done" && status.complete
+    status?.state === "done" && status.complete && !readOnly
       ? unaccountedFor(status.root, data.rootDiskSize, drives)
       : null;
   return (
@@ -97,6 +122,7 @@ export function Explore(props: ExploreProps) {
                 {formatSize(rootTotal)}
               </span>{" "}
               in {status.root}
+              {readOnly && <FromFile file={data.scanFile} />}
               {missing && <Unaccounted {...missing} counted={data.rootDiskSize} />}
             </>
           ) : (
@@ -110,6 +136,8 @@ export function Explore(props: ExploreProps) {
         home={home}
         drives={drives}
         canChooseFolder={canChooseFolder}
+        changes={changes}
+        changesShown={changesShown}
       />
       {running && <Progress status={status} sizeMode={sizeMode} />}
       {incomplete && !running && (
@@ -123,6 +151,28 @@ export function Explore(props: ExploreProps) {
           {data.error}
         </Banner>
       )}
+      {changesShown && changes ? (
+        <Changes
+          changes={changes}
+          sizeMode={sizeMode}
+          fromFile={readOnly}
+          rootSize={data.rootSize}
+          rootDiskSize={data.rootDiskSize}
+        />
+      ) : (
+        <Folders {...props} data={data} readOnly={readOnly} />
+      )}
+    </div>
+  );
+}
+
+/** The folder shown: its children as a list, and as a treemap. */
+function Folders(props: ExploreProps & { data: ExploreData; readOnly: boolean }) {
+  const { data, explore, openFile } = props;
+  const { status, folder, sizeMode } = data;
+  const running = status?.state === "running";
+  return (
+    <>
       {/* A narrow window gives the list the larger share: its rows need room for the names. */}
       <div className="grid min-h-0 flex-1 grid-cols-[minmax(0,1.6fr)_minmax(0,1fr)] gap-4 xl:grid-cols-[minmax(0,1.15fr)_minmax(0,1fr)]">
         <Card className="flex min-h-0 flex-col p-0">
@@ -141,7 +191,8 @@ export function Explore(props: ExploreProps) {
                 reveal={openFile}
                 trash={explore.trash}
                 loadMore={explore.loadMore}
-                excludeFolder={props.excludeFolder}
+                excludeFolder={props.readOnly ? undefined : props.excludeFolder}
+                readOnly={props.readOnly}
               />
             </>
           ) : data.opening !== null ? (
@@ -158,12 +209,32 @@ export function Explore(props: ExploreProps) {
           <Treemap map={data.map} sizeMode={sizeMode} open={explore.open} />
         </Card>
       </div>
-    </div>
+    </>
   );
 }
 
-function TopBar(props: Omit<ExploreProps, "openFile" | "excludeFolder"> & { data: ExploreData }) {
-  const { data, explore, home, drives } = props;
+/** The mark of a tree read from a scan file: nothing in it is on this machine's disk. */
+function FromFile({ file }: { file: string | null }) {
+  const name = file === null ? "a scan file" : (file.split(/[/\\]/).pop() ?? file);
+  return (
+    <>
+      {" "}
+      <Tooltip content="Read from a file: nothing here can be moved to the Trash or shown in Files">
+        <Badge variant="tag" data-testid="explore-from-file" data-file={file ?? ""}>
+          from {name}
+        </Badge>
+      </Tooltip>
+    </>
+  );
+}
+
+function TopBar(
+  props: Omit<ExploreProps, "openFile" | "excludeFolder"> & {
+    data: ExploreData;
+    changesShown: boolean;
+  },
+) {
+  const { data, explore, home, drives, changes } = props;
   const root = data.status?.root ?? "";
   const choices = [
     { value: home, label: `Home (${home})` },
@@ -200,7 +271,16 @@ function TopBar(props: Omit<ExploreProps, "openFile" | "excludeFolder"> & { data
         </span>
       </label>
       <SizeSwitch mode={data.sizeMode} set={explore.setSizeMode} />
+      {changes && <ViewSwitch shown={props.changesShown} show={changes.show} />}
       <div className="ml-auto flex gap-2">
+        <Button
+          variant="ghost"
+          data-testid="explore-open-file"
+          className="px-3.5 py-1.5"
+          onClick={() => void explore.openScanFile()}
+        >
+          Open scan file…
+        </Button>
         {running && (
           <Button
             variant="danger"
@@ -221,7 +301,7 @@ function TopBar(props: Omit<ExploreProps, "openFile" | "excludeFolder"> & { data
           ↻ Rescan
         </Button>
       </div>
-      <Crumbs data={data} open={explore.open} />
+      {!props.changesShown && <Crumbs data={data} open={explore.open} />}
     </div>
   );
 }
@@ -247,6 +327,37 @@ function SizeSwitch({ mode, set }: { mode: SizeMode; set: (mode: SizeMode) => un
           className={mergeClasses(
             "cursor-pointer rounded-md border-0 bg-transparent px-2.5 py-1 font-sans text-[12px] text-text-muted",
             mode === value && "bg-accent-soft text-accent",
+          )}
+        >
+          {label}
+        </button>
+      ))}
+    </div>
+  );
+}
+
+/** Folders as they are, or what changed between two recorded scans. */
+function ViewSwitch({ shown, show }: { shown: boolean; show: (changes: boolean) => unknown }) {
+  const options: [boolean, string, string][] = [
+    [false, "folders", "Folders"],
+    [true, "changes", "Changes"],
+  ];
+  return (
+    <div
+      role="group"
+      aria-label="View"
+      className="flex rounded-lg border border-border-active p-0.5"
+    >
+      {options.map(([value, id, label]) => (
+        <button
+          key={id}
+          type="button"
+          aria-pressed={shown === value}
+          data-testid={`explore-view-${id}`}
+          onClick={() => void show(value)}
+          className={mergeClasses(
+            "cursor-pointer rounded-md border-0 bg-transparent px-2.5 py-1 font-sans text-[12px] text-text-muted",
+            shown === value && "bg-accent-soft text-accent",
           )}
         >
           {label}

@@ -35,6 +35,8 @@ export interface ExploreListProps {
   loadMore: () => unknown;
   /** Leaves a folder out of every scan and cleaning from now on. */
   excludeFolder?: ((path: string) => unknown) | undefined;
+  /** The tree was read from a file: its items are not on this disk, so none is shown or moved. */
+  readOnly?: boolean;
 }
 
 const glyphOf = (entry: ExploreEntry): string => {
@@ -259,39 +261,43 @@ function Row(
           </div>
         </Tooltip>
       </div>
-      <Tooltip content={word("showInFolder")}>
-        <Button
-          variant="action"
-          data-testid="explore-show"
-          tabIndex={tabIndex}
-          aria-label={`${word("showInFolder")}: ${entry.name}`}
-          {...blockedBy(lossy, reasonId)}
-          onClick={(event) => {
-            event.stopPropagation();
-            void props.reveal(entry.path);
-          }}
-        >
-          <Compact glyph="📂" text={word("showInFolder")} />
-        </Button>
-      </Tooltip>
-      <Tooltip content={word("moveToTrash")}>
-        <Button
-          variant="action"
-          data-testid="explore-trash"
-          aria-label={`${word("moveToTrash")}: ${entry.name}`}
-          tabIndex={tabIndex}
-          className="hover:border-[rgba(248,113,113,0.2)] hover:bg-danger-soft hover:text-danger"
-          {...(entry.note === "mount point"
-            ? { disabled: true, title: "A mount point is another drive: it is not moved" }
-            : blockedBy(lossy, reasonId))}
-          onClick={(event) => {
-            event.stopPropagation();
-            void props.trash(entry);
-          }}
-        >
-          <Compact glyph="🗑" text={word("moveToTrash")} />
-        </Button>
-      </Tooltip>
+      {!props.readOnly && (
+        <>
+          <Tooltip content={word("showInFolder")}>
+            <Button
+              variant="action"
+              data-testid="explore-show"
+              tabIndex={tabIndex}
+              aria-label={`${word("showInFolder")}: ${entry.name}`}
+              {...blockedBy(lossy, reasonId)}
+              onClick={(event) => {
+                event.stopPropagation();
+                void props.reveal(entry.path);
+              }}
+            >
+              <Compact glyph="📂" text={word("showInFolder")} />
+            </Button>
+          </Tooltip>
+          <Tooltip content={word("moveToTrash")}>
+            <Button
+              variant="action"
+              data-testid="explore-trash"
+              aria-label={`${word("moveToTrash")}: ${entry.name}`}
+              tabIndex={tabIndex}
+              className="hover:border-[rgba(248,113,113,0.2)] hover:bg-danger-soft hover:text-danger"
+              {...(entry.note === "mount point"
+                ? { disabled: true, title: "A mount point is another drive: it is not moved" }
+                : blockedBy(lossy, reasonId))}
+              onClick={(event) => {
+                event.stopPropagation();
+                void props.trash(entry);
+              }}
+            >
+              <Compact glyph="🗑" text={word("moveToTrash")} />
+            </Button>
+          </Tooltip>
+        </>
+      )}
       {excludeFolder && (
         <ExcludeFolderButton
           folder={folder}

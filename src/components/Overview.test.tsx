@@ -253,3 +253,45 @@ test("a breakdown row opens its category's first safe folder in Explore", () => 
   fireEvent.click(rows[0] as HTMLElement);
   expect(exploreFolder).toHaveBeenCalledWith("/home/ann/Videos");
 });
+
+describe("what grew, and when the drive is full", () => {
+  const growth = {
+    since: "2026-12-02T12:00:00",
+    root: "/home/ann",
+    disk_delta: 4_200_000_000,
+    folders: [
+      { path: "/home/ann/Videos", disk_delta: 3_000_000_000 },
+      { path: "/home/ann/Old", disk_delta: -200 },
+      { path: "/home/ann/.cache", disk_delta: 1_200_000_000 },
+    ],
+  };
+
+  test("the line names the folders that grew; each opens the Changes view there", () => {
+    const showChanges = vi.fn();
+    renderOverview({ growth, showChanges });
+    const line = screen.getByTestId("overview-growth");
+    expect(line.textContent).toMatch(/^📈Since Dec 2(, 2026)?: \+4\.2 GB in Videos, \.cache/);
+    fireEvent.click(within(line).getByText(".cache"));
+    expect(showChanges).toHaveBeenCalledWith("/home/ann/.cache");
+    fireEvent.click(within(line).getByTestId("overview-growth-changes"));
+    expect(showChanges).toHaveBeenLastCalledWith("/home/ann");
+  });
+
+  test.each([
+    ["no history read", undefined],
+    ["fewer than two snapshots", { ...growth, since: null }],
+  ])("no line with %s", (_, summary) => {
+    renderOverview({ growth: summary });
+    expect(screen.queryByTestId("overview-growth")).toBeNull();
+  });
+
+  test.each([
+    [{ days_until_full: 41.6, points: 9 }, "Full in about 42 days"],
+    [{ days_until_full: null, points: 2 }, null],
+    [undefined, null],
+  ])("the drive card with the trend %j", (trend, text) => {
+    renderOverview({ trend });
+    const shown = within(screen.getByTestId("overview-usage")).queryByTestId("overview-full-in");
+    expect(shown?.textContent ?? null).toBe(text);
+  });
+});

@@ -11,6 +11,7 @@ import {
   plural,
   usedPercentage,
 } from "../format";
+import { fullInText, growthLine } from "../history";
 import { isLossy } from "../outcome";
 import { isUnused } from "../programs";
 import { buildRecommendations, fileBytes, reclaimableOf } from "../recommendations";
@@ -18,8 +19,10 @@ import type {
   AppInfo,
   CategoryInfo,
   DriveInfo,
+  DriveTrend,
   DuplicateGroup,
   FileInfo,
+  GrowthSummary,
   RecycleBinInfo,
   SizeMode,
   SystemInfo,
@@ -64,6 +67,12 @@ export interface OverviewProps {
   rescan?: () => unknown;
   /** Which bytes the sizes count; on disk unless the user chose apparent sizes. */
   sizeMode?: SizeMode;
+  /** The home's growth from the history of scans; the line is hidden without two snapshots. */
+  growth?: GrowthSummary | null;
+  /** The selected drive's trend of free space. */
+  trend?: DriveTrend | undefined;
+  /** Opens Explore's Changes view at a folder. */
+  showChanges?: (path?: string) => unknown;
 }
 
 const UNUSED_DAYS = 90;
@@ -114,6 +123,7 @@ export function Overview(props: OverviewProps) {
         subtitle={`${props.systemInfo ? props.systemInfo.hostname : "PC"} — ${drive.letter} Drive`}
       />
       {problems}
+      <Growth growth={props.growth ?? null} show={props.showChanges} />
 
       <div className="mb-5 grid animate-fade-up grid-cols-3 gap-4" style={enterAfter(50)}>
         <Card
@@ -131,6 +141,7 @@ export function Overview(props: OverviewProps) {
           >
             {formatSize(drive.free)} free
           </div>
+          <FullIn trend={props.trend} />
           {reserved > 0 && (
             <div
               data-testid="overview-reserved"
@@ -326,6 +337,85 @@ export function Overview(props: OverviewProps) {
           <EmptyState glyph="📂" text="No large files found" />
         )}
       </Card>
+    </div>
+  );
+}
+
+/** "Since <date>: +X GB in <folder>, <folder>…": each folder opens the Changes view there. */
+function Growth(props: {
+  growth: GrowthSummary | null;
+  show?: ((path?: string) => unknown) | undefined;
+}) {
+  const { growth, show } = props;
+  const line = growthLine(growth);
+  if (!growth || !line) return null;
+  const folderLink = (path: string, name: string) =>
+    show ? (
+      <button
+        type="button"
+        data-testid="overview-growth-folder"
+        data-path={path}
+        title={path}
+        onClick={() => void show(path)}
+        className="cursor-pointer border-0 bg-transparent p-0 font-sans text-[13px] font-semibold text-text-main underline-offset-2 hover:underline"
+      >
+        {name}
+      </button>
+    ) : (
+      <span
+        data-testid="overview-growth-folder"
+        data-path={path}
+        title={path}
+        className="font-semibold"
+      >
+        {name}
+      </span>
+    );
+  return (
+    <div
+      data-testid="overview-growth"
+      className="mb-5 flex animate-fade-up items-center gap-3 rounded-xl border border-border bg-surface px-[22px] py-3 text-[13px] text-text-muted"
+    >
+      <span aria-hidden="true">📈</span>
+      <span className="min-w-0 flex-1">
+        Since {line.since}:{" "}
+        <span data-testid="overview-growth-delta" className="font-mono font-bold text-text-main">
+          {line.delta}
+        </span>
+        {line.folders.length > 0 && " in "}
+        {line.folders.map((f, i) => (
+          <span key={f.path}>
+            {i > 0 && ", "}
+            {folderLink(f.path, f.name)}
+          </span>
+        ))}
+        {line.more && "…"}
+      </span>
+      {show && (
+        <Button
+          variant="ghost"
+          className={smallGhost}
+          data-testid="overview-growth-changes"
+          onClick={() => void show(growth.root)}
+        >
+          What grew →
+        </Button>
+      )}
+    </div>
+  );
+}
+
+/** "Full in about N days" on the drive's card, when its free space is falling steadily. */
+function FullIn({ trend }: { trend: DriveTrend | undefined }) {
+  const text = fullInText(trend);
+  if (text === null) return null;
+  return (
+    <div
+      data-testid="overview-full-in"
+      title={`At the pace free space fell over the last 30 days (${trend?.points ?? 0} readings)`}
+      className="mt-1 text-center text-[11px] font-semibold text-warning"
+    >
+      {text}
     </div>
   );
 }

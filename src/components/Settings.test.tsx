@@ -174,3 +174,37 @@ test("settings that could not be read offer no form, so nothing overwrites them"
   fireEvent.click(within(card).getByText("Read again"));
   expect(props.reload).toHaveBeenCalledOnce();
 });
+
+describe("Forget history", () => {
+  test.each([
+    [
+      "emptied",
+      { state: "forgotten" as const },
+      "settings-history-forgotten",
+      "✓ History forgotten",
+    ],
+    [
+      "refused",
+      { state: "failed" as const, error: "database is locked" },
+      "settings-history-error",
+      "Not forgotten: database is locked",
+    ],
+  ])("%s: says so in the words of the outcome", async (_, outcome, testId, text) => {
+    const forgetHistory = vi.fn(() => Promise.resolve(outcome));
+    renderSettings({ forgetHistory });
+    fireEvent.click(screen.getByTestId("settings-forget-history"));
+    expect(forgetHistory).toHaveBeenCalledOnce();
+    expect((await screen.findByTestId(testId)).textContent).toBe(text);
+  });
+
+  test("declined at the question: nothing is said", async () => {
+    const forgetHistory = vi.fn(() => Promise.resolve({ state: "kept" as const }));
+    renderSettings({ forgetHistory, settings: null });
+    fireEvent.click(screen.getByTestId("settings-forget-history"));
+    await vi.waitFor(() => {
+      expect(screen.getByTestId("settings-forget-history").hasAttribute("disabled")).toBe(false);
+    });
+    expect(screen.queryByTestId("settings-history-forgotten")).toBeNull();
+    expect(screen.queryByTestId("settings-history-error")).toBeNull();
+  });
+});

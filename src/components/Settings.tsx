@@ -3,6 +3,7 @@
 // leaves out, each added or removed at once.
 
 import { useId, useState, type ReactNode, type SyntheticEvent } from "react";
+import type { ForgetOutcome } from "../historyState";
 import type { SaveOutcome } from "../settingsState";
 import { thresholdText } from "../format";
 import type { Settings as SettingsRecord, SettingsArgs, SizeMode } from "../records";
@@ -26,6 +27,8 @@ export interface SettingsProps {
   excludeFolder: (path: string) => Promise<void>;
   includeFolder: (path: string) => Promise<void>;
   reload: () => Promise<void>;
+  /** Empties the history of scans, after asking. */
+  forgetHistory?: () => Promise<ForgetOutcome>;
 }
 
 const fieldClass =
@@ -63,7 +66,57 @@ export function Settings(props: SettingsProps) {
           </Button>
         </Card>
       )}
+      {props.forgetHistory && <History forget={props.forgetHistory} />}
     </div>
+  );
+}
+
+/** The history of scans kept for "what grew", and the way to empty it. */
+function History({ forget }: { forget: () => Promise<ForgetOutcome> }) {
+  const [outcome, setOutcome] = useState<ForgetOutcome | "busy" | null>(null);
+  return (
+    <Card className="mt-5 animate-fade-up" style={enterAfter(250)} testId="settings-history">
+      <div className="mb-1">
+        <SectionLabel>History of scans</SectionLabel>
+      </div>
+      <p className="mb-3 text-xs text-text-dim">
+        Each complete Explore build is recorded on this computer (folder sizes and large files,
+        never their contents), with the drives' free space, to show what grew and when a drive will
+        be full.
+      </p>
+      <div className="flex flex-wrap items-center gap-3">
+        <Button
+          variant="ghost"
+          className={smallButton}
+          data-testid="settings-forget-history"
+          disabled={outcome === "busy"}
+          onClick={() => {
+            setOutcome("busy");
+            void forget().then(setOutcome);
+          }}
+        >
+          Forget history…
+        </Button>
+        {outcome !== null && outcome !== "busy" && outcome.state === "forgotten" && (
+          <span
+            role="status"
+            data-testid="settings-history-forgotten"
+            className="text-xs text-success"
+          >
+            ✓ History forgotten
+          </span>
+        )}
+        {outcome !== null && outcome !== "busy" && outcome.state === "failed" && (
+          <span
+            role="alert"
+            data-testid="settings-history-error"
+            className="text-xs [overflow-wrap:anywhere] text-danger"
+          >
+            Not forgotten: {outcome.error}
+          </span>
+        )}
+      </div>
+    </Card>
   );
 }
 

@@ -2,9 +2,17 @@
 // folder, size mode and size), a hover tooltip found by hit-testing, and a click that drills in.
 // The geometry lives in ../treemap.ts; this file only draws and listens.
 
-import { useEffect, useLayoutEffect, useMemo, useRef, useState, type MouseEvent } from "react";
+import {
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type MouseEvent,
+  type ReactNode,
+} from "react";
 import { formatSize } from "../format";
-import type { ExploreFolder, ExploreGroup, SizeMode } from "../records";
+import type { ExploreEntry, ExploreFolder, ExploreGroup, SizeMode } from "../records";
 import {
   drillTarget,
   GROUP_COLORS,
@@ -14,10 +22,28 @@ import {
   type TreemapRect,
 } from "../treemap";
 
+/** A block's colour in place of its content's: a theme colour and how strongly it is laid on. */
+export interface Tint {
+  /** A CSS variable of src/index.css, e.g. "--color-danger". */
+  color: string;
+  /** 0 (faint) to 1 (full). */
+  strength: number;
+}
+
+/** Colours the blocks by something other than their content (the Changes view: by growth). */
+export interface TreemapPaint {
+  tint: (entry: ExploreEntry) => Tint | null;
+  /** The tooltip's line under the size, e.g. the change. */
+  detail: (entry: ExploreEntry) => string;
+  legend: ReactNode;
+}
+
 export interface TreemapProps {
   map: ExploreFolder | null;
   sizeMode: SizeMode;
   open: (path: string) => unknown;
+  paint?: TreemapPaint | undefined;
+  testId?: string;
 }
 
 /** Top-level rectangles published for the end-to-end flow (and tests); never read by the page. */
@@ -57,10 +83,17 @@ function themeColors(element: Element) {
     text: read("--color-text-main", "#ededf4"),
     dim: read("--color-text-dim", "#4e4e68"),
     font: read("--font-sans", "sans-serif"),
+    read,
   };
 }
 
-function draw(canvas: HTMLCanvasElement, rects: readonly TreemapRect[], w: number, h: number) {
+function draw(
+  canvas: HTMLCanvasElement,
+  rects: readonly TreemapRect[],
+  w: number,
+  h: number,
+  tint: TreemapPaint["tint"] | undefined,
+) {
   const ratio = window.devicePixelRatio || 1;
   canvas.width = Math.round(w * ratio);
   canvas.height = Math.round(h * ratio);
@@ -73,8 +106,16 @@ function draw(canvas: HTMLCanvasElement, rects: readonly TreemapRect[], w: numbe
   for (const r of rects) {
     if (r.w < 0.5 || r.h < 0.5) continue;
     const holder = r.depth === 1 && r.entry !== null && r.entry.children.length > 0;
+    const tinted = r.entry && tint ? tint(r.entry) : null;
     context.globalAlpha = r.entry === null ? 0.3 : holder ? 0.22 : r.depth === 1 ? 0.85 : 0.7;
     context.fillStyle = r.entry === null ? colors.dim : colors.groups[r.group];
+    if (tinted) {
+      context.globalAlpha = 0.3 + 0.6 * Math.min(1, Math.max(0, tinted.strength));
+      context.fillStyle = colors.read(tinted.color, colors.dim);
+    } else if (tint && r.entry) {
+      context.globalAlpha = 0.3;
+      context.fillStyle = colors.dim;
+    }
     // Inset, so that the background shows between neighbours as their border.
     const inset = r.depth === 1 ? 1 : 0.5;
     context.fillRect(r.x + inset, r.y + inset, r.w - 2 * inset, r.h - 2 * inset);
@@ -107,7 +148,7 @@ function summary(map: ExploreFolder | null, rects: readonly TreemapRect[]): stri
   return `Treemap of ${map.name}${listed}. The list beside it holds every item.`;
 }
 
-export function Treemap({ map, sizeMode, open }: TreemapProps) {
+export function Treemap({ map, sizeMode, open, paint, testId }: TreemapProps) {
   const { box, size } = useBoxSize();
   const canvas = useRef<HTMLCanvasElement>(null);
   const [pointed, setHover] = useState<{
@@ -133,9 +174,11 @@ export function Treemap({ map, sizeMode, open }: TreemapProps) {
 
   const label = useMemo(() => summary(map, rects), [map, rects]);
 
+  const tint = paint?.tint;
   useEffect(() => {
-    if (canvas.current && size.w > 0 && size.h > 0) draw(canvas.current, rects, size.w, size.h);
-  }, [rects, size.w, size.h]);
+    if (canvas.current && size.w > 0 && size.h > 0)
+      draw(canvas.current, rects, size.w, size.h, tint);
+  }, [rects, size.w, size.h, tint]);
   // A hover belongs to the layout it was found in; a new layout starts without one.
   const hover = pointed?.of === rects ? pointed : null;
 
@@ -154,7 +197,7 @@ export function Treemap({ map, sizeMode, open }: TreemapProps) {
           ref={canvas}
           role="img"
           aria-label={label}
-          data-testid="explore-treemap"
+          data-testid={testId ?? "explore-treemap"}
           data-rects={published}
           style={{ width: size.w, height: size.h, cursor: target ? "pointer" : "default" }}
           className="absolute inset-0 block"
@@ -179,10 +222,11 @@ export function Treemap({ map, sizeMode, open }: TreemapProps) {
             {...hover}
             block={rects.find((r) => r.depth === 1 && r.entry === hover.rect.top)}
             width={size.w}
+            detail={hover.rect.entry && paint ? paint.detail(hover.rect.entry) : null}
           />
         )}
       </div>
-      <Legend />
+      {paint ? paint.legend : <Legend />}
     </div>
   );
 }
@@ -193,6 +237,7 @@ function Hover(props: {
   x: number;
   y: number;
   width: number;
+  detail: string | null;
 }) {
   const { rect, block, x, y, width } = props;
   const path = rect.entry?.path ?? `${rect.parentPath} — ${rect.label}`;
@@ -213,6 +258,7 @@ function Hover(props: {
       >
         <div className="text-text-main">{path}</div>
         <div className="font-mono font-bold">{formatSize(rect.size)}</div>
+        {props.detail && <div data-testid="treemap-detail">{props.detail}</div>}
       </div>
     </>
   );

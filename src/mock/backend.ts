@@ -4,6 +4,7 @@
 import { mockCleaning } from "./cleaning";
 import { mockDuplicates } from "./duplicates";
 import { mockExplore } from "./explore";
+import { mockHistory } from "./history";
 import type { CommandName, Settings, SettingsArgs } from "../records";
 
 // The mock keeps its settings for as long as the page is open, like the window keeps them on disk.
@@ -64,8 +65,8 @@ const mockTable: Partial<Record<CommandName, () => unknown>> = {
 };
 
 /**
- * The canned result for a command name; the explore, duplicates, cleaning and settings commands
- * read their arguments (and answer a rejected promise where the window would answer an error).
+ * The canned result for a command name; the explore, duplicates, cleaning, history and settings
+ * commands read their arguments (and answer a rejected promise where the window would answer an error).
  */
 export function mockCommand(name: string, args: Record<string, unknown> = {}): unknown {
   try {
@@ -73,6 +74,7 @@ export function mockCommand(name: string, args: Record<string, unknown> = {}): u
       mockExplore(name, args) ??
       mockDuplicates(name, args) ??
       mockCleaning(name, args) ??
+      mockHistory(name, args) ??
       mockSettingsCommand(name, args);
     if (explored !== undefined) return explored;
   } catch (error) {

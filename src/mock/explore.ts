@@ -176,13 +176,20 @@ function push() {
   window.dispatchEvent(new CustomEvent(JOB_EVENT, { detail: { job: "explore", status } }));
 }
 
-function startExplore({ rootPath }: { rootPath: string }): ExploreStatus {
+function startExplore({ rootPath }: { rootPath: string }, fromFile = false): ExploreStatus {
   if (timer) clearInterval(timer);
   tree = makeTree(rootPath);
   const built = tree;
   const started = Date.now();
   const progress = () => Math.min(1, (Date.now() - started) / BUILD_MS);
-  status = { ...status, state: "running", root: rootPath, complete: false, error: "" };
+  status = {
+    ...status,
+    state: "running",
+    root: rootPath,
+    complete: false,
+    error: "",
+    from_file: fromFile,
+  };
   const tick = () => {
     const share = progress();
     status = {
@@ -272,6 +279,7 @@ function listFolder(args: {
 }
 
 function trashItem({ path }: { path: string }): ExploreTrashResult {
+  if (status.from_file) throw new Error("This tree was read from a file");
   const n = find(path);
   if (!n.parent) throw new Error(`Cannot move ${path} to the trash: it is the explored folder`);
   const root = tree ?? n;
@@ -297,6 +305,24 @@ function trashItem({ path }: { path: string }): ExploreTrashResult {
   };
 }
 
+/** The folders of the index built last (none while it is built), with their depth below its root. */
+export function mockExploreFolders(): {
+  path: string;
+  depth: number;
+  size: number;
+  disk: number;
+}[] {
+  if (!tree || status.state !== "done") return [];
+  const folders: { path: string; depth: number; size: number; disk: number }[] = [];
+  const visit = (n: Node, depth: number) => {
+    if (n.kind !== "folder" || n.note !== "") return;
+    folders.push({ path: n.path, depth, size: n.size, disk: n.disk });
+    for (const child of n.children) visit(child, depth + 1);
+  };
+  visit(tree, 0);
+  return folders;
+}
+
 /** The mock's answer to an explore command, or undefined for any other command. */
 export function mockExplore(name: string, args: Record<string, unknown>): unknown {
   switch (name) {
@@ -310,6 +336,10 @@ export function mockExplore(name: string, args: Record<string, unknown>): unknow
       return listFolder(args as Parameters<typeof listFolder>[0]);
     case "trash_explore_item":
       return trashItem(args as { path: string });
+    // A scan file from a server: its tree is the made-up one, under the server's home.
+    case "open_scan_file":
+      if (!String(args.path).endsWith(".json")) throw new Error("line 1, column 1: not an export");
+      return startExplore({ rootPath: "/srv/home/dev" }, true);
     default:
       return undefined;
   }

@@ -45,8 +45,10 @@ export function setup(given: Table | ((index: Index) => Table) = {}, spec: Spec 
       scheduled.push(task);
     },
     chooseFolder: vi.fn(() => Promise.resolve<string | null>(null)),
+    chooseScanFile: vi.fn(() => Promise.resolve<string | null>(null)),
     removed: vi.fn(),
     remember: vi.fn(),
+    built: vi.fn(),
   };
   const store = createExploreState(deps);
   const lists = () =>
