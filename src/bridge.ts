@@ -16,6 +16,8 @@ export interface CindralHost {
   startDragging(): unknown;
   /** The host's folder chooser: the chosen folder's path, or null when the user cancelled. */
   chooseFolder?(): Promise<string | null>;
+  /** The host's chooser of a scan file (an export of a tree); null when the user cancelled. */
+  chooseScanFile?(): Promise<string | null>;
 }
 
 declare global {
@@ -90,9 +92,14 @@ export async function chooseFolder(): Promise<string | null> {
 
 /**
  * Asks the user for a scan file (an export of a tree) through the host's file chooser; null when
- * cancelled. A host without the chooser rejects, and the caller says so.
+ * cancelled. Outside the window the development backend answers in the chooser's place; a host
+ * without either rejects, and the caller says so.
  */
 export async function chooseScanFile(): Promise<string | null> {
+  if (typeof host?.chooseScanFile === "function") {
+    const chosen = await host.chooseScanFile();
+    return typeof chosen === "string" && chosen !== "" ? chosen : null;
+  }
   const { path } = await callCommand("choose_scan_file");
   return typeof path === "string" && path !== "" ? path : null;
 }
