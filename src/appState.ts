@@ -338,8 +338,12 @@ export function createAppState(overrides: Partial<AppDeps> = {}) {
   /** Opens Explore's Changes view (of the home, when nothing is explored yet). */
   const showChanges = (path?: string) => {
     selection.setView("explore");
-    changes.show(true);
-    if (path !== undefined) void explore.openAt(path);
+    if (path === undefined) {
+      changes.show(true);
+      return;
+    }
+    void changes.showAt(path);
+    void explore.openAt(path);
   };
 
   /**

@@ -11,6 +11,7 @@ const MARKERS: Record<string, string> = {
   "./mock/cleaning.ts": "crash-2026-10-02.dmp",
   "./mock/duplicates.ts": "IMG_0412",
   "./mock/explore.ts": "Nils Frahm",
+  "./mock/history.ts": "server-home.json",
 };
 
 const mocks = import.meta.glob<string>("./mock/*.ts", {

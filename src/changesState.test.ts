@@ -166,3 +166,16 @@ test("reset forgets what was read, keeping the view shown", async () => {
   await t.store.load(HOME, true);
   expect(t.backend.names().filter((n) => n === "list_snapshots")).toHaveLength(2);
 });
+
+test("a folder asked for before the history is read is compared once it is, or at once after", async () => {
+  const t = setup();
+  await t.store.showAt(`${HOME}/Videos`);
+  expect(t.store.getState().shown).toBe(true);
+  await t.store.load(HOME, true);
+  expect(t.asked().at(-1)).toMatchObject({ folder: `${HOME}/Videos`, depth: 2 });
+  await t.store.showAt(`${HOME}/Docs`);
+  expect(t.asked().at(-1)).toMatchObject({ folder: `${HOME}/Docs`, depth: 2 });
+  // A folder of another root waits for that root's history.
+  await t.store.showAt("/srv/data");
+  expect(t.asked()).toHaveLength(2);
+});

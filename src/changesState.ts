@@ -61,6 +61,8 @@ export function createChangesState(deps: ChangesDeps) {
   };
   // Only the latest request may land; an older answer arriving later is dropped.
   let request = 0;
+  // A folder asked for before its root's history was read (a link from the Overview).
+  let wanted: string | null = null;
 
   /** Reads the changes of `folder` between the pair picked. */
   async function compare(folder: string): Promise<void> {
@@ -95,7 +97,9 @@ export function createChangesState(deps: ChangesDeps) {
       if (mine !== request) return;
       const pair = defaultPair(snapshots, now, clock());
       update({ snapshots, loading: false, from: pair?.from ?? null, to: pair?.to ?? null });
-      if (pair) await compare(root);
+      const start = wanted !== null && isInside(wanted, root) ? wanted : root;
+      wanted = null;
+      if (pair) await compare(start);
     } catch (error) {
       if (mine !== request) return;
       logError(`Listing the snapshots of ${root} failed:`, error);
@@ -152,6 +156,15 @@ export function createChangesState(deps: ChangesDeps) {
     /** Shows the Changes view (true) or the folders (false) on the Explore screen. */
     show: (shown: boolean) => {
       if (shown !== state.shown) update({ shown });
+    },
+    /** Shows the Changes view at `folder`: now when its root's history is read, else once it is. */
+    showAt: (folder: string): Promise<void> => {
+      if (!state.shown) update({ shown: true });
+      const { root, from, to } = state;
+      if (root !== null && from !== null && to !== null && isInside(folder, root))
+        return compare(folder);
+      wanted = folder;
+      return Promise.resolve();
     },
     load,
     pick,

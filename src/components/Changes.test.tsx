@@ -148,3 +148,13 @@ test("a tree from a scan file: marked, compared as this file, and its rows have 
   for (const id of ["explore-show", "explore-trash", "explore-exclude"])
     expect(screen.queryAllByTestId(id)).toEqual([]);
 });
+
+test("a history emptied (or a new build) while shown is read again", async () => {
+  const t = await renderChanges();
+  act(() => {
+    t.changes.reset();
+  });
+  await settled();
+  expect(t.backend.names().filter((n) => n === "list_snapshots")).toHaveLength(2);
+  expect(screen.getAllByTestId("changes-point")).toHaveLength(3);
+});
