@@ -25,7 +25,7 @@ constexpr std::uint64_t kMiB = 1024 * 1024;
 const auto kStart = std::chrono::system_clock::time_point(std::chrono::seconds(1'800'000'000));
 
 // Real bytes, so that disk sizes follow.
-void dense(TempTree& tree, const std::string& relative, std::size_t size) {
+void write_history_bytes(TempTree& tree, const std::string& relative, std::size_t size) {
   tree.text_file(relative, std::string(size, 'h'));
 }
 
@@ -49,8 +49,8 @@ struct Home {
   std::string root = tree.dir("home/data");
 
   Home() {
-    dense(tree, "home/data/docs/a.txt", 2000);
-    dense(tree, "home/data/media/b.bin", 300000);
+    write_history_bytes(tree, "home/data/docs/a.txt", 2000);
+    write_history_bytes(tree, "home/data/media/b.bin", 300000);
   }
   core::Env env(std::chrono::system_clock::time_point now = kStart) const {
     auto env = env_for_home(home, now);
@@ -120,7 +120,7 @@ TEST(HistoryCommands, CompleteBuildsAreKeptAndComparedByIdAndWithTheIndexAtHand)
   EXPECT_EQ(one[0]["entries"], built["entries"]);
   EXPECT_EQ(one[0]["time"], "2027-01-15T08:00:00");
 
-  dense(h.tree, "home/data/media/sub/c.bin", 2 * kMiB);
+  write_history_bytes(h.tree, "home/data/media/sub/c.bin", 2 * kMiB);
   std::filesystem::remove_all(h.at("docs"));
   Window second(h.env(kStart + hours(1)));
   second.explore(h.root);
@@ -306,7 +306,7 @@ TEST(HistoryCommands, TheGrowthSummaryComparesTheHomeWithADayBefore) {
       first.call("get_growth_summary"),
       json({{"since", nullptr}, {"root", h.home}, {"disk_delta", 0}, {"folders", json::array()}}));
   first.explore(h.home);
-  dense(h.tree, "home/data/media/more.bin", 3 * kMiB);
+  write_history_bytes(h.tree, "home/data/media/more.bin", 3 * kMiB);
   Window later(h.env(kStart + hours(12)));
   later.explore(h.home);
   EXPECT_TRUE(later.call("get_growth_summary")["since"].is_null()) << "not a day apart";
