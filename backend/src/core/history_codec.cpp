@@ -7,7 +7,7 @@
 namespace cindral::core {
 namespace {
 
-void put_varint(std::string& out, std::uint64_t value) {
+void codec_put_varint(std::string& out, std::uint64_t value) {
   while (value >= 0x80) {
     out.push_back(static_cast<char>((value & 0x7F) | 0x80));
     value >>= 7U;
@@ -15,9 +15,9 @@ void put_varint(std::string& out, std::uint64_t value) {
   out.push_back(static_cast<char>(value));
 }
 
-void put_signed(std::string& out, std::int64_t value) {
+void codec_put_signed(std::string& out, std::int64_t value) {
   const auto bits = static_cast<std::uint64_t>(value);
-  put_varint(out, (bits << 1U) ^ (value < 0 ? ~std::uint64_t{0} : 0));
+  codec_put_varint(out, (bits << 1U) ^ (value < 0 ? ~std::uint64_t{0} : 0));
 }
 
 class CodecReader {
@@ -61,7 +61,7 @@ void encode_section(std::string& out, const std::vector<NodeValues>& base,
   std::uint64_t count = 0;
   std::int64_t previous = 0;
   const auto put = [&](std::int64_t node, bool gone) {
-    put_varint(body, (static_cast<std::uint64_t>(node - previous) << 1U) | (gone ? 1U : 0U));
+    codec_put_varint(body, (static_cast<std::uint64_t>(node - previous) << 1U) | (gone ? 1U : 0U));
     previous = node;
     ++count;
   };
@@ -77,14 +77,14 @@ void encode_section(std::string& out, const std::vector<NodeValues>& base,
     const NodeValues was = in_base ? *b : NodeValues{f->node, 0, 0, 0};
     if (!in_base || was != *f) {
       put(f->node, false);
-      put_signed(body, f->a - was.a);
-      put_signed(body, f->b - was.b);
-      put_signed(body, f->c - was.c);
+      codec_put_signed(body, f->a - was.a);
+      codec_put_signed(body, f->b - was.b);
+      codec_put_signed(body, f->c - was.c);
     }
     b += in_base ? 1 : 0;
     ++f;
   }
-  put_varint(out, count);
+  codec_put_varint(out, count);
   out += body;
 }
 

@@ -9,7 +9,7 @@
 namespace cindral::core {
 namespace {
 
-constexpr std::int64_t kRetentionDay = 24 * 60 * 60;
+constexpr std::int64_t kRetentionDay = std::int64_t{24} * 60 * 60;
 constexpr std::int64_t kRetentionWeek = 7 * kRetentionDay;
 constexpr std::int64_t kKeepAll = 7 * kRetentionDay;
 constexpr std::int64_t kKeepDaily = 30 * kRetentionDay;

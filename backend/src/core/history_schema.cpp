@@ -74,10 +74,7 @@ std::optional<SqlFailure> bring_history_schema_forward(SqlConnection& db) {
   if (*version >= kHistorySchemaVersion) {
     return std::nullopt;
   }
-  // Freed pages go back to the system after each cleanup: the 64 MiB cap is of the file. Only
-  // takes effect on a file without tables, so it is set before the first step.
-  if ((*version == 0 && !db.exec("PRAGMA auto_vacuum = INCREMENTAL")) ||
-      !db.exec("BEGIN IMMEDIATE")) {
+  if (!db.exec("BEGIN IMMEDIATE")) {
     return db.failure();
   }
   // Read again inside the transaction: another process may have brought it forward meanwhile.

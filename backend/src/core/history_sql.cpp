@@ -33,7 +33,7 @@ SqlStatement& SqlStatement::bind(int index, std::int64_t value) {
 
 SqlStatement& SqlStatement::bind_blob(int index, std::string_view bytes) {
   // An empty blob is still a blob (a NULL pointer would bind NULL).
-  static const char kNoBytes = 0;
+  static constexpr char kNoBytes = 0;
   sqlite3_bind_blob(statement_, index, bytes.empty() ? &kNoBytes : bytes.data(),
                     static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
   return *this;

@@ -32,11 +32,11 @@ Error history_failed(const SqlFailure& failure) {
   return fail("The history store failed: " + failure.text);
 }
 
-std::int64_t as_stored(std::uint64_t value) {
+std::int64_t history_stored(std::uint64_t value) {
   return static_cast<std::int64_t>(value);
 }
 
-std::uint64_t as_count(std::int64_t value) {
+std::uint64_t history_count(std::int64_t value) {
   return static_cast<std::uint64_t>(value);
 }
 
@@ -53,7 +53,7 @@ struct HistoryOpening {
   std::optional<Error> error;
 };
 
-HistoryOpening history_refused(SqlFailure failure) {
+HistoryOpening history_refused(const SqlFailure& failure) {
   HistoryOpening out;
   if (failure.damaged()) {
     out.refusal = HistoryRefusal{false, failure.text};
@@ -78,7 +78,7 @@ HistoryOpening open_history_file(const std::string& file) {
   }
   HistoryOpening out;
   if (schema->foreign) {
-    out.refusal = HistoryRefusal{false, "it is not a history of scans"};
+    out.refusal = HistoryRefusal{false, "it is another program's database"};
     return out;
   }
   if (schema->version > kHistorySchemaVersion) {
@@ -99,13 +99,20 @@ HistoryOpening open_history_file(const std::string& file) {
     return history_refused(db.failure());
   }
   check.reset();
+  // Freed pages go back to the system after each cleanup, as the size cap is the file's. It
+  // takes effect only before the file's first page is written, so it comes before the journal.
+  if (schema->version == 0 && !db.exec("PRAGMA auto_vacuum = INCREMENTAL")) {
+    return history_refused(db.failure());
+  }
   auto mode = db.prepare("PRAGMA journal_mode = WAL");
   if (!mode || !mode->step() || mode->blob(0) != "wal") {
     return history_refused(db.failure());
   }
   mode.reset();
   // A checkpoint cuts the write-ahead log back to this size rather than leaving it at its peak.
-  if (!db.exec("PRAGMA journal_size_limit = 4194304")) {
+  // With the log, NORMAL syncs at checkpoints only: a killed process loses nothing committed, a
+  // power cut at most the last snapshots, and the file stays whole either way.
+  if (!db.exec("PRAGMA journal_size_limit = 4194304; PRAGMA synchronous = NORMAL")) {
     return history_refused(db.failure());
   }
   if (const auto forward = bring_history_schema_forward(db)) {
@@ -239,8 +246,8 @@ Result<SnapshotEntries> HistoryStore::Impl::intern_tree(const SizeTree& tree,
       }
       row_nodes[row] = node.value();
     }
-    entries.folders.push_back({row_nodes[row], as_stored(folder.apparent), as_stored(folder.disk),
-                               as_stored(folder.items)});
+    entries.folders.push_back({row_nodes[row], history_stored(folder.apparent),
+                               history_stored(folder.disk), history_stored(folder.items)});
   }
   for (const SizeFile& file : tree.large_files) {
     std::int64_t node = root_node;
@@ -255,7 +262,8 @@ Result<SnapshotEntries> HistoryStore::Impl::intern_tree(const SizeTree& tree,
       }
       start = cut + 1;
     }
-    entries.files.push_back({node, as_stored(file.apparent), as_stored(file.disk), file.modified});
+    entries.files.push_back(
+        {node, history_stored(file.apparent), history_stored(file.disk), file.modified});
   }
   // Sorted by node, each once (a name met twice keeps its first values).
   for (auto* list : {&entries.folders, &entries.files}) {
@@ -274,7 +282,7 @@ Result<SnapshotEntries> HistoryStore::Impl::entries_of(std::int64_t id) {
   if (!read) {
     return failed();
   }
-  std::vector<std::string> chain; // newest first
+  std::vector<std::string> chain; // this one first, then the ones it stands on
   for (std::optional<std::int64_t> at = id; at;) {
     read->reset();
     read->bind(1, *at);
@@ -289,9 +297,10 @@ Result<SnapshotEntries> HistoryStore::Impl::entries_of(std::int64_t id) {
       return fail("The history store is damaged: its snapshots refer to each other in a loop");
     }
   }
+  std::reverse(chain.begin(), chain.end()); // from the one stored whole
   SnapshotEntries entries;
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    auto next = apply_entries(entries, *it);
+  for (const std::string& blob : chain) {
+    auto next = apply_entries(entries, blob);
     if (!next) {
       return fail("The history store is damaged: " + next.error().text);
     }
@@ -329,6 +338,7 @@ Result<std::int64_t> HistoryStore::Impl::insert_snapshot(const SizeTree& tree) {
       base.reset();
     }
   }
+  newest->reset();
   std::string sizes = encode_entries({}, entries.value());
   if (base) {
     auto base_entries = entries_of(*base);
@@ -351,14 +361,14 @@ Result<std::int64_t> HistoryStore::Impl::insert_snapshot(const SizeTree& tree) {
   }
   insert->bind_blob(1, tree.root)
       .bind(2, root_node.value())
-      .bind(3, as_stored(tree.device))
+      .bind(3, history_stored(tree.device))
       .bind(4, tree.time)
-      .bind(5, as_stored(tree.apparent))
-      .bind(6, as_stored(tree.disk))
-      .bind(7, as_stored(tree.entries))
-      .bind(8, as_stored(tree.limits.folder_bytes))
+      .bind(5, history_stored(tree.apparent))
+      .bind(6, history_stored(tree.disk))
+      .bind(7, history_stored(tree.entries))
+      .bind(8, history_stored(tree.limits.folder_bytes))
       .bind(9, tree.limits.folder_depth)
-      .bind(10, as_stored(tree.limits.file_bytes))
+      .bind(10, history_stored(tree.limits.file_bytes))
       .bind(11, tree.thresholded ? 1 : 0);
   if (base) {
     insert->bind(12, *base);
@@ -388,6 +398,7 @@ Result<Unit> HistoryStore::Impl::drop_snapshot(std::int64_t id) {
     return own->failed() != SQLITE_OK ? Result<Unit>(failed()) : Result<Unit>(Unit{});
   }
   const std::optional<std::int64_t> base = own->maybe_integer(0);
+  own->reset();
   dependents->bind(1, id);
   std::vector<std::int64_t> children;
   while (dependents->step()) {
@@ -496,7 +507,7 @@ Result<std::uint64_t> HistoryStore::Impl::used_bytes() {
     }
     figures[i] = read->integer(0);
   }
-  return as_count(std::max<std::int64_t>(0, figures[0] - figures[1]) * figures[2]);
+  return history_count(std::max<std::int64_t>(0, figures[0] - figures[1]) * figures[2]);
 }
 
 Result<Unit> HistoryStore::Impl::apply_retention(const SizeTree& tree, std::int64_t kept) {
@@ -545,7 +556,9 @@ Result<Unit> HistoryStore::Impl::apply_retention(const SizeTree& tree, std::int6
     if (!oldest->step()) {
       break;
     }
-    if (auto done = drop_snapshot(oldest->integer(0)); !done) {
+    const std::int64_t dropping = oldest->integer(0);
+    oldest->reset(); // not left reading the table it changes
+    if (auto done = drop_snapshot(dropping); !done) {
       return done;
     }
     // Names only the dropped snapshot used are part of what must go.
@@ -578,9 +591,13 @@ HistoryStore::Impl::node_path(std::int64_t node, std::int64_t root_node,
     }
   }
   std::string path = at == root_node ? "" : known[at];
-  for (auto it = climbed.rbegin(); it != climbed.rend(); ++it) {
-    path = path.empty() ? it->second : path + "/" + it->second;
-    known.emplace(it->first, path);
+  std::reverse(climbed.begin(), climbed.end());
+  for (const auto& [id, name] : climbed) {
+    if (!path.empty()) {
+      path.push_back('/');
+    }
+    path += name;
+    known.emplace(id, path);
   }
   return path;
 }
@@ -644,12 +661,11 @@ Result<std::int64_t> HistoryStore::record(const SizeTree& tree) {
   if (!id) {
     return id;
   }
-  // Retention failing leaves the snapshot recorded and the older ones as they were.
-  auto kept = impl_->write<Unit>([&] { return impl_->apply_retention(tree, id.value()); });
-  if (!kept) {
-    return kept.error();
+  // The snapshot is recorded whatever follows: retention failing only leaves the older ones as
+  // they were, for the next recording to try again.
+  if (impl_->write<Unit>([&] { return impl_->apply_retention(tree, id.value()); }).ok()) {
+    (void)impl_->db.exec("PRAGMA incremental_vacuum");
   }
-  (void)impl_->db.exec("PRAGMA incremental_vacuum");
   return id;
 }
 
@@ -668,9 +684,9 @@ HistoryStore::snapshots(const std::optional<std::string>& root) const {
   }
   std::vector<SnapshotInfo> out;
   while (read->step()) {
-    out.push_back({read->integer(0), std::string(read->blob(1)), as_count(read->integer(2)),
-                   read->integer(3), as_count(read->integer(4)), as_count(read->integer(5)),
-                   as_count(read->integer(6))});
+    out.push_back({read->integer(0), std::string(read->blob(1)), history_count(read->integer(2)),
+                   read->integer(3), history_count(read->integer(4)),
+                   history_count(read->integer(5)), history_count(read->integer(6))});
   }
   if (read->failed() != SQLITE_OK) {
     return impl_->failed();
@@ -693,14 +709,14 @@ Result<SizeTree> HistoryStore::load(std::int64_t id) const {
   SizeTree tree;
   tree.root = std::string(read->blob(0));
   const std::int64_t root_node = read->integer(1);
-  tree.device = as_count(read->integer(2));
+  tree.device = history_count(read->integer(2));
   tree.time = read->integer(3);
-  tree.apparent = as_count(read->integer(4));
-  tree.disk = as_count(read->integer(5));
-  tree.entries = as_count(read->integer(6));
-  tree.limits.folder_bytes = as_count(read->integer(7));
+  tree.apparent = history_count(read->integer(4));
+  tree.disk = history_count(read->integer(5));
+  tree.entries = history_count(read->integer(6));
+  tree.limits.folder_bytes = history_count(read->integer(7));
   tree.limits.folder_depth = static_cast<std::uint32_t>(read->integer(8));
-  tree.limits.file_bytes = as_count(read->integer(9));
+  tree.limits.file_bytes = history_count(read->integer(9));
   tree.thresholded = read->integer(10) != 0;
   auto entries = impl_->entries_of(id);
   if (!entries) {
@@ -716,7 +732,8 @@ Result<SizeTree> HistoryStore::load(std::int64_t id) const {
   // Nodes are interned parents first, so in node order each folder's parent row is made already.
   std::unordered_map<std::int64_t, std::uint32_t> rows;
   for (const NodeValues& value : entries.value().folders) {
-    SizeFolder folder{kNoFolderRow, "", as_count(value.a), as_count(value.b), as_count(value.c), 0};
+    SizeFolder folder{kNoFolderRow,           "", history_count(value.a), history_count(value.b),
+                      history_count(value.c), 0};
     if (value.node != root_node) {
       name_of->reset();
       name_of->bind(1, value.node);
@@ -748,7 +765,8 @@ Result<SizeTree> HistoryStore::load(std::int64_t id) const {
     if (!path) {
       return path.error();
     }
-    tree.large_files.push_back({path.value(), as_count(value.a), as_count(value.b), value.c});
+    tree.large_files.push_back(
+        {path.value(), history_count(value.a), history_count(value.b), value.c});
   }
   std::sort(tree.large_files.begin(), tree.large_files.end(),
             [](const SizeFile& a, const SizeFile& b) { return a.path < b.path; });
@@ -768,8 +786,8 @@ Status HistoryStore::record_drives(const std::vector<DrivePoint>& points) {
       insert->reset();
       insert->bind_blob(1, point.drive)
           .bind(2, point.time)
-          .bind(3, as_stored(point.free))
-          .bind(4, as_stored(point.total));
+          .bind(3, history_stored(point.free))
+          .bind(4, history_stored(point.total));
       insert->step();
       if (insert->failed() != SQLITE_OK) {
         return impl_->failed();
@@ -798,8 +816,8 @@ Result<std::vector<DrivePoint>> HistoryStore::drive_points(const std::string& dr
   read->bind_blob(1, drive).bind(2, since);
   std::vector<DrivePoint> out;
   while (read->step()) {
-    out.push_back(
-        {drive, read->integer(0), as_count(read->integer(1)), as_count(read->integer(2))});
+    out.push_back({drive, read->integer(0), history_count(read->integer(1)),
+                   history_count(read->integer(2))});
   }
   if (read->failed() != SQLITE_OK) {
     return impl_->failed();

@@ -35,6 +35,8 @@ struct DrivePoint {
 // The file is kept under this size by dropping the oldest snapshots.
 inline constexpr std::uint64_t kHistoryMaxBytes = 64ULL * 1024 * 1024;
 
+// One connection to the file: use it from one thread at a time (each process or thread that
+// writes at once opens its own).
 class HistoryStore {
 public:
   // Opens or creates the store at `file`: missing folders made 0700, the file 0600, WAL, the

@@ -16,7 +16,7 @@ std::uint64_t size_tree_larger(const IndexEntry& entry) {
   return std::max(apparent, disk);
 }
 
-bool is_left_out(const IndexEntry& entry) {
+bool size_tree_left_out(const IndexEntry& entry) {
   return entry.mark == IndexMark::Removed || entry.mark == IndexMark::Excluded;
 }
 
@@ -26,12 +26,13 @@ std::string size_tree_file_path(const ExploreIndex& index, EntryId id) {
   for (EntryId at = id; at != index.root() && at != kNoEntry; at = index.entry(at).parent) {
     names.push_back(index.name(at));
   }
+  std::reverse(names.begin(), names.end());
   std::string path;
-  for (auto it = names.rbegin(); it != names.rend(); ++it) {
+  for (const std::string_view name : names) {
     if (!path.empty()) {
       path.push_back('/');
     }
-    path.append(*it);
+    path.append(name);
   }
   return path;
 }
@@ -84,7 +85,7 @@ SizeTree size_tree_of(const ExploreIndex& index, std::int64_t time, const SizeTr
     // Pushed in reverse, so children are taken in the index's order.
     for (EntryId child = dir.first_child + dir.child_count; child-- > dir.first_child;) {
       const IndexEntry& e = index.entry(child);
-      if (is_left_out(e)) {
+      if (size_tree_left_out(e)) {
         continue;
       }
       if (e.kind == IndexKind::File) {
@@ -123,12 +124,13 @@ std::string folder_path(const SizeTree& tree, std::uint32_t row) {
   for (std::uint32_t at = row; at != 0 && at < tree.folders.size(); at = tree.folders[at].parent) {
     names.push_back(&tree.folders[at].name);
   }
+  std::reverse(names.begin(), names.end());
   std::string path;
-  for (auto it = names.rbegin(); it != names.rend(); ++it) {
+  for (const std::string* name : names) {
     if (!path.empty()) {
       path.push_back('/');
     }
-    path.append(**it);
+    path.append(*name);
   }
   return path;
 }
