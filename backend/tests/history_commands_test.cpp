@@ -147,7 +147,8 @@ TEST(HistoryCommands, CompleteBuildsAreKeptAndComparedByIdAndWithTheIndexAtHand)
   // Drilled into media/: only its subtree; a depth of 0 leaves the folder alone.
   auto drilled = ids;
   drilled["folder"] = h.at("media");
-  for (const auto& change : second.call("get_changes", drilled)["changes"]) {
+  const auto drilled_changes = second.call("get_changes", drilled);
+  for (const auto& change : drilled_changes["changes"]) {
     EXPECT_EQ(change["path"].get<std::string>().rfind(h.at("media"), 0), 0U) << change;
   }
   drilled["depth"] = 0;

@@ -357,8 +357,9 @@ void expect_same_as_live(const ExploreIndex& live, const ExploreIndex& imported,
     const bool told_apart = what.modes || want.kind != IndexKind::Symlink;
     EXPECT_EQ(got.kind, told_apart ? want.kind : IndexKind::Other);
     EXPECT_EQ(got.mark, want.mark);
-    EXPECT_EQ(got.group, want.group);
     if (want.kind != IndexKind::Folder || what.folder_sizes) {
+      // A folder's group is the one holding most of its bytes, so it follows its totals.
+      EXPECT_EQ(got.group, want.group);
       EXPECT_EQ(std::uint64_t{got.size}, std::uint64_t{want.size});
       EXPECT_EQ(std::uint64_t{got.disk}, std::uint64_t{want.disk});
     }
