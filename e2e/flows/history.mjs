@@ -109,13 +109,24 @@ async function sizeMode(driver, mode) {
   );
 }
 
-async function compare(driver, grown, first, note) {
+async function compare(driver, grown, first, folderSizeBefore, note) {
   await (await driver.findElement(byTestId("explore-view-changes"))).click();
   await waitFor("the timeline of the home's scans", async () =>
     (await driver.findElements(By.css(`[data-testid="changes-point"][data-point="${first.id}"]`))).length > 0,
   );
   await pickPoint(driver, first.id);
   await pickPoint(driver, "now");
+  // Until the answer for the picked pair arrives, the view keeps the last pair's rows (dimmed and
+  // busy): read nothing before both ends show pressed and the list is no longer busy.
+  await waitFor("the Changes view to compare the first scan with now", async () =>
+    driver.executeScript(
+      `const pressed = [...document.querySelectorAll('[data-testid="changes-point"][aria-pressed="true"]')].map((b) => b.dataset.point);
+       const list = document.querySelector('[data-testid="changes-list"]');
+       return pressed.length === 2 && pressed.includes(arguments[0]) && pressed.includes("now") &&
+         list !== null && list.getAttribute("aria-busy") !== "true";`,
+      String(first.id),
+    ),
+  );
   const blocks = statSync(grown).blocks * 512;
   const levels = [
     [home, fixture.projects],
@@ -140,7 +151,10 @@ async function compare(driver, grown, first, note) {
   }
   await sizeMode(driver, "apparent");
   const apparent = await rowOf(driver, fixture.atlas, fixture.data);
-  checkEqual(apparent.delta, GROWN_BYTES, `the change of ${fixture.data} in apparent sizes`);
+  // The folder's own length counts in apparent sizes, and some file systems (tmpfs) lengthen a
+  // folder with each name in it.
+  const folderGrowth = statSync(fixture.data).size - folderSizeBefore;
+  checkEqual(apparent.delta, GROWN_BYTES + folderGrowth, `the change of ${fixture.data} in apparent sizes`);
   note(`snapshot ${first.id} → now: Projects, atlas and data each grew by ${blocks} bytes on disk, ${GROWN_BYTES} in length`);
 }
 
@@ -157,9 +171,10 @@ export const history = {
     const grown = join(fixture.data, "grown since.bin");
     try {
       const first = await buildAgain(driver, known);
+      const folderSizeBefore = statSync(fixture.data).size;
       writeFileSync(grown, Buffer.alloc(GROWN_BYTES, 7));
       await buildAgain(driver, known);
-      await compare(driver, grown, first, note);
+      await compare(driver, grown, first, folderSizeBefore, note);
     } finally {
       rmSync(grown, { force: true });
       await openScreen(driver, "explore");

@@ -8,6 +8,7 @@ import { cleanDownloads } from "./clean-downloads.mjs";
 import { duplicates } from "./duplicates.mjs";
 import { explore } from "./explore.mjs";
 import { flood } from "./flood.mjs";
+import { history } from "./history.mjs";
 import { largeFiles } from "./large-files.mjs";
 import { overview } from "./overview.mjs";
 import { responsive, scan } from "./scan.mjs";
@@ -28,6 +29,7 @@ export const flows = [
   explore,
   duplicates,
   settings,
+  history,
   // It checks every screen in the state the flows above leave (Explore built, Duplicates
   // verified), and only reads.
   a11y,
